@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include "host/host_context.h"
+
+// The path rule of the file services. Only fs_create, fs_list, fs_read and fs_read_1251 consult
+// the root; every other method hands its paths to the platform unchanged, so a relative path
+// there is resolved against the current folder, never against the root.
+
+// The root followed directly by `name`: plain concatenation, nothing inserted between.
+std::string JoinToRoot(const CHostContext& host, const std::string& name);
+
+// `folder` (the root when empty), with a "/" appended when its last character is not one.
+std::string FolderWithSeparator(const CHostContext& host, const std::string& folder);

@@ -1,0 +1,39 @@
+#include "files/text_files.h"
+
+#include <algorithm>
+
+#include "common/convert_charset.h"
+#include "common/read_whole_file.h"
+#include "files/paths.h"
+#include "platform/file.h"
+
+namespace {
+
+// The file's text up to its first zero byte; empty when it is missing, unreadable or empty.
+std::string ReadText(const CHostContext& host, const std::string& name, const std::string& folder) {
+  auto contents = ReadWholeFile(FolderWithSeparator(host, folder) + name);
+  if (!contents) {
+    return {};
+  }
+  contents->resize(std::min(contents->size(), contents->find('\0')));
+  return std::move(*contents);
+}
+
+}  // namespace
+
+std::string FsRead(const CHostContext& host, const std::string& name, const std::string& folder) {
+  return ConvertCharset(kCharsetUtf8, ReadText(host, name, folder), kCharsetWindows1251);
+}
+
+std::string FsRead1251(const CHostContext& host, const std::string& name,
+                       const std::string& folder) {
+  return ReadText(host, name, folder);
+}
+
+std::int32_t FsWrite(const std::string& path, const std::string& text) {
+  std::string utf8 = ConvertCharset(kCharsetWindows1251, text, kCharsetUtf8);
+  if (!platform::ReplaceFileContents(path, utf8)) {
+    return 0;
+  }
+  return static_cast<std::int32_t>(utf8.size());
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+// A value as page script hands it to the bridge or receives it back. Script text is UTF-8 here:
+// the web engine's script API and the headless host's JSON both deliver it in that form.
+struct CScriptNull {
+  bool operator==(const CScriptNull&) const = default;
+};
+using ScriptValue =
+    std::variant<std::monostate /* undefined */, CScriptNull, bool, double, std::string>;
+
+// The bridge's parameter and result types.
+enum class BridgeType { String, Integer, Boolean, None };
+
+// The automation layer's errors, which script sees as exceptions of the call.
+enum class BridgeError {
+  UnknownName,       // DISP_E_UNKNOWNNAME
+  BadParamCount,     // DISP_E_BADPARAMCOUNT: more arguments than the method takes
+  ParamNotOptional,  // DISP_E_PARAMNOTOPTIONAL: fewer arguments than the method takes
+  TypeMismatch,      // DISP_E_TYPEMISMATCH: an argument that cannot be coerced
+  InvalidArgument,   // E_INVALIDARG: raised by a method itself
+  OutOfMemory,       // E_OUTOFMEMORY: the result string could not be had
+  NotImplemented,    // E_NOTIMPL: the method's service is not built yet
+};
+
+const char* BridgeErrorName(BridgeError error);
+
+// An argument after coercion to its declared type; strings are windows-1251.
+using BridgeArgument = std::variant<std::string, std::int32_t, bool>;
+
+// What a method gives back: no value, a windows-1251 string or an integer, or the error that it
+// raises into script.
+class CBridgeOutcome {
+ public:
+  CBridgeOutcome() = default;
+  CBridgeOutcome(std::string value) : m_value(std::move(value)) {}
+  CBridgeOutcome(const char* value) : m_value(std::string(value)) {}
+  CBridgeOutcome(std::int32_t value) : m_value(value) {}
+  CBridgeOutcome(BridgeError error) : m_error(error) {}
+
+  const std::optional<BridgeError>& Error() const { return m_error; }
+  const std::variant<std::monostate, std::string, std::int32_t>& Value() const { return m_value; }
+
+ private:
+  std::variant<std::monostate, std::string, std::int32_t> m_value;
+  std::optional<BridgeError> m_error;
+};

@@ -1,0 +1,54 @@
+#include "host/bridge/dispatch.h"
+
+#include <new>
+
+#include "common/ascii_text.h"
+#include "host/bridge/bridge_table.h"
+#include "host/bridge/coercion.h"
+#include "platform/code_page.h"
+
+std::optional<int> LookUpBridgeMethod(std::string_view name) {
+  // The table's names are ASCII, so case rules beyond ASCII (the en-US rules of the target
+  // platform) can never make a difference to a match.
+  std::string ansiName = platform::Utf8ToAnsi(name);
+  const auto& table = BridgeMethodTable();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (EqualsIgnoringAsciiCase(ansiName, table[i].m_name)) {
+      return static_cast<int>(i + 1);
+    }
+  }
+  return std::nullopt;
+}
+
+CInvocationResult InvokeBridgeMethod(int id, std::span<const ScriptValue> arguments,
+                                     CHostContext& host, IBridgeWindow& window) {
+  const auto& table = BridgeMethodTable();
+  if (id < 1 || id > static_cast<int>(table.size())) {
+    return {BridgeError::UnknownName, {}};
+  }
+  const CBridgeMethod& method = table[id - 1];
+  if (arguments.size() > method.m_parameters.size()) {
+    return {BridgeError::BadParamCount, {}};
+  }
+  if (arguments.size() < method.m_parameters.size()) {
+    return {BridgeError::ParamNotOptional, {}};
+  }
+  try {
+    CBridgeCall call{host, window, {}};
+    call.m_arguments.reserve(arguments.size());
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+      auto coerced = CoerceArgument(arguments[i], method.m_parameters[i]);
+      if (!coerced) {
+        return {BridgeError::TypeMismatch, {}};
+      }
+      call.m_arguments.push_back(std::move(*coerced));
+    }
+    CBridgeOutcome outcome = method.m_handler(call);
+    if (outcome.Error()) {
+      return {outcome.Error(), {}};
+    }
+    return {std::nullopt, ResultToScript(outcome)};
+  } catch (const std::bad_alloc&) {
+    return {BridgeError::OutOfMemory, {}};
+  }
+}

@@ -1,0 +1,43 @@
+#include "host/host_context.h"
+
+#include <cstdio>
+
+#include "platform/file_system.h"
+
+CHostContext* g_hostContext = nullptr;
+
+std::string FolderOfProgramFile(const std::string& programPath) {
+  std::size_t slash = programPath.rfind('/');
+  return slash == std::string::npos ? std::string() : programPath.substr(0, slash + 1);
+}
+
+std::string FormatLogFileName(const platform::CLocalTime& time) {
+  char name[64];
+  std::snprintf(name, sizeof name, "%i%02i%02i%02i%02i%02i.log", time.m_year, time.m_month,
+                time.m_day, time.m_hour, time.m_minute, time.m_second);
+  return name;
+}
+
+CHostContext::CHostContext(IMessageTarget* owner)
+    : CHostContext(owner, FolderOfProgramFile(platform::ProgramFilePath())) {}
+
+CHostContext::CHostContext(IMessageTarget* owner, std::string appDir)
+    : m_appDir(std::move(appDir)), m_owner(owner) {
+  if (!m_appDir.empty() && m_appDir.back() != '/') {
+    m_appDir += '/';
+  }
+  m_interfaceDir = m_appDir + "interface/";
+  if (!platform::PathExists(m_interfaceDir)) {
+    platform::CreateFolder(m_interfaceDir);
+    if (!platform::PathExists(m_interfaceDir)) {
+      m_interfaceDir.clear();
+    }
+  }
+  m_rootDir = m_appDir;
+  m_logFileName = FormatLogFileName(platform::LocalTimeNow());
+  m_logDir = m_appDir + "Log/";
+  // A log folder that cannot be made is not recorded: the log then simply cannot be written.
+  if (!platform::PathExists(m_logDir)) {
+    platform::CreateFolder(m_logDir);
+  }
+}

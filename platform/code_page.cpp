@@ -1,0 +1,77 @@
+#include "platform/code_page.h"
+
+#include <cstring>
+
+#include "platform/iconv_descriptor.h"
+
+namespace platform {
+
+namespace {
+
+// Bytes that one character takes in UTF-8 judging by its lead byte, or 1 for a byte that cannot
+// start a character (it is then replaced on its own).
+std::size_t Utf8SequenceLength(const char* at, std::size_t left) {
+  const auto lead = static_cast<unsigned char>(*at);
+  std::size_t length = lead < 0xC2 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
+  if (length > left) {
+    return 1;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(at[i]) & 0xC0) != 0x80) {
+      return 1;
+    }
+  }
+  return length;
+}
+
+std::string ConvertWithReplacement(std::string_view text, const char* fromSet, const char* toSet) {
+  text = text.substr(0, text.find('\0'));
+  std::string result;
+  auto descriptor = CIconvDescriptor::Open(fromSet, toSet);
+  if (!descriptor) {
+    return result;
+  }
+  const bool fromUtf8 = std::strcmp(fromSet, kUtf8Charset) == 0;
+  // Four bytes per input byte hold any conversion between these sets, replacements included.
+  result.resize(text.size() * 4);
+  const char* in = text.data();
+  std::size_t inLeft = text.size();
+  char* out = result.data();
+  std::size_t outLeft = result.size();
+  while (inLeft > 0) {
+    auto stop = descriptor->Convert(in, inLeft, out, outLeft);
+    if (stop == CIconvDescriptor::Stop::Done || stop == CIconvDescriptor::Stop::OutputFull) {
+      break;
+    }
+    std::size_t skipped = fromUtf8 ? Utf8SequenceLength(in, inLeft) : 1;
+    if (stop == CIconvDescriptor::Stop::IncompleteSequence) {
+      skipped = inLeft;
+    }
+    in += skipped;
+    inLeft -= skipped;
+    *out++ = '?';
+    --outLeft;
+  }
+  result.resize(result.size() - outLeft);
+  return result;
+}
+
+}  // namespace
+
+std::string Utf8ToAnsi(std::string_view utf8) {
+  return ConvertWithReplacement(utf8, kUtf8Charset, kAnsiCharset);
+}
+
+std::string AnsiToUtf8(std::string_view ansi) {
+  return ConvertWithReplacement(ansi, kAnsiCharset, kUtf8Charset);
+}
+
+std::string AnsiToOem(std::string_view ansi) {
+  return ConvertWithReplacement(ansi, kAnsiCharset, kOemCharset);
+}
+
+std::string OemToAnsi(std::string_view oem) {
+  return ConvertWithReplacement(oem, kOemCharset, kAnsiCharset);
+}
+
+}  // namespace platform

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// An open file, closed when the object goes. Paths are windows-1251 (see file_system.h).
+class CFile {
+ public:
+  // "rb": an existing regular file; a folder cannot be opened as a file.
+  static std::optional<CFile> OpenForReading(const std::string& path);
+  // "ab": created when missing, every write goes to the end.
+  static std::optional<CFile> OpenForAppending(const std::string& path);
+  // "wb": created when missing, emptied when it exists.
+  static std::optional<CFile> CreateEmpty(const std::string& path);
+
+  CFile(CFile&& other) noexcept;
+  CFile& operator=(CFile&& other) noexcept;
+  CFile(const CFile&) = delete;
+  CFile& operator=(const CFile&) = delete;
+  ~CFile();
+
+  std::optional<std::uint64_t> Size() const;
+
+  // Reads until `size` bytes are in or the file ends; nullopt when a read fails.
+  std::optional<std::size_t> Read(void* buffer, std::size_t size);
+
+  // Writes all of `bytes`, retrying short writes; returns how many bytes the file took.
+  std::size_t Write(std::string_view bytes);
+
+  int Descriptor() const { return m_descriptor; }
+
+ private:
+  friend bool ReplaceFileContents(const std::string& path, std::string_view bytes);
+  explicit CFile(int descriptor) : m_descriptor(descriptor) {}
+  static std::optional<CFile> Open(const std::string& path, int flags);
+  int m_descriptor;
+};
+
+// Replaces the file at `path` with `bytes` so that it holds either its old content or all of the
+// new one, never a mixture: the bytes go to a new file in the same folder, which is renamed over
+// the target. A new file gets the default permissions, a replaced one keeps its permission bits.
+// False when anything fails; nothing is then left behind.
+bool ReplaceFileContents(const std::string& path, std::string_view bytes);
+
+}  // namespace platform

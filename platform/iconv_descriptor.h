@@ -1,0 +1,32 @@
+#pragma once
+
+#include <iconv.h>
+
+#include <cstddef>
+#include <optional>
+
+namespace platform {
+
+// Owns one iconv conversion descriptor.
+class CIconvDescriptor {
+ public:
+  // Opens a descriptor from `fromSet` to `toSet` (plain names, no //TRANSLIT or //IGNORE).
+  static std::optional<CIconvDescriptor> Open(const char* fromSet, const char* toSet);
+
+  CIconvDescriptor(CIconvDescriptor&& other) noexcept;
+  CIconvDescriptor& operator=(CIconvDescriptor&& other) noexcept;
+  CIconvDescriptor(const CIconvDescriptor&) = delete;
+  CIconvDescriptor& operator=(const CIconvDescriptor&) = delete;
+  ~CIconvDescriptor();
+
+  enum class Stop { Done, InvalidSequence, IncompleteSequence, OutputFull };
+
+  // One iconv() call: advances the four cursors and says why it stopped.
+  Stop Convert(const char*& in, std::size_t& inLeft, char*& out, std::size_t& outLeft);
+
+ private:
+  explicit CIconvDescriptor(iconv_t descriptor) : m_descriptor(descriptor) {}
+  iconv_t m_descriptor;
+};
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+
+// Posted messages: the target platform's window messages become closures queued to the GLib
+// main context of the user-interface thread. They run in the order they were posted, and never
+// inline inside the call that posts them.
+namespace platform {
+
+// Queues `closure` on the main context. Safe to call from any thread.
+void PostToMainLoop(std::function<void()> closure);
+
+// Dispatches everything that is pending on the main context, then returns without waiting.
+void PumpMessages();
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs to build, run, test, fuzz and benchmark.
+# Quick when everything is already there: apt is not called at all then.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
+  # libraries
+  libgtest-dev libgmock-dev nlohmann-json3-dev zlib1g-dev libcurl4-openssl-dev
+  libzip-dev libminizip-dev libssl-dev libgtk-3-dev libwebkit2gtk-4.1-dev
+  # tests: a display, a window manager, input, screenshots, servers and independent tools
+  xvfb xauth xdotool openbox imagemagick python3 unzip zip openssl curl
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=()
+  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

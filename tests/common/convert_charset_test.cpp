@@ -1,0 +1,61 @@
+#include "common/convert_charset.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::string_literals;
+
+struct Case {
+  const char* what;
+  const char* from;
+  std::string text;
+  const char* to;
+  std::string expected;
+};
+
+const Case kCases[] = {
+    {"Cyrillic to UTF-8", kCharsetWindows1251, "\xCF\xF0\xE8\xE2\xE5\xF2", kCharsetUtf8, "Привет"},
+    {"Cyrillic from UTF-8", kCharsetUtf8, "Привет", kCharsetWindows1251,
+     "\xCF\xF0\xE8\xE2\xE5\xF2"},
+    {"ASCII is unchanged", kCharsetUtf8, "a=1\r\nb", kCharsetWindows1251, "a=1\r\nb"},
+    {"empty text", kCharsetUtf8, "", kCharsetWindows1251, ""},
+    {"a byte-order mark has no windows-1251 form", kCharsetUtf8, "\xEF\xBB\xBFtext",
+     kCharsetWindows1251, ""},
+    {"invalid UTF-8 in the middle stops the conversion", kCharsetUtf8,
+     "ab\xFF"
+     "cd",
+     kCharsetWindows1251, "ab"},
+    {"a sequence cut off at the end", kCharsetUtf8, "ab\xD0", kCharsetWindows1251, "ab"},
+    {"a character windows-1251 lacks", kCharsetUtf8,
+     "ab\xE4\xB8\xAD"
+     "cd",
+     kCharsetWindows1251, "ab"},
+    {"a zero byte ends the text", kCharsetUtf8, "ab\0cd"s, kCharsetWindows1251, "ab"},
+    {"the byte windows-1251 leaves unassigned", kCharsetWindows1251,
+     "ab\x98"
+     "cd",
+     kCharsetUtf8, "ab"},
+    {"every other upper byte of windows-1251 converts", kCharsetWindows1251, "\x80\x97\x99\xFF",
+     kCharsetUtf8, "\xD0\x82\xE2\x80\x94\xE2\x84\xA2\xD1\x8F"},
+    {"an unknown character set", "no-such-set", "abc", kCharsetUtf8, ""},
+};
+
+TEST(ConvertCharset, ConvertsStrictlyAndStopsAtTheFirstUnconvertibleSequence) {
+  for (const auto& c : kCases) {
+    EXPECT_EQ(ConvertCharset(c.from, c.text, c.to), c.expected) << c.what;
+  }
+}
+
+TEST(ConvertCharset, RoundTripsEveryAssignedWindows1251Byte) {
+  std::string all;
+  for (int byte = 1; byte < 256; ++byte) {
+    if (byte != 0x98) {
+      all += static_cast<char>(byte);
+    }
+  }
+  std::string utf8 = ConvertCharset(kCharsetWindows1251, all, kCharsetUtf8);
+  EXPECT_EQ(ConvertCharset(kCharsetUtf8, utf8, kCharsetWindows1251), all);
+}
+
+}  // namespace

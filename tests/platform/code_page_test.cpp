@@ -1,0 +1,52 @@
+#include "platform/code_page.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(CodePage, ScriptTextReachesWindows1251WithQuestionMarksForWhatItLacks) {
+  struct Case {
+    const char* what;
+    std::string utf8;
+    std::string ansi;
+  } cases[] = {
+      {"Cyrillic", "Мир", "\xCC\xE8\xF0"},
+      {"a CJK character",
+       "a\xE4\xB8\xAD"
+       "b",
+       "a?b"},
+      {"a character outside the basic plane is one character",
+       "a\xF0\x9F\x98\x80"
+       "b",
+       "a?b"},
+      {"an invalid byte",
+       "a\xFF"
+       "b",
+       "a?b"},
+      {"a sequence cut off at the end", "a\xD0", "a?"},
+      {"a zero character ends the text", "ab\0c"s, "ab"},
+      {"the euro sign and the dash exist in windows-1251", "€—", "\x88\x97"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::Utf8ToAnsi(c.utf8), c.ansi) << c.what;
+  }
+}
+
+TEST(CodePage, Windows1251ReachesUtf8) {
+  EXPECT_EQ(platform::AnsiToUtf8("\xCC\xE8\xF0"), "Мир");
+  EXPECT_EQ(platform::AnsiToUtf8("a\x98"
+                                 "b"),
+            "a?b");
+}
+
+TEST(CodePage, OemCodePageIsIbm866) {
+  // "сон.txt": its IBM 866 bytes happen to form valid UTF-8.
+  std::string son1251 = "\xF1\xEE\xED.txt";
+  EXPECT_EQ(platform::AnsiToOem(son1251), "\xE1\xAE\xAD.txt");
+  EXPECT_EQ(platform::OemToAnsi("\xE1\xAE\xAD.txt"), son1251);
+  EXPECT_EQ(platform::AnsiToOem("\x88"), "?") << "the euro sign has no IBM 866 form";
+}
+
+}  // namespace

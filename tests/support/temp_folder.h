@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// A fresh folder under the system's temporary folder, removed with everything in it when the
+// object goes.
+class CTempFolder {
+ public:
+  CTempFolder();
+  ~CTempFolder();
+  CTempFolder(const CTempFolder&) = delete;
+  CTempFolder& operator=(const CTempFolder&) = delete;
+
+  const std::filesystem::path& Path() const { return m_path; }
+  // The folder as the programs write paths: UTF-8 here (ASCII in practice), ending with "/".
+  std::string Slashed() const { return m_path.string() + "/"; }
+
+  std::filesystem::path Write(const std::string& name, std::string_view bytes) const;
+  std::string Read(const std::string& name) const;
+
+ private:
+  std::filesystem::path m_path;
+};
+
+// The bytes of a file, or the empty string when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& path);
+void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);

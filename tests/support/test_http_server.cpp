@@ -1,0 +1,97 @@
+#include "tests/support/test_http_server.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+#include "common/ascii_text.h"
+
+extern char** environ;
+
+CTestHttpServer::CTestHttpServer(Tls tls) : m_tls(tls) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  std::string script = std::string(KESTRANE_SOURCE_DIR) + "/tests/support/http_test_server.py";
+  std::string root = m_root.Path().string();
+  std::string log = (m_state.Path() / "requests.jsonl").string();
+  std::vector<std::string> argv = {"python3", script, "--root", root, "--log", log};
+  if (tls == Tls::SelfSigned) {
+    argv.push_back("--tls");
+  }
+  std::vector<char*> args;
+  for (auto& arg : argv) {
+    args.push_back(arg.data());
+  }
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+  int failed = posix_spawnp(&m_pid, "python3", &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeEnds[1]);
+  if (failed != 0) {
+    close(pipeEnds[0]);
+    throw std::runtime_error("cannot start the test HTTP server");
+  }
+  FILE* output = fdopen(pipeEnds[0], "r");
+  char line[64] = {};
+  bool announced =
+      fgets(line, sizeof line, output) != nullptr && std::sscanf(line, "PORT %d", &m_port) == 1;
+  fclose(output);
+  if (!announced) {
+    throw std::runtime_error("the test HTTP server did not start");
+  }
+}
+
+CTestHttpServer::~CTestHttpServer() {
+  if (m_pid > 0) {
+    kill(m_pid, SIGTERM);
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+  }
+}
+
+std::string CTestHttpServer::Url(const std::string& target) const {
+  return std::string(m_tls == Tls::SelfSigned ? "https" : "http") +
+         "://127.0.0.1:" + std::to_string(m_port) + target;
+}
+
+std::filesystem::path CTestHttpServer::AddFile(const std::string& name,
+                                               std::string_view bytes) const {
+  return m_root.Write(name, bytes);
+}
+
+std::vector<nlohmann::json> CTestHttpServer::Requests() const {
+  std::vector<nlohmann::json> requests;
+  std::ifstream log(m_state.Path() / "requests.jsonl");
+  for (std::string line; std::getline(log, line);) {
+    requests.push_back(nlohmann::json::parse(line));
+  }
+  return requests;
+}
+
+std::string HeaderValue(const nlohmann::json& request, const std::string& name) {
+  for (const auto& header : request["headers"]) {
+    if (EqualsIgnoringAsciiCase(header[0].get<std::string>(), name)) {
+      return header[1].get<std::string>();
+    }
+  }
+  return {};
+}
+
+std::string RequestBody(const nlohmann::json& request) {
+  std::string hex = request["body_hex"].get<std::string>();
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  }
+  return bytes;
+}

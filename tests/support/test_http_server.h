@@ -1,0 +1,43 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_folder.h"
+
+// The local HTTP test server (tests/support/http_test_server.py) as a child process on
+// 127.0.0.1, serving files from its own temporary folder. Stopped when the object goes.
+class CTestHttpServer {
+ public:
+  enum class Tls { No, SelfSigned };
+  explicit CTestHttpServer(Tls tls = Tls::No);
+  ~CTestHttpServer();
+  CTestHttpServer(const CTestHttpServer&) = delete;
+  CTestHttpServer& operator=(const CTestHttpServer&) = delete;
+
+  int Port() const { return m_port; }
+  // "http://127.0.0.1:<port>" (or https) followed by `target`.
+  std::string Url(const std::string& target) const;
+  // Puts a file where /files/<name> serves it.
+  std::filesystem::path AddFile(const std::string& name, std::string_view bytes) const;
+  const std::filesystem::path& Root() const { return m_root.Path(); }
+  // Every request received so far, oldest first: request_line, method, target,
+  // headers ([name, value] pairs) and body_hex.
+  std::vector<nlohmann::json> Requests() const;
+
+ private:
+  CTempFolder m_root;
+  CTempFolder m_state;
+  Tls m_tls;
+  pid_t m_pid = -1;
+  int m_port = 0;
+};
+
+// The value of the first header of that name (case-blind) in a logged request, or "".
+std::string HeaderValue(const nlohmann::json& request, const std::string& name);
+// Bytes of a logged request's body.
+std::string RequestBody(const nlohmann::json& request);
