@@ -1,0 +1,68 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/http_url.h"
+
+// The HTTP client that both programs use, over libcurl: HTTP/1.1 only (so that every answer has
+// a reason phrase), redirects followed, certificates verified, the system's proxy settings (the
+// usual proxy environment variables), a connect time-out and a stall time-out so that a dead
+// server cannot hang the caller forever.
+namespace platform {
+
+inline constexpr const char* kDefaultHttpUserAgent = "Folvaro-HttpClient/1.0";
+
+struct CHttpRequest {
+  std::string m_method = "GET";
+  CHttpUrl m_url;
+  std::string m_userAgent;  // empty: kDefaultHttpUserAgent
+  // Added to the request as given, in this order (windows-1251 text is sent as its bytes).
+  std::vector<std::pair<std::string, std::string>> m_headers;
+  // Sent after the head with its exact Content-Length when set (an empty body gives length 0).
+  std::optional<std::string> m_body;
+  std::chrono::seconds m_connectTimeout{30};
+  // A transfer that moves no byte for this long fails.
+  std::chrono::seconds m_stallTimeout{60};
+};
+
+// The final response of a request (after redirects), from its head on. The body is read in
+// pieces as the caller asks for it.
+class CHttpResponse {
+ public:
+  ~CHttpResponse();
+  CHttpResponse(CHttpResponse&&) noexcept;
+  CHttpResponse& operator=(CHttpResponse&&) noexcept;
+
+  int StatusCode() const;
+  // The text after the status code in the status line, as the server sent it (bytes).
+  const std::string& ReasonPhrase() const;
+  // The Content-Length header, when the response has one.
+  std::optional<std::uint64_t> ContentLength() const;
+
+  // Reads up to `size` body bytes, waiting until that many are in or the body has ended.
+  // Returns 0 at the end of the body; nullopt when the transfer failed (the connection dropped,
+  // the body ended before its Content-Length, the stall time-out). Bytes that arrived before a
+  // failure are delivered first; the failure comes with the next call.
+  std::optional<std::size_t> ReadBody(char* buffer, std::size_t size);
+
+  class CTransfer;
+
+ private:
+  friend std::optional<CHttpResponse> SendHttpRequest(const CHttpRequest& request);
+  explicit CHttpResponse(std::unique_ptr<CTransfer> transfer);
+  std::unique_ptr<CTransfer> m_transfer;
+};
+
+// Sends the request and waits for the head of the final response. Nullopt on any failure before
+// that: no connection, a name that does not resolve, a TLS or certificate failure, a send error,
+// a time-out.
+std::optional<CHttpResponse> SendHttpRequest(const CHttpRequest& request);
+
+}  // namespace platform
