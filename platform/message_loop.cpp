@@ -35,4 +35,26 @@ void PumpMessages() {
   }
 }
 
+bool RunMessagesUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  GMainContext* context = g_main_context_default();
+  bool timedOut = false;
+  guint timer = 0;
+  if (timeout != std::chrono::milliseconds::max()) {
+    timer = g_timeout_add(
+        static_cast<guint>(timeout.count()),
+        [](gpointer flag) {
+          *static_cast<bool*>(flag) = true;
+          return G_SOURCE_REMOVE;
+        },
+        &timedOut);
+  }
+  while (!done() && !timedOut) {
+    g_main_context_iteration(context, TRUE);
+  }
+  if (timer != 0 && !timedOut) {
+    g_source_remove(timer);
+  }
+  return !timedOut || done();
+}
+
 }  // namespace platform

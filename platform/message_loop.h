@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 // Posted messages: the target platform's window messages become closures queued to the GLib
@@ -12,5 +13,10 @@ void PostToMainLoop(std::function<void()> closure);
 
 // Dispatches everything that is pending on the main context, then returns without waiting.
 void PumpMessages();
+
+// Dispatches messages as they come, waiting for them, until `done()` holds (checked after every
+// dispatch) or `timeout` has passed. False on the time-out. A modal run is this loop.
+bool RunMessagesUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds timeout = std::chrono::milliseconds::max());
 
 }  // namespace platform

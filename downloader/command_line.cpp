@@ -1,0 +1,42 @@
+#include "downloader/command_line.h"
+
+#include <string_view>
+
+#include "downloader/task_file.h"
+#include "platform/code_page.h"
+
+namespace {
+
+constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+
+std::string Trimmed(const std::string& text) {
+  std::size_t first = text.find_first_not_of(kWhiteSpace);
+  if (first == std::string::npos) {
+    return {};
+  }
+  return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
+}
+
+}  // namespace
+
+void ReadCommandLine(const std::vector<std::string>& arguments, DownloadRun& run) {
+  if (arguments.size() <= 1) {
+    // Taken from the path as written, so that a start through a bare name found on PATH looks
+    // in orders/ under the current folder.
+    std::string program = arguments.empty() ? std::string() : platform::Utf8ToAnsi(arguments[0]);
+    std::size_t slash = program.rfind('/');
+    run.m_taskFolder =
+        (slash == std::string::npos ? std::string() : program.substr(0, slash + 1)) + "orders/";
+    return;
+  }
+  constexpr std::string_view kStartFrom = "start_from=";
+  constexpr std::string_view kUpdatesDir = "updates_dir=";
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    std::string argument = Trimmed(platform::Utf8ToAnsi(arguments[i]));
+    if (argument.starts_with(kStartFrom)) {
+      run.m_startFrom = argument.substr(kStartFrom.size());
+    } else if (argument.starts_with(kUpdatesDir)) {
+      run.m_taskFolder = WithTrailingSeparator(argument.substr(kUpdatesDir.size()));
+    }
+  }
+}

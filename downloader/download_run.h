@@ -1,0 +1,28 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+
+// The one current task of a run. All values are windows-1251 text.
+struct DownloadTask {
+  std::string m_guid;
+  std::string m_url;
+  std::string m_targetPath;  // the TO folder, a separator, then the file name from the URL
+  std::string m_name;        // shown in the window caption
+};
+
+// The run state of the downloader: one per process, shared by the window thread and the worker.
+// The window thread changes the paths and the task only while no worker runs.
+struct DownloadRun {
+  std::string m_taskFolder;  // always ends with a separator once the command line is read
+  std::string m_startFrom;   // the start_from= name, cleared once used
+  std::string m_taskFilePath;
+  std::string m_reportPath;  // m_taskFilePath followed by ".rep"
+  // Written by the worker just before it posts WM_DL_ERROR, read by the window thread in that
+  // message's handler: the posting orders the two.
+  std::string m_errorText;
+  // Set by the Stop button on the window thread and read by the worker after every chunk, with
+  // no other synchronisation; never cleared.
+  std::atomic<bool> m_stopRequested{false};
+  DownloadTask m_task;
+};

@@ -1,0 +1,143 @@
+#include "downloader/download_sequencer.h"
+
+#include <cstdio>
+
+#include "downloader/command_line.h"
+#include "downloader/download_worker.h"
+#include "downloader/task_file.h"
+#include "downloader/task_report.h"
+#include "platform/code_page.h"
+#include "platform/file_system.h"
+#include "platform/message_loop.h"
+
+CDownloadSequencer::CDownloadSequencer(IDownloadWindow& window) : m_window(window) {}
+
+CDownloadSequencer::~CDownloadSequencer() {
+  *m_alive = false;
+  if (m_worker.joinable()) {
+    m_run->m_stopRequested = true;
+    m_worker.join();
+  }
+}
+
+void CDownloadSequencer::Post(DownloadMessage message, std::int64_t lParam) {
+  platform::PostToMainLoop([alive = m_alive, this, message, lParam] {
+    if (*alive) {
+      HandleMessage(message, lParam);
+    }
+  });
+}
+
+void CDownloadSequencer::Initialise(const std::vector<std::string>& arguments) {
+  ReadCommandLine(arguments, *m_run);
+  // The folder exactly as written, its trailing separator included, so that a file of that name
+  // does not pass for a folder.
+  if (!platform::PathExists(m_run->m_taskFolder)) {
+    m_window.ShowPathMessage(m_run->m_taskFolder);
+    m_run->m_errorText = platform::Utf8ToAnsi("Каталог с заданием не найден");
+    Post(WM_DL_ERROR, 0);
+    return;
+  }
+  // No task has been chosen yet: this first DONE writes no report and starts the first task.
+  Post(WM_DL_DONE, 0);
+  m_window.Minimise();
+}
+
+void CDownloadSequencer::StartNextTask() {
+  DownloadRun& run = *m_run;
+  if (!run.m_startFrom.empty()) {
+    run.m_taskFilePath = run.m_taskFolder + run.m_startFrom;
+    run.m_startFrom.clear();
+  } else {
+    run.m_taskFilePath = FindNextTaskFile(run.m_taskFolder);
+  }
+  if (run.m_taskFilePath.empty()) {
+    EndRun();
+    return;
+  }
+  run.m_reportPath = run.m_taskFilePath + ".rep";
+  auto text = ReadTaskFile(run.m_taskFilePath);
+  if (!text) {
+    run.m_errorText = platform::Utf8ToAnsi("Ошибка чтения файла: ") + run.m_taskFilePath;
+    Post(WM_DL_ERROR, 0);
+    return;
+  }
+  if (ParseTaskFile(*text, run.m_task) != 0) {
+    run.m_errorText = platform::Utf8ToAnsi("Ошибка XML: ");
+    Post(WM_DL_ERROR, 0);
+    return;
+  }
+  // The previous worker posted its DONE as its very last step, so it has ended or is ending.
+  if (m_worker.joinable()) {
+    m_worker.join();
+  }
+  m_worker = std::thread([run = m_run, this] {
+    DownloadWorker(run,
+                   [this](DownloadMessage message, std::int64_t lParam) { Post(message, lParam); });
+  });
+}
+
+void CDownloadSequencer::OnStop() {
+  m_run->m_stopRequested = true;
+}
+
+void CDownloadSequencer::HandleMessage(DownloadMessage message, std::int64_t lParam) {
+  switch (message) {
+    case WM_DL_START:
+      OnDownloadStart(lParam);
+      break;
+    case WM_DL_DONE:
+      OnDownloadDone();
+      break;
+    case WM_DL_ERROR:
+      OnDownloadError();
+      break;
+    case WM_DL_PROGRESS:
+      OnDownloadProgress(lParam);
+      break;
+  }
+}
+
+void CDownloadSequencer::OnDownloadStart(std::int64_t contentLength) {
+  m_window.SetProgressRange(contentLength / 1024);
+  m_window.SetProgressPosition(0);
+  m_window.SetCaption(m_run->m_task.m_name);
+}
+
+void CDownloadSequencer::OnDownloadProgress(std::int64_t runningCount) {
+  std::int64_t loaded = runningCount / 1024;
+  m_window.SetProgressPosition(loaded);
+  // The count as the worker sent it, not limited to the range: it may pass the total.
+  WriteTaskReport(*m_run, ReportStatus::Loading, loaded, m_window.ProgressUpper());
+  UpdateProgressCaption(loaded);
+}
+
+void CDownloadSequencer::OnDownloadDone() {
+  WriteTaskReport(*m_run, ReportStatus::Done, m_window.ProgressPosition(),
+                  m_window.ProgressUpper());
+  m_window.SetProgressPosition(0);
+  StartNextTask();
+}
+
+void CDownloadSequencer::OnDownloadError() {
+  WriteTaskReport(*m_run, ReportStatus::Error, m_window.ProgressPosition(),
+                  m_window.ProgressUpper());
+  m_window.SetProgressPosition(0);
+  EndRun();
+}
+
+void CDownloadSequencer::EndRun() {
+  OnWindowDestroyed();
+  m_window.Destroy();
+}
+
+void CDownloadSequencer::OnWindowDestroyed() {
+  // Messages to a window that is gone are lost, as those still queued for it now are.
+  *m_alive = false;
+}
+
+void CDownloadSequencer::UpdateProgressCaption(std::int64_t loadedKiB) {
+  m_window.SetCaption(m_run->m_task.m_name + " [" + std::to_string(loadedKiB) +
+                      platform::Utf8ToAnsi(" из ") + std::to_string(m_window.ProgressUpper()) +
+                      "]");
+}

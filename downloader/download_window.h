@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What the run needs of its window: the progress bar (which also stores the figures that reports
+// read back), the caption, the message box of a missing task folder, and the end of the run.
+// Everything here is called on the window thread only. Texts are windows-1251.
+class IDownloadWindow {
+ public:
+  virtual ~IDownloadWindow() = default;
+
+  // Range 0 .. the low 16 bits of `upper`, keeping the position within it.
+  virtual void SetProgressRange(std::int64_t upper) = 0;
+  // Position clamped into the range.
+  virtual void SetProgressPosition(std::int64_t position) = 0;
+  virtual int ProgressUpper() const = 0;
+  virtual int ProgressPosition() const = 0;
+
+  virtual void SetCaption(const std::string& caption) = 0;
+  virtual void Minimise() = 0;
+  // Message box titled "Путь" with `text` and an OK button; returns once it is closed.
+  virtual void ShowPathMessage(const std::string& text) = 0;
+  // Destroys the window, which ends the run.
+  virtual void Destroy() = 0;
+};

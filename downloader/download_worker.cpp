@@ -1,0 +1,118 @@
+#include "downloader/download_worker.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/code_page.h"
+#include "platform/file.h"
+#include "platform/file_system.h"
+#include "platform/http_client.h"
+#include "platform/http_url.h"
+
+namespace {
+
+// The pause after every chunk keeps a download from taking the whole line and the disk.
+constexpr std::chrono::milliseconds kPauseAfterChunk{10};
+
+std::string FileAccessError() {
+  return platform::Utf8ToAnsi("Ошибка при доступе к файлу");
+}
+
+}  // namespace
+
+int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& post) {
+  const DownloadTask& task = run->m_task;
+  // Failures inside the HTTP client leave the text as it is (empty: nothing sets it before).
+  auto fail = [&](std::optional<std::string> text) {
+    if (text) {
+      run->m_errorText = std::move(*text);
+    }
+    post(WM_DL_ERROR, 0);
+    return -1;
+  };
+
+  auto target = platform::CFile::OpenForAppending(task.m_targetPath);
+  if (!target) {
+    return fail(FileAccessError());
+  }
+  const std::uint64_t resumeOffset = target->Size().value_or(0);
+
+  auto url = platform::SplitHttpUrl(task.m_url);
+  if (!url) {
+    return fail(std::nullopt);
+  }
+  platform::CHttpRequest request;
+  request.m_url = *url;
+  request.m_headers = {{"Accept", "*/*"}, {"Cache-Control", "no-cache"}};
+  if (resumeOffset != 0) {
+    request.m_headers.emplace_back("Range", "bytes=" + std::to_string(resumeOffset) + "-");
+  }
+  auto response = platform::SendHttpRequest(request);
+  if (!response) {
+    return fail(std::nullopt);
+  }
+  const int status = response->StatusCode();
+  if (status != 200 && status != 206) {
+    return fail(platform::Utf8ToAnsi("Ошибка соединения: ") + std::to_string(status) + " (" +
+                response->ReasonPhrase() + ")");
+  }
+  if (status == 200 && resumeOffset != 0) {
+    // The server ignored the range and sends the whole file: appending it would leave a damaged
+    // target, so the file starts again from empty.
+    target = platform::CFile::CreateEmpty(task.m_targetPath);
+    if (!target) {
+      return fail(FileAccessError());
+    }
+  }
+
+  // Without a Content-Length the body is read until it ends; the window then sees a length of 0.
+  const std::optional<std::uint64_t> contentLength = response->ContentLength();
+  const std::uint64_t length = contentLength.value_or(0);
+  post(WM_DL_START, static_cast<std::int64_t>(length));
+
+  std::uint64_t runningCount = 0;
+  std::uint64_t received = 0;
+  std::size_t lastRead = kDownloadChunkSize;
+  while (contentLength ? runningCount <= length : lastRead == kDownloadChunkSize) {
+    auto buffer = std::make_unique<char[]>(kDownloadChunkSize);
+    auto read = response->ReadBody(buffer.get(), kDownloadChunkSize);
+    if (!read) {
+      return fail(std::nullopt);
+    }
+    if (target->Write(std::string_view(buffer.get(), *read)) != *read) {
+      return fail(FileAccessError());
+    }
+    buffer.reset();
+    lastRead = *read;
+    received += *read;
+    runningCount += kDownloadChunkSize;
+    post(WM_DL_PROGRESS, static_cast<std::int64_t>(runningCount));
+    if (run->m_stopRequested) {
+      return fail(platform::Utf8ToAnsi("Прервано пользователем"));
+    }
+    std::this_thread::sleep_for(kPauseAfterChunk);
+  }
+  // A body cut short must never count as complete: the task file then stays and the next run
+  // resumes. A short read ends the body, or comes just before the transfer's failure, which the
+  // next read reports.
+  if (contentLength && received != length) {
+    return fail(std::nullopt);
+  }
+  if (lastRead != 0) {
+    char probe = 0;
+    auto tail = response->ReadBody(&probe, 1);
+    if (!tail || *tail != 0) {
+      return fail(std::nullopt);
+    }
+  }
+  target.reset();
+  response.reset();
+
+  if (!platform::DeleteFile(run->m_taskFilePath)) {
+    return fail(platform::Utf8ToAnsi("Ошибка удаления файла: ") + run->m_taskFilePath);
+  }
+  post(WM_DL_DONE, static_cast<std::int64_t>(length));
+  return 0;
+}

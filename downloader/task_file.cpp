@@ -1,0 +1,91 @@
+#include "downloader/task_file.h"
+
+#include "common/convert_charset.h"
+#include "common/read_whole_file.h"
+#include "platform/directory_search.h"
+
+namespace {
+
+constexpr std::string_view kDeclaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
+
+// One element value: from its start marker to its end marker, after the last "[" that remains.
+// Only the first occurrence of the start marker counts; a missing end marker gives an empty
+// value. Returns nullopt when the start marker is missing.
+std::optional<std::string> CutElementValue(const std::string& text, std::string_view element) {
+  std::string startMarker = "<" + std::string(element) + "><![CDATA[";
+  std::string endMarker = "]]></" + std::string(element) + ">";
+  std::size_t start = text.find(startMarker);
+  if (start == std::string::npos || start == 0) {
+    return std::nullopt;
+  }
+  std::string value = text.substr(start);
+  std::size_t end = value.find(endMarker);
+  if (end == std::string::npos) {
+    return std::string();
+  }
+  value.resize(end);
+  // This strips the marker's own "<![CDATA[", and with it anything up to a "[" inside the value.
+  return value.substr(value.rfind('[') + 1);
+}
+
+std::optional<std::string> CutGuid(const std::string& text) {
+  constexpr std::string_view kMarker = "TASK guid=\"";
+  std::size_t start = text.find(kMarker);
+  if (start == std::string::npos || start == 0) {
+    return std::nullopt;
+  }
+  start += kMarker.size();
+  std::size_t end = text.find('"', start);
+  return end == std::string::npos ? std::string() : text.substr(start, end - start);
+}
+
+}  // namespace
+
+std::string FindNextTaskFile(const std::string& taskFolder) {
+  auto entries = platform::SearchDirectory(taskFolder, "*.xml");
+  if (!entries || entries->empty() || !entries->front().m_hasArchiveAttribute) {
+    return {};
+  }
+  return taskFolder + entries->front().m_name;
+}
+
+std::optional<std::string> ReadTaskFile(const std::string& path) {
+  auto contents = ReadWholeFile(path);
+  if (contents) {
+    contents->resize(contents->find('\0') == std::string::npos ? contents->size()
+                                                               : contents->find('\0'));
+  }
+  return contents;
+}
+
+std::string WithTrailingSeparator(std::string folder) {
+  // A backslash is a separator too where paths meet the file system; doubling it would change
+  // nothing there but the path's text.
+  if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) {
+    folder += '/';
+  }
+  return folder;
+}
+
+int ParseTaskFile(std::string_view text, DownloadTask& task) {
+  // Conversion stops at the first sequence that is not UTF-8 or has no windows-1251 form; the
+  // markers after that point are lost with the rest.
+  std::string converted = ConvertCharset(kCharsetUtf8, text, kCharsetWindows1251);
+  if (!converted.starts_with(kDeclaration)) {
+    return -1;
+  }
+  auto guid = CutGuid(converted);
+  auto to = CutElementValue(converted, "TO");
+  auto from = CutElementValue(converted, "FROM");
+  auto name = CutElementValue(converted, "NAME");
+  if (!guid || !to || !from || !name) {
+    return -1;
+  }
+  std::size_t slash = from->rfind('/');
+  std::string fileName = slash == std::string::npos ? *from : from->substr(slash + 1);
+  task.m_url = *from;
+  task.m_targetPath = WithTrailingSeparator(*to) + fileName;
+  task.m_name = *name;
+  task.m_guid = *guid;
+  return 0;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "downloader/download_run.h"
+
+enum class ReportStatus { Loading, Done, Error };
+
+// The six lines of a report in windows-1251, "\n" after each. `updateTime` is printed as a
+// signed 32-bit number; the counts are KiB.
+std::string FormatTaskReport(const DownloadRun& run, ReportStatus status, std::int64_t loaded,
+                             std::int64_t total, std::int32_t updateTime);
+
+// Rewrites the report at `run.m_reportPath` in UTF-8, stamped with the current time. A report
+// that cannot be opened (no path yet, missing folder, no rights) is skipped silently.
+void WriteTaskReport(const DownloadRun& run, ReportStatus status, std::int64_t loaded,
+                     std::int64_t total);
