@@ -1,7 +1,5 @@
 #include "downloader/download_sequencer.h"
 
-#include <cstdio>
-
 #include "downloader/command_line.h"
 #include "downloader/download_worker.h"
 #include "downloader/task_file.h"
@@ -10,7 +8,9 @@
 #include "platform/file_system.h"
 #include "platform/message_loop.h"
 
-CDownloadSequencer::CDownloadSequencer(IDownloadWindow& window) : m_window(window) {}
+CDownloadSequencer::CDownloadSequencer(IDownloadWindow& window,
+                                       std::chrono::milliseconds pauseAfterChunk)
+    : m_window(window), m_pauseAfterChunk(pauseAfterChunk) {}
 
 CDownloadSequencer::~CDownloadSequencer() {
   *m_alive = false;
@@ -72,8 +72,9 @@ void CDownloadSequencer::StartNextTask() {
     m_worker.join();
   }
   m_worker = std::thread([run = m_run, this] {
-    DownloadWorker(run,
-                   [this](DownloadMessage message, std::int64_t lParam) { Post(message, lParam); });
+    DownloadWorker(
+        run, [this](DownloadMessage message, std::int64_t lParam) { Post(message, lParam); },
+        m_pauseAfterChunk);
   });
 }
 

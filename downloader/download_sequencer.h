@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "downloader/download_messages.h"
 #include "downloader/download_run.h"
 #include "downloader/download_window.h"
+#include "downloader/download_worker.h"
 
 // The run of the downloader as its window drives it: reads the command line, takes the task
 // files one after another, starts the worker for each and handles the four messages on the
@@ -15,7 +17,9 @@
 // thread, which never waits for the worker.
 class CDownloadSequencer {
  public:
-  explicit CDownloadSequencer(IDownloadWindow& window);
+  // `pauseAfterChunk` is the worker's pause; only tests of very large bodies change it.
+  explicit CDownloadSequencer(IDownloadWindow& window,
+                              std::chrono::milliseconds pauseAfterChunk = kPauseAfterChunk);
   // Only for a run that ends before its process does (the tests): messages still queued are
   // dropped and a running worker is asked to stop and waited for.
   ~CDownloadSequencer();
@@ -51,6 +55,7 @@ class CDownloadSequencer {
   void UpdateProgressCaption(std::int64_t loadedKiB);
 
   IDownloadWindow& m_window;
+  std::chrono::milliseconds m_pauseAfterChunk;
   std::shared_ptr<DownloadRun> m_run = std::make_shared<DownloadRun>();
   // Cleared when the window or the sequencer goes, so that messages posted to it afterwards are
   // dropped. Read and written on the window thread only.

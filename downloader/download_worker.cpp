@@ -13,16 +13,14 @@
 
 namespace {
 
-// The pause after every chunk keeps a download from taking the whole line and the disk.
-constexpr std::chrono::milliseconds kPauseAfterChunk{10};
-
 std::string FileAccessError() {
   return platform::Utf8ToAnsi("Ошибка при доступе к файлу");
 }
 
 }  // namespace
 
-int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& post) {
+int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& post,
+                   std::chrono::milliseconds pause) {
   const DownloadTask& task = run->m_task;
   // Failures inside the HTTP client leave the text as it is (empty: nothing sets it before).
   auto fail = [&](std::optional<std::string> text) {
@@ -92,7 +90,7 @@ int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& 
     if (run->m_stopRequested) {
       return fail(platform::Utf8ToAnsi("Прервано пользователем"));
     }
-    std::this_thread::sleep_for(kPauseAfterChunk);
+    std::this_thread::sleep_for(pause);
   }
   // A body cut short must never count as complete: the task file then stays and the next run
   // resumes. A short read ends the body, or comes just before the transfer's failure, which the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include "downloader/download_messages.h"
@@ -8,9 +9,14 @@
 // Bytes asked of the body per chunk, and what the running count grows by after each one.
 inline constexpr std::size_t kDownloadChunkSize = 51200;
 
+// The pause after every chunk keeps a download from taking the whole line and the disk.
+inline constexpr std::chrono::milliseconds kPauseAfterChunk{10};
+
 // Downloads the current task of `run` into its target file, resuming a partial file, and tells
 // the window thread what happens through `post`: WM_DL_START once, WM_DL_PROGRESS after every
 // chunk, then WM_DL_DONE (after deleting the task file) or WM_DL_ERROR, after which nothing is
-// posted. The thread routine: returns 0 after success and -1 after a failure. The run is shared
+// posted. `pause` follows every chunk (kPauseAfterChunk; tests of very large bodies shorten it).
+// The thread routine: returns 0 after success and -1 after a failure. The run is shared
 // so that it outlives a worker still running when the window has gone.
-int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& post);
+int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& post,
+                   std::chrono::milliseconds pause = kPauseAfterChunk);

@@ -9,6 +9,8 @@ It prints "PORT <n>" once it listens, logs every request as one JSON line (--log
                       chunked=1       chunked transfer coding, no Content-Length
                       no_length=1     no Content-Length; the body ends when the connection closes
                       drop_after=N    announce the whole length, send N body bytes, then drop
+                      drop_once=N     as drop_after=N for the first request of this exact
+                                      target only; later requests are served whole
                       rate=B          send at most B body bytes per second
   /status/<code>    that status; query reason=... replaces the reason phrase, body=... the body
   /redirect/<code>  that status with Location: <query to>
@@ -154,6 +156,11 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Type", "application/octet-stream")
         self.end_headers()
         drop_after = int(query["drop_after"]) if "drop_after" in query else None
+        if "drop_once" in query:
+            with self.server.log_lock:
+                if self.path not in self.server.dropped_once:
+                    self.server.dropped_once.add(self.path)
+                    drop_after = int(query["drop_once"])
         rate = int(query["rate"]) if "rate" in query else None
         sent = 0
         with open(path, "rb") as source:
@@ -209,6 +216,7 @@ def main():
     server.root = args.root
     server.log_path = args.log
     server.log_lock = threading.Lock()
+    server.dropped_once = set()
     if args.tls:
         server.socket = make_tls_context().wrap_socket(server.socket, server_side=True)
     print("PORT %d" % server.server_address[1], flush=True)

@@ -1,0 +1,364 @@
+// Whole runs of the downloader's core, headless: a recording window, the real worker thread and
+// the local test server, with the messages pumped until the run ends.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "downloader/download_sequencer.h"
+#include "platform/code_page.h"
+#include "platform/message_loop.h"
+#include "tests/downloader/recording_window.h"
+#include "tests/downloader/task_files.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_http_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class DownloadRunTest : public testing::Test {
+ protected:
+  // Runs the core with `arguments` until its window is destroyed.
+  void Run(const std::vector<std::string>& arguments,
+           std::chrono::milliseconds pause = kPauseAfterChunk) {
+    CDownloadSequencer sequencer(m_window, pause);
+    m_window.m_onCaption = [&](const std::string& caption) {
+      if (caption.find(" [") != std::string::npos) {
+        m_loadingReports.push_back(ReadFileBytes(sequencer.Run().m_reportPath));
+        if (m_stopAtProgress && m_loadingReports.size() == m_stopAtProgress) {
+          sequencer.OnStop();
+          sequencer.OnStop();  // a second press changes nothing
+        }
+      }
+    };
+    sequencer.Initialise(arguments);
+    ASSERT_TRUE(platform::RunMessagesUntil([&] { return m_window.m_destroyed; }, 60s));
+    m_errorText = platform::AnsiToUtf8(sequencer.Run().m_errorText);
+  }
+
+  void RunFolder(std::chrono::milliseconds pause = kPauseAfterChunk) {
+    Run({"downloader", "updates_dir=" + m_tasks.Slashed()}, pause);
+  }
+
+  void AddTask(const std::string& file, const std::string& guid, const std::string& url,
+               const std::string& name = "Файл") {
+    m_tasks.Write(file, TaskXml(guid, m_targets.Path().string(), url, name));
+  }
+
+  std::string Report(const std::string& taskFile) const { return m_tasks.Read(taskFile + ".rep"); }
+  bool TaskFileExists(const std::string& taskFile) const {
+    return fs::exists(m_tasks.Path() / taskFile);
+  }
+
+  CTestHttpServer m_server;
+  CTempFolder m_tasks;
+  CTempFolder m_targets;
+  CRecordingWindow m_window;
+  std::vector<std::string> m_loadingReports;  // the report as each progress caption saw it
+  std::size_t m_stopAtProgress = 0;           // press Stop at this progress message (1 = first)
+  std::string m_errorText;
+};
+
+struct SizeCase {
+  std::size_t m_size;
+  std::vector<int> m_progressKiB;  // LOADING counts, one per chunk
+  int m_totalKiB;
+};
+
+class DownloadSizes : public DownloadRunTest, public testing::WithParamInterface<SizeCase> {};
+
+TEST_P(DownloadSizes, ReportsEveryChunkAndEndsDoneWithTheWholeFile) {
+  const SizeCase& c = GetParam();
+  std::string source = PatternBytes(c.m_size);
+  m_server.AddFile("data.bin", source);
+  AddTask("task.xml", "guid-1", m_server.Url("/files/data.bin"), "Обновление");
+  RunFolder();
+
+  EXPECT_EQ(m_targets.Read("data.bin"), source);
+  EXPECT_FALSE(TaskFileExists("task.xml"));
+  EXPECT_EQ(m_errorText, "");
+  ExpectReport(Report("task.xml"), "guid-1", ExpectedStatus::Done, "", c.m_totalKiB, c.m_totalKiB);
+  EXPECT_EQ(m_window.m_ranges, std::vector<int>{c.m_totalKiB});
+  EXPECT_TRUE(m_window.m_minimised);
+  std::vector<std::string> captions = {"Обновление"};
+  ASSERT_EQ(m_loadingReports.size(), c.m_progressKiB.size());
+  for (std::size_t i = 0; i < c.m_progressKiB.size(); ++i) {
+    ExpectReport(m_loadingReports[i], "guid-1", ExpectedStatus::Loading, "", c.m_progressKiB[i],
+                 c.m_totalKiB);
+    captions.push_back("Обновление [" + std::to_string(c.m_progressKiB[i]) + " из " +
+                       std::to_string(c.m_totalKiB) + "]");
+  }
+  EXPECT_EQ(m_window.m_captions, captions);
+
+  auto requests = m_server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]["method"], "GET");
+  EXPECT_EQ(HeaderValue(requests[0], "Range"), "") << "nothing to resume";
+  EXPECT_EQ(HeaderValue(requests[0], "Accept"), "*/*");
+  EXPECT_EQ(HeaderValue(requests[0], "Cache-Control"), "no-cache");
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, DownloadSizes,
+                         testing::Values(SizeCase{100000, {50, 100}, 97}, SizeCase{500, {50}, 0},
+                                         SizeCase{0, {50}, 0}, SizeCase{51200, {50, 100}, 50},
+                                         SizeCase{153600, {50, 100, 150, 200}, 150}));
+
+TEST_F(DownloadRunTest, SeventyMebibytesReportAWrappedTotal) {
+  // A sparse file with marks spread through it; the pause is shortened to keep the test quick.
+  constexpr std::uintmax_t kSize = 70u << 20;
+  fs::path source = m_server.AddFile("big.bin", "");
+  fs::resize_file(source, kSize);
+  {
+    std::fstream marks(source, std::ios::in | std::ios::out | std::ios::binary);
+    for (std::uintmax_t at = 12345; at < kSize; at += 7u << 20) {
+      marks.seekp(static_cast<std::streamoff>(at));
+      marks << "mark " << at;
+    }
+  }
+  AddTask("task.xml", "big", m_server.Url("/files/big.bin"));
+  RunFolder(0ms);
+
+  EXPECT_EQ(m_window.m_ranges, std::vector<int>{6144});
+  ExpectReport(Report("task.xml"), "big", ExpectedStatus::Done, "", 6144, 6144);
+  ASSERT_EQ(m_loadingReports.size(), (kSize / 51200) + 1);
+  ExpectReport(m_loadingReports.back(), "big", ExpectedStatus::Loading, "",
+               ((kSize / 51200) + 1) * 50, 6144);
+  EXPECT_EQ(fs::file_size(m_targets.Path() / "big.bin"), kSize);
+  EXPECT_TRUE(SameFileBytes(m_targets.Path() / "big.bin", source));
+}
+
+TEST_F(DownloadRunTest, ResumesAPartialTargetWithARangeRequest) {
+  std::string source = PatternBytes(300000);
+  m_server.AddFile("data.bin", source);
+  m_targets.Write("data.bin", source.substr(0, 102400));
+  AddTask("task.xml", "g", m_server.Url("/files/data.bin"));
+  RunFolder();
+
+  EXPECT_EQ(m_targets.Read("data.bin"), source);
+  auto requests = m_server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(HeaderValue(requests[0], "Range"), "bytes=102400-");
+  // The counts are those of the rest: 197600 bytes.
+  EXPECT_EQ(m_window.m_ranges, std::vector<int>{192});
+  ExpectReport(m_loadingReports.back(), "g", ExpectedStatus::Loading, "", 200, 192);
+  ExpectReport(Report("task.xml"), "g", ExpectedStatus::Done, "", 192, 192);
+}
+
+TEST_F(DownloadRunTest, WholeAnswerToARangeRequestReplacesThePartialTarget) {
+  std::string source = PatternBytes(120000);
+  m_server.AddFile("data.bin", source);
+  m_targets.Write("data.bin?ignore_range=1", std::string(5000, 'x'));
+  AddTask("task.xml", "g", m_server.Url("/files/data.bin?ignore_range=1"));
+  RunFolder();
+
+  EXPECT_EQ(m_targets.Read("data.bin?ignore_range=1"), source);
+  EXPECT_EQ(HeaderValue(m_server.Requests().at(0), "Range"), "bytes=5000-");
+  ExpectReport(Report("task.xml"), "g", ExpectedStatus::Done, "", 117, 117);
+}
+
+TEST_F(DownloadRunTest, BodiesWithoutALengthAreReadToTheirEnd) {
+  std::string source = PatternBytes(100000);
+  m_server.AddFile("data.bin", source);
+  for (std::string query : {"chunked=1", "no_length=1"}) {
+    SCOPED_TRACE(query);
+    m_loadingReports.clear();
+    m_window = CRecordingWindow();
+    AddTask("task.xml", "g", m_server.Url("/files/data.bin?" + query));
+    RunFolder();
+    EXPECT_EQ(m_targets.Read("data.bin?" + query), source);
+    EXPECT_FALSE(TaskFileExists("task.xml"));
+    // No length: the bar's range is 0 .. 0, and the counts run as for a known length.
+    EXPECT_EQ(m_window.m_ranges, std::vector<int>{0});
+    ASSERT_EQ(m_loadingReports.size(), 2u);
+    ExpectReport(m_loadingReports[1], "g", ExpectedStatus::Loading, "", 100, 0);
+    ExpectReport(Report("task.xml"), "g", ExpectedStatus::Done, "", 0, 0);
+  }
+}
+
+TEST_F(DownloadRunTest, StatusOtherThan200Or206EndsTheRunWithItsCodeAndReason) {
+  struct Case {
+    std::string m_target;
+    std::string m_text;
+  };
+  const Case kCases[] = {
+      {"/status/404", "Ошибка соединения: 404 (Not Found)"},
+      {"/status/503?reason=Try%20later", "Ошибка соединения: 503 (Try later)"},
+      {"/status/304", "Ошибка соединения: 304 (Not Modified)"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.m_target);
+    m_window = CRecordingWindow();
+    AddTask("task.xml", "g", m_server.Url(c.m_target));
+    RunFolder();
+    EXPECT_EQ(m_errorText, c.m_text);
+    // Nothing has moved the fresh bar: position 0 of 100.
+    ExpectReport(Report("task.xml"), "g", ExpectedStatus::Error, c.m_text, 0, 100);
+    EXPECT_TRUE(TaskFileExists("task.xml"));
+  }
+}
+
+TEST_F(DownloadRunTest, CompleteTargetWithItsTaskStillThereGets416) {
+  std::string source = PatternBytes(60000);
+  m_server.AddFile("data.bin", source);
+  m_targets.Write("data.bin", source);
+  AddTask("task.xml", "g", m_server.Url("/files/data.bin"));
+  RunFolder();
+  const std::string text = "Ошибка соединения: 416 (Requested Range Not Satisfiable)";
+  EXPECT_EQ(m_errorText, text);
+  ExpectReport(Report("task.xml"), "g", ExpectedStatus::Error, text, 0, 100);
+  EXPECT_EQ(m_targets.Read("data.bin"), source);
+  EXPECT_TRUE(TaskFileExists("task.xml"));
+}
+
+TEST_F(DownloadRunTest, FailuresBeforeTheBodyKeepTheTaskAndAskNothingOfTheServer) {
+  struct Case {
+    const char* m_what;
+    std::string m_to;
+    std::string m_url;
+    std::string m_text;
+  };
+  const Case kCases[] = {
+      {"target folder missing", m_targets.Slashed() + "missing", m_server.Url("/files/a"),
+       "Ошибка при доступе к файлу"},
+      {"target name is a folder", m_targets.Path().string(), m_server.Url("/files/"),
+       "Ошибка при доступе к файлу"},
+      // A client failure leaves the text empty.
+      {"nobody listens", m_targets.Path().string(), "http://127.0.0.1:1/files/a", ""},
+      {"no host", m_targets.Path().string(), "http:///files/a", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.m_what);
+    m_window = CRecordingWindow();
+    m_tasks.Write("task.xml", TaskXml("g", c.m_to, c.m_url, "n"));
+    RunFolder();
+    EXPECT_EQ(m_errorText, c.m_text);
+    ExpectReport(Report("task.xml"), "g", ExpectedStatus::Error, c.m_text, 0, 100);
+    EXPECT_TRUE(TaskFileExists("task.xml"));
+  }
+  EXPECT_TRUE(m_server.Requests().empty());
+}
+
+TEST_F(DownloadRunTest, DroppedConnectionIsAnErrorAndTheNextRunCompletesTheFile) {
+  std::string source = PatternBytes(300000);
+  m_server.AddFile("data.bin", source);
+  for (std::string query : {"drop_once=70000", "chunked=1&drop_once=70000"}) {
+    SCOPED_TRACE(query);
+    std::string name = "data.bin?" + query;
+    m_window = CRecordingWindow();
+    AddTask("task.xml", "g", m_server.Url("/files/" + name));
+    RunFolder();
+    EXPECT_EQ(m_errorText, "");
+    EXPECT_TRUE(TaskFileExists("task.xml"));
+    EXPECT_EQ(m_targets.Read(name), source.substr(0, 70000));
+    EXPECT_NE(Report("task.xml").find("cname=\"ERROR\""), std::string::npos);
+
+    m_window = CRecordingWindow();
+    RunFolder();
+    EXPECT_EQ(m_targets.Read(name), source);
+    EXPECT_FALSE(TaskFileExists("task.xml"));
+    EXPECT_EQ(HeaderValue(m_server.Requests().back(), "Range"), "bytes=70000-");
+    EXPECT_NE(Report("task.xml").find("cname=\"DONE\""), std::string::npos);
+  }
+}
+
+TEST_F(DownloadRunTest, StopEndsTheDownloadAfterTheCurrentChunk) {
+  std::string source = PatternBytes(300000);
+  m_server.AddFile("data.bin", source);
+  AddTask("task.xml", "g", m_server.Url("/files/data.bin"));
+  m_stopAtProgress = 1;
+  RunFolder();
+  EXPECT_EQ(m_errorText, "Прервано пользователем");
+  ExpectReport(Report("task.xml"), "g", ExpectedStatus::Error, "Прервано пользователем", 50, 292);
+  EXPECT_EQ(m_targets.Read("data.bin"), source.substr(0, 51200));
+  EXPECT_TRUE(TaskFileExists("task.xml"));
+}
+
+TEST_F(DownloadRunTest, InvalidTaskFileEndsTheRunWithXmlError) {
+  m_tasks.Write("task.xml", "\xEF\xBB\xBF" + TaskXml("g", "/d", m_server.Url("/files/a"), "n"));
+  RunFolder();
+  EXPECT_EQ(m_errorText, "Ошибка XML: ");
+  ExpectReport(Report("task.xml"), "", ExpectedStatus::Error, "Ошибка XML: ", 0, 100);
+  EXPECT_TRUE(TaskFileExists("task.xml"));
+  EXPECT_TRUE(m_server.Requests().empty());
+}
+
+TEST_F(DownloadRunTest, UnreadableStartFromFileIsReportedBesideWhereItWouldBe) {
+  Run({"downloader", "start_from=missing.xml", "updates_dir=" + m_tasks.Path().string()});
+  std::string text = "Ошибка чтения файла: " + m_tasks.Slashed() + "missing.xml";
+  EXPECT_EQ(m_errorText, text);
+  ExpectReport(Report("missing.xml"), "", ExpectedStatus::Error, text, 0, 100);
+}
+
+TEST_F(DownloadRunTest, StartFromComesFirstThenTheFolderInNameOrder) {
+  for (std::string name : {"a", "b", "c"}) {
+    m_server.AddFile(name + ".bin", PatternBytes(1000) + name);
+    AddTask(name + ".xml", "guid-" + name, m_server.Url("/files/" + name + ".bin"), name);
+  }
+  Run({"downloader", "updates_dir=" + m_tasks.Slashed(), "start_from=b.xml"});
+  auto requests = m_server.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0]["target"], "/files/b.bin");
+  EXPECT_EQ(requests[1]["target"], "/files/a.bin");
+  EXPECT_EQ(requests[2]["target"], "/files/c.bin");
+  for (std::string name : {"a", "b", "c"}) {
+    EXPECT_EQ(m_targets.Read(name + ".bin"), PatternBytes(1000) + name);
+    EXPECT_FALSE(TaskFileExists(name + ".xml"));
+    ExpectReport(Report(name + ".xml"), "guid-" + name, ExpectedStatus::Done, "", 0, 0);
+  }
+}
+
+TEST_F(DownloadRunTest, FirstFailureLeavesTheNextTaskUntouched) {
+  m_server.AddFile("b.bin", "second");
+  AddTask("a.xml", "ga", m_server.Url("/status/404"));
+  AddTask("b.xml", "gb", m_server.Url("/files/b.bin"));
+  RunFolder();
+  EXPECT_EQ(m_server.Requests().size(), 1u);
+  EXPECT_TRUE(TaskFileExists("a.xml"));
+  EXPECT_TRUE(TaskFileExists("b.xml"));
+  EXPECT_FALSE(fs::exists(m_tasks.Path() / "b.xml.rep"));
+  EXPECT_FALSE(fs::exists(m_targets.Path() / "b.bin"));
+}
+
+TEST_F(DownloadRunTest, ReportOfAnInvalidTaskCarriesThePreviousTasksGuidAndTotal) {
+  m_server.AddFile("a.bin", PatternBytes(100000));
+  AddTask("a.xml", "guid-a", m_server.Url("/files/a.bin"));
+  m_tasks.Write("b.xml", "not a task");
+  RunFolder();
+  ExpectReport(Report("a.xml"), "guid-a", ExpectedStatus::Done, "", 97, 97);
+  // The bar is not reset between tasks, and a failed parse keeps the last task's values.
+  ExpectReport(Report("b.xml"), "guid-a", ExpectedStatus::Error, "Ошибка XML: ", 0, 97);
+}
+
+TEST_F(DownloadRunTest, MissingTaskFolderShowsThePathAndWritesNothing) {
+  struct Case {
+    std::vector<std::string> m_arguments;
+    std::string m_message;
+  };
+  const Case kCases[] = {
+      {{"downloader", "updates_dir=" + m_tasks.Slashed() + "missing"},
+       m_tasks.Slashed() + "missing/"},
+      {{"downloader", "start_from=a.xml"}, ""},
+      {{"downloader", "updates_dir=" + m_tasks.Slashed() + "file.xml"},
+       m_tasks.Slashed() + "file.xml/"},
+  };
+  m_tasks.Write("file.xml", "a file, not a folder");
+  for (const auto& c : kCases) {
+    m_window = CRecordingWindow();
+    Run(c.m_arguments);
+    EXPECT_EQ(m_window.m_pathMessages, std::vector<std::string>{c.m_message});
+    EXPECT_EQ(m_errorText, "Каталог с заданием не найден");
+    EXPECT_FALSE(m_window.m_minimised);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(m_tasks.Path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(DownloadRunTest, EmptyFolderEndsTheRunWithoutAReport) {
+  RunFolder();
+  EXPECT_TRUE(m_window.m_minimised);
+  EXPECT_TRUE(m_window.m_captions.empty());
+  EXPECT_TRUE(fs::is_empty(m_tasks.Path()));
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#include "downloader/task_report.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/code_page.h"
+#include "tests/downloader/task_files.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+TEST(FormatTaskReport, WritesTheSixLinesByteForByte) {
+  DownloadRun run;
+  run.m_task.m_guid = "6F9619FF-8B86-D011-B42D-00CF4FC964FF";
+  EXPECT_EQ(FormatTaskReport(run, ReportStatus::Loading, 100, 97, 1700000000),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "  <REPORT guid=\"6F9619FF-8B86-D011-B42D-00CF4FC964FF\" update=\"1700000000\"> \n"
+            "    <STATUS cname=\"LOADING\"><![CDATA[]]></STATUS>\n"
+            "    <BYTES_LOADED>100</BYTES_LOADED>\n"
+            "    <BYTES_TOTAL>97</BYTES_TOTAL>\n"
+            "  </REPORT>\n");
+  run.m_errorText = "ignored unless ERROR";
+  EXPECT_NE(FormatTaskReport(run, ReportStatus::Done, 97, 97, -5)
+                .find("  <REPORT guid=\"6F9619FF-8B86-D011-B42D-00CF4FC964FF\" update=\"-5\"> \n"
+                      "    <STATUS cname=\"DONE\"><![CDATA[]]></STATUS>\n"),
+            std::string::npos);
+}
+
+TEST(WriteTaskReport, WritesUtf8WithValuesUnescaped) {
+  CTempFolder folder;
+  DownloadRun run;
+  run.m_reportPath = folder.Slashed() + "a.xml.rep";
+  run.m_task.m_guid = "a&b<c";
+  run.m_errorText = platform::Utf8ToAnsi("Прервано пользователем & <x>");
+  WriteTaskReport(run, ReportStatus::Error, 50, 6144);
+  ExpectReport(folder.Read("a.xml.rep"), "a&b<c", ExpectedStatus::Error,
+               "Прервано пользователем & <x>", 50, 6144);
+  // Rewritten whole, never appended to.
+  WriteTaskReport(run, ReportStatus::Done, 1, 2);
+  ExpectReport(folder.Read("a.xml.rep"), "a&b<c", ExpectedStatus::Done, "", 1, 2);
+}
+
+TEST(WriteTaskReport, SkipsAReportThatCannotBeOpened) {
+  CTempFolder folder;
+  DownloadRun run;
+  WriteTaskReport(run, ReportStatus::Done, 0, 100);  // no path yet: nothing happens
+  run.m_reportPath = folder.Slashed() + "missing/a.xml.rep";
+  WriteTaskReport(run, ReportStatus::Done, 0, 100);
+  EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+}
+
+}  // namespace
