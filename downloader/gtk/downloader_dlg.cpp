@@ -1,0 +1,161 @@
+#include "downloader/gtk/downloader_dlg.h"
+
+#include "downloader/gtk/app_icon.h"
+#include "platform/code_page.h"
+#include "platform/message_loop.h"
+
+namespace {
+
+// The window's layout in pixels: 8-point dialog units at about 1.5 pixels across and 1.625
+// down, so the 220 x 23 unit window with its bar and button keeps its proportions.
+constexpr int kWindowWidth = 330, kWindowHeight = 37;
+constexpr int kBarX = 10, kBarY = 6, kBarWidth = 233, kBarHeight = 23;
+constexpr int kButtonX = 248, kButtonY = 6, kButtonWidth = 75, kButtonHeight = 24;
+
+// The theme's minimum heights would make the button and the bar taller than the layout.
+constexpr const char* kStyle =
+    "#downloader-stop { min-height: 0; padding: 0 6px; }"
+    "#downloader-bar trough, #downloader-bar progress { min-height: 21px; }";
+
+void ApplyStyle() {
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, kStyle, -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+}
+
+}  // namespace
+
+bool CDownloaderDlg::InitToolkit() {
+  return gtk_init_check(nullptr, nullptr);
+}
+
+CDownloaderDlg::CDownloaderDlg() {
+  ApplyStyle();
+  m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(m_window), "Folvaro Загрузчик");
+  gtk_window_set_resizable(GTK_WINDOW(m_window), FALSE);
+  // No close button: the run ends by itself, or through Enter or Escape.
+  gtk_window_set_deletable(GTK_WINDOW(m_window), FALSE);
+  gtk_window_set_default_size(GTK_WINDOW(m_window), kWindowWidth, kWindowHeight);
+  GList* icons = CreateApplicationIcons();
+  gtk_window_set_icon_list(GTK_WINDOW(m_window), icons);
+  gtk_window_set_default_icon_list(icons);
+  g_list_free_full(icons, g_object_unref);
+
+  GtkWidget* layout = gtk_fixed_new();
+  gtk_widget_set_size_request(layout, kWindowWidth, kWindowHeight);
+  m_progressBar = gtk_progress_bar_new();
+  gtk_widget_set_name(m_progressBar, "downloader-bar");
+  gtk_widget_set_size_request(m_progressBar, kBarWidth, kBarHeight);
+  gtk_fixed_put(GTK_FIXED(layout), m_progressBar, kBarX, kBarY);
+  m_stopButton = gtk_button_new_with_label("Стоп");
+  gtk_widget_set_name(m_stopButton, "downloader-stop");
+  gtk_widget_set_size_request(m_stopButton, kButtonWidth, kButtonHeight);
+  gtk_fixed_put(GTK_FIXED(layout), m_stopButton, kButtonX, kButtonY);
+  gtk_container_add(GTK_CONTAINER(m_window), layout);
+
+  g_signal_connect(m_window, "key-press-event", G_CALLBACK(&CDownloaderDlg::OnKeyPress), this);
+  g_signal_connect(m_window, "delete-event", G_CALLBACK(&CDownloaderDlg::OnDeleteEvent), this);
+  g_signal_connect(m_stopButton, "clicked", G_CALLBACK(&CDownloaderDlg::OnStopClicked), this);
+  ShowBar();
+}
+
+CDownloaderDlg::~CDownloaderDlg() {
+  if (!m_destroyed) {
+    gtk_widget_destroy(m_window);
+  }
+}
+
+void CDownloaderDlg::RunModal(const std::function<void()>& onInitDialog) {
+  onInitDialog();
+  if (!m_destroyed) {
+    gtk_widget_show_all(m_window);
+  }
+  platform::RunMessagesUntil([this] { return m_destroyed; });
+}
+
+void CDownloaderDlg::Raise() {
+  if (!m_destroyed) {
+    gtk_window_deiconify(GTK_WINDOW(m_window));
+    gtk_window_present(GTK_WINDOW(m_window));
+  }
+}
+
+void CDownloaderDlg::SetProgressRange(std::int64_t upper) {
+  m_bar.SetRange(upper);
+  ShowBar();
+}
+
+void CDownloaderDlg::SetProgressPosition(std::int64_t position) {
+  m_bar.SetPosition(position);
+  ShowBar();
+}
+
+void CDownloaderDlg::ShowBar() {
+  double fraction =
+      m_bar.Upper() == 0 ? 0.0 : static_cast<double>(m_bar.Position()) / m_bar.Upper();
+  gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(m_progressBar), fraction);
+}
+
+void CDownloaderDlg::SetCaption(const std::string& caption) {
+  if (!m_destroyed) {
+    gtk_window_set_title(GTK_WINDOW(m_window), platform::AnsiToUtf8(caption).c_str());
+  }
+}
+
+void CDownloaderDlg::Minimise() {
+  if (!m_destroyed) {
+    gtk_window_iconify(GTK_WINDOW(m_window));
+  }
+}
+
+void CDownloaderDlg::ShowPathMessage(const std::string& text) {
+  GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(m_window), GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
+                                          GTK_BUTTONS_OK, "%s", platform::AnsiToUtf8(text).c_str());
+  gtk_window_set_title(GTK_WINDOW(box), "Путь");
+  gtk_dialog_run(GTK_DIALOG(box));
+  gtk_widget_destroy(box);
+}
+
+void CDownloaderDlg::Destroy() {
+  if (!m_destroyed) {
+    m_destroyed = true;
+    gtk_widget_destroy(m_window);
+  }
+}
+
+void CDownloaderDlg::CloseByUser() {
+  Destroy();
+  if (m_onClosed) {
+    m_onClosed();
+  }
+}
+
+gboolean CDownloaderDlg::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self) {
+  switch (event->keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+    case GDK_KEY_Escape:
+      // The dialog's OK and Cancel: either ends the run at once, download or not.
+      static_cast<CDownloaderDlg*>(self)->CloseByUser();
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+gboolean CDownloaderDlg::OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
+  // A window manager that offers closing anyway gets the Escape behaviour.
+  static_cast<CDownloaderDlg*>(self)->CloseByUser();
+  return TRUE;
+}
+
+void CDownloaderDlg::OnStopClicked(GtkButton*, gpointer self) {
+  // Only asks the worker to stop; the button stays as it is.
+  if (auto& onStop = static_cast<CDownloaderDlg*>(self)->m_onStop) {
+    onStop();
+  }
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+
+#include "downloader/download_window.h"
+#include "downloader/progress_bar_model.h"
+
+// The progress window: the caption, a progress bar and the Stop button, normally seen only
+// minimised. Its modal run holds the whole run of the downloader.
+class CDownloaderDlg : public IDownloadWindow {
+ public:
+  // Connects to the display; false when there is none.
+  static bool InitToolkit();
+
+  CDownloaderDlg();
+  ~CDownloaderDlg() override;
+  CDownloaderDlg(const CDownloaderDlg&) = delete;
+  CDownloaderDlg& operator=(const CDownloaderDlg&) = delete;
+
+  // Runs `onInitDialog` (the window exists but is not yet shown), shows the window and
+  // dispatches messages until the window is destroyed.
+  void RunModal(const std::function<void()>& onInitDialog);
+  // Brings the window up for a later start: restored when minimised, then to the front.
+  void Raise();
+
+  // The Stop button was pressed.
+  std::function<void()> m_onStop;
+  // The user ended the run (Enter or Escape) and the window is gone.
+  std::function<void()> m_onClosed;
+
+  void SetProgressRange(std::int64_t upper) override;
+  void SetProgressPosition(std::int64_t position) override;
+  int ProgressUpper() const override { return m_bar.Upper(); }
+  int ProgressPosition() const override { return m_bar.Position(); }
+  void SetCaption(const std::string& caption) override;
+  void Minimise() override;
+  void ShowPathMessage(const std::string& text) override;
+  void Destroy() override;
+
+ private:
+  static gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer self);
+  static gboolean OnDeleteEvent(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static void OnStopClicked(GtkButton* button, gpointer self);
+  void ShowBar();
+  void CloseByUser();
+
+  GtkWidget* m_window = nullptr;
+  GtkWidget* m_progressBar = nullptr;
+  GtkWidget* m_stopButton = nullptr;
+  CProgressBarModel m_bar;
+  bool m_destroyed = false;
+};

@@ -1,0 +1,35 @@
+// The downloader: fetches what the task files of its folder name, one after another, inside the
+// modal run of its progress window. One instance at a time.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "downloader/download_sequencer.h"
+#include "downloader/gtk/downloader_dlg.h"
+#include "platform/instance_checker.h"
+
+int main(int argc, char** argv) {
+  // Taken before the toolkit sees them: the command line is the program's alone.
+  std::vector<std::string> arguments(argv, argv + argc);
+
+  platform::CInstanceChecker checker("Downloader");
+  checker.Lock();
+  if (checker.IsAnotherInstanceRunning()) {
+    checker.ActivateRunningInstance();
+    return 0;
+  }
+  if (!CDownloaderDlg::InitToolkit()) {
+    return 1;
+  }
+  CDownloaderDlg window;
+  CDownloadSequencer sequencer(window);
+  window.m_onStop = [&] { sequencer.OnStop(); };
+  window.m_onClosed = [&] { sequencer.OnWindowDestroyed(); };
+  window.RunModal([&] {
+    checker.RegisterInstance([&] { window.Raise(); });
+    sequencer.Initialise(arguments);
+  });
+  // The run is over. A download still running (the user closed the window) ends with the
+  // process, without waiting for it; its partial file is resumed by the next run.
+  std::_Exit(0);
+}
