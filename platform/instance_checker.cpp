@@ -122,7 +122,8 @@ bool CInstanceChecker::IsAnotherInstanceRunning() {
 void CInstanceChecker::ActivateRunningInstance() {
   if (m_peerDescriptor >= 0) {
     const char request = 'A';
-    while (write(m_peerDescriptor, &request, 1) < 0 && errno == EINTR) {
+    // The running instance may close its end first: that must not kill this process.
+    while (send(m_peerDescriptor, &request, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
     }
     close(m_peerDescriptor);
     m_peerDescriptor = -1;

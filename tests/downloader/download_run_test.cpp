@@ -103,7 +103,10 @@ TEST_P(DownloadSizes, ReportsEveryChunkAndEndsDoneWithTheWholeFile) {
 INSTANTIATE_TEST_SUITE_P(Bodies, DownloadSizes,
                          testing::Values(SizeCase{100000, {50, 100}, 97}, SizeCase{500, {50}, 0},
                                          SizeCase{0, {50}, 0}, SizeCase{51200, {50, 100}, 50},
-                                         SizeCase{153600, {50, 100, 150, 200}, 150}));
+                                         SizeCase{153600, {50, 100, 150, 200}, 150}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.m_size) + "Bytes";
+                         });
 
 TEST_F(DownloadRunTest, SeventyMebibytesReportAWrappedTotal) {
   // A sparse file with marks spread through it; the pause is shortened to keep the test quick.
@@ -270,9 +273,16 @@ TEST_F(DownloadRunTest, StopEndsTheDownloadAfterTheCurrentChunk) {
   m_stopAtProgress = 1;
   RunFolder();
   EXPECT_EQ(m_errorText, "Прервано пользователем");
-  ExpectReport(Report("task.xml"), "g", ExpectedStatus::Error, "Прервано пользователем", 50, 292);
-  EXPECT_EQ(m_targets.Read("data.bin"), source.substr(0, 51200));
   EXPECT_TRUE(TaskFileExists("task.xml"));
+  // The worker may have fetched another chunk before the press reached it; it stops after the
+  // chunk in hand, keeping every whole chunk it fetched, and the report shows where it stood.
+  std::string target = m_targets.Read("data.bin");
+  ASSERT_GE(target.size(), 51200u);
+  ASSERT_LT(target.size(), source.size());
+  EXPECT_EQ(target.size() % 51200, 0u);
+  EXPECT_TRUE(target == source.substr(0, target.size()));
+  ExpectReport(Report("task.xml"), "g", ExpectedStatus::Error, "Прервано пользователем",
+               static_cast<int>(target.size() / 1024), 292);
 }
 
 TEST_F(DownloadRunTest, InvalidTaskFileEndsTheRunWithXmlError) {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The downloader program (build/bin/downloader) as a child process, with its own runtime folder
+// so that its single-instance guard meets only the instances of the same test.
+class CDownloaderProcess {
+ public:
+  CDownloaderProcess(const std::vector<std::string>& arguments, const std::string& runtimeFolder);
+  // Kills the child if it still runs.
+  ~CDownloaderProcess();
+  CDownloaderProcess(const CDownloaderProcess&) = delete;
+  CDownloaderProcess& operator=(const CDownloaderProcess&) = delete;
+
+  // Waits for the end; the exit status, -signal, or -1000 when it did not end within `timeout`.
+  int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+  bool Running();
+  void Kill();  // SIGKILL, then reaped
+
+ private:
+  pid_t m_pid = -1;
+  int m_status = 0;
+};
+
+// Checks `condition` every few milliseconds until it holds or `timeout` passes.
+bool WaitFor(const std::function<bool()>& condition,
+             std::chrono::milliseconds timeout = std::chrono::seconds(30));

@@ -1,0 +1,117 @@
+// The downloader program as users start it, on a display (the suite runs under xvfb-run).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/downloader/downloader_process.h"
+#include "tests/downloader/task_files.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_http_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class DownloaderProgram : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) {
+      GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    }
+  }
+
+  std::vector<std::string> FolderArguments() const { return {"updates_dir=" + m_tasks.Slashed()}; }
+  void AddTask(const std::string& file, const std::string& guid, const std::string& url) {
+    m_tasks.Write(file, TaskXml(guid, m_targets.Path().string(), url, "Задание " + guid));
+  }
+  std::uintmax_t SizeOf(const fs::path& path) const {
+    std::error_code ignored;
+    auto size = fs::file_size(path, ignored);
+    return ignored ? 0 : size;
+  }
+
+  CTestHttpServer m_server;
+  CTempFolder m_tasks;
+  CTempFolder m_targets;
+  CTempFolder m_runtime;
+};
+
+TEST_F(DownloaderProgram, RunsAllTasksOfItsFolderAndExitsByItself) {
+  std::string first = PatternBytes(180000);
+  std::string second = PatternBytes(1000) + "second";
+  m_server.AddFile("first.bin", first);
+  m_server.AddFile("second.bin", second);
+  AddTask("a.xml", "guid-a", m_server.Url("/files/first.bin"));
+  AddTask("b.xml", "guid-b", m_server.Url("/files/second.bin"));
+
+  CDownloaderProcess downloader(FolderArguments(), m_runtime.Path().string());
+  EXPECT_EQ(downloader.Wait(), 0);
+  EXPECT_EQ(m_targets.Read("first.bin"), first);
+  EXPECT_EQ(m_targets.Read("second.bin"), second);
+  EXPECT_FALSE(fs::exists(m_tasks.Path() / "a.xml"));
+  EXPECT_FALSE(fs::exists(m_tasks.Path() / "b.xml"));
+  ExpectReport(m_tasks.Read("a.xml.rep"), "guid-a", ExpectedStatus::Done, "", 175, 175);
+  ExpectReport(m_tasks.Read("b.xml.rep"), "guid-b", ExpectedStatus::Done, "", 0, 0);
+}
+
+TEST_F(DownloaderProgram, SecondStartDuringARunExitsAtOnceAndTouchesNothing) {
+  std::string source = PatternBytes(600000);
+  m_server.AddFile("slow.bin", source);
+  AddTask("a.xml", "g", m_server.Url("/files/slow.bin?rate=400000"));
+  CTempFolder otherTasks;
+  otherTasks.Write("x.xml",
+                   TaskXml("x", m_targets.Path().string(), m_server.Url("/files/slow.bin"), "x"));
+
+  CDownloaderProcess first(FolderArguments(), m_runtime.Path().string());
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(m_tasks.Path() / "a.xml.rep"); }));
+  CDownloaderProcess second({"updates_dir=" + otherTasks.Slashed()}, m_runtime.Path().string());
+  EXPECT_EQ(second.Wait(), 0);
+  EXPECT_TRUE(first.Running()) << "the second start must not wait for the run";
+  EXPECT_EQ(first.Wait(), 0);
+
+  EXPECT_EQ(m_targets.Read("slow.bin?rate=400000"), source);
+  ExpectReport(m_tasks.Read("a.xml.rep"), "g", ExpectedStatus::Done, "", 585, 585);
+  EXPECT_TRUE(fs::exists(otherTasks.Path() / "x.xml"));
+  EXPECT_FALSE(fs::exists(otherTasks.Path() / "x.xml.rep"));
+  EXPECT_FALSE(fs::exists(m_targets.Path() / "slow.bin"));
+  EXPECT_EQ(m_server.Requests().size(), 1u);
+}
+
+TEST_F(DownloaderProgram, KilledAtAnyPointResumesToAnIdenticalFile) {
+  constexpr std::size_t kSize = 1500000;
+  std::string source = PatternBytes(kSize);
+  m_server.AddFile("large.bin", source);
+  const std::string name = "large.bin?rate=1500000";
+  AddTask("a.xml", "g", m_server.Url("/files/" + name));
+  const fs::path target = m_targets.Path() / name;
+
+  std::vector<std::uintmax_t> killedAt;
+  for (std::uintmax_t point : {kSize / 5, kSize / 2, kSize * 4 / 5}) {
+    CDownloaderProcess downloader(FolderArguments(), m_runtime.Path().string());
+    ASSERT_TRUE(WaitFor([&] { return SizeOf(target) >= point || !downloader.Running(); }));
+    ASSERT_TRUE(downloader.Running()) << "finished before the kill at " << point;
+    downloader.Kill();
+    killedAt.push_back(SizeOf(target));
+    EXPECT_TRUE(fs::exists(m_tasks.Path() / "a.xml"));
+    // Killed between two rewrites the report reads LOADING; killed during one, it may be empty.
+    std::string report = m_tasks.Read("a.xml.rep");
+    EXPECT_TRUE(report.empty() || report.find("cname=\"LOADING\"") != std::string::npos) << report;
+  }
+  CDownloaderProcess downloader(FolderArguments(), m_runtime.Path().string());
+  EXPECT_EQ(downloader.Wait(), 0);
+  EXPECT_TRUE(ReadFileBytes(target) == source);
+  EXPECT_FALSE(fs::exists(m_tasks.Path() / "a.xml"));
+  EXPECT_NE(m_tasks.Read("a.xml.rep").find("cname=\"DONE\""), std::string::npos);
+
+  // Every restart asked for the rest from where the file stood.
+  auto requests = m_server.Requests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(HeaderValue(requests[0], "Range"), "");
+  for (std::size_t i = 0; i < killedAt.size(); ++i) {
+    EXPECT_EQ(HeaderValue(requests[i + 1], "Range"), "bytes=" + std::to_string(killedAt[i]) + "-");
+  }
+}
+
+}  // namespace
