@@ -40,6 +40,10 @@ std::string EncodeTarget(const std::string& target) {
   return encoded;
 }
 
+// Body bytes held for the reader before the transfer is paused; a reader that waits for more
+// raises the limit to what it waits for.
+constexpr std::size_t kBodyBufferLimit = 256 * 1024;
+
 bool IsFollowedRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -66,6 +70,10 @@ class CHttpResponse::CTransfer {
 
   std::string m_received;
   std::size_t m_readOffset = 0;
+  // The reader's current request, and whether libcurl holds body bytes back because the
+  // buffer was full: a reader slower than the network must not pull the whole body into memory.
+  std::size_t m_wanted = 0;
+  bool m_paused = false;
 
   ~CTransfer() {
     if (m_attached) {
@@ -79,6 +87,14 @@ class CHttpResponse::CTransfer {
   template <typename Predicate>
   void Drive(Predicate satisfied) {
     while (!m_done && !satisfied()) {
+      if (m_paused) {
+        // Resuming hands the held bytes to OnBody at once.
+        m_paused = false;
+        curl_easy_pause(m_easy.get(), CURLPAUSE_CONT);
+        if (satisfied()) {
+          break;
+        }
+      }
       int running = 0;
       if (curl_multi_perform(m_multi.get(), &running) != CURLM_OK) {
         Finish(CURLE_FAILED_INIT);
@@ -111,6 +127,11 @@ class CHttpResponse::CTransfer {
   static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self) {
     auto* transfer = static_cast<CTransfer*>(self);
     transfer->m_headComplete = true;
+    if (transfer->Buffered() >= std::max(transfer->m_wanted, kBodyBufferLimit)) {
+      // libcurl keeps these bytes and offers them again once the transfer is resumed.
+      transfer->m_paused = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
     transfer->Append(data, size * count);
     return size * count;
   }
@@ -188,6 +209,7 @@ std::optional<std::uint64_t> CHttpResponse::ContentLength() const {
 
 std::optional<std::size_t> CHttpResponse::ReadBody(char* buffer, std::size_t size) {
   CTransfer& transfer = *m_transfer;
+  transfer.m_wanted = size;
   transfer.Drive([&] { return transfer.Buffered() >= size; });
   std::size_t count = std::min(size, transfer.Buffered());
   if (count > 0) {
