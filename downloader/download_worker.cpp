@@ -73,8 +73,10 @@ int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& 
   std::uint64_t runningCount = 0;
   std::uint64_t received = 0;
   std::size_t lastRead = kDownloadChunkSize;
+  // One buffer for all chunks: allocating a fresh one per chunk made the allocator hand the
+  // memory back to the system and fault it in again every time.
+  auto buffer = std::make_unique<char[]>(kDownloadChunkSize);
   while (contentLength ? runningCount <= length : lastRead == kDownloadChunkSize) {
-    auto buffer = std::make_unique<char[]>(kDownloadChunkSize);
     auto read = response->ReadBody(buffer.get(), kDownloadChunkSize);
     if (!read) {
       return fail(std::nullopt);
@@ -82,7 +84,6 @@ int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& 
     if (target->Write(std::string_view(buffer.get(), *read)) != *read) {
       return fail(FileAccessError());
     }
-    buffer.reset();
     lastRead = *read;
     received += *read;
     runningCount += kDownloadChunkSize;

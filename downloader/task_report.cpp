@@ -39,7 +39,7 @@ void WriteTaskReport(const DownloadRun& run, ReportStatus status, std::int64_t l
   auto updateTime = static_cast<std::int32_t>(platform::SecondsSinceEpoch());
   std::string utf8 = ConvertCharset(
       kCharsetWindows1251, FormatTaskReport(run, status, loaded, total, updateTime), kCharsetUtf8);
-  if (auto file = platform::CFile::CreateEmpty(run.m_reportPath)) {
-    file->Write(utf8);
-  }
+  // Rewritten in place rather than emptied first: the report changes after every chunk, and
+  // emptying a file frees its blocks, which some file systems make costly (discards, flushes).
+  platform::OverwriteFile(run.m_reportPath, utf8);
 }

@@ -100,6 +100,21 @@ std::size_t CFile::Write(std::string_view bytes) {
   return total;
 }
 
+bool OverwriteFile(const std::string& path, std::string_view bytes) {
+  auto file = CFile::Open(path, O_WRONLY | O_CREAT);
+  if (!file) {
+    return false;
+  }
+  auto oldSize = file->Size();
+  if (file->Write(bytes) != bytes.size()) {
+    return false;
+  }
+  // Cutting a file to the size it has is not free on every file system: only a longer old
+  // content is cut.
+  return (oldSize && *oldSize <= bytes.size()) ||
+         ftruncate(file->Descriptor(), static_cast<off_t>(bytes.size())) == 0;
+}
+
 namespace {
 
 // Where the new content is written before it replaces the target: a hidden name in the target's

@@ -36,10 +36,17 @@ class CFile {
 
  private:
   friend bool ReplaceFileContents(const std::string& path, std::string_view bytes);
+  friend bool OverwriteFile(const std::string& path, std::string_view bytes);
   explicit CFile(int descriptor) : m_descriptor(descriptor) {}
   static std::optional<CFile> Open(const std::string& path, int flags);
   int m_descriptor;
 };
+
+// Makes the file at `path` (created when missing) hold exactly `bytes`, written over its old
+// content in place: the same result as emptying it and writing it anew, but a file that is
+// rewritten many times a second keeps its disk blocks instead of freeing and allocating them
+// each time. False when the file cannot be opened or written.
+bool OverwriteFile(const std::string& path, std::string_view bytes);
 
 // Replaces the file at `path` with `bytes` so that it holds either its old content or all of the
 // new one, never a mixture: the bytes go to a new file in the same folder, which is renamed over

@@ -1,0 +1,143 @@
+// CPU cost of a download: our downloader against curl, fetching the same files from the same
+// local server. The cost counted is the child's user + system CPU time (from wait4), not wall
+// time, since the downloader pauses after every chunk on purpose. Per MiB is the marginal cost:
+// the difference between a large and a small file over the difference in size, so that the
+// fixed cost of starting a program (a GTK window for ours) does not count as download work.
+//
+// Run it on a display with a window manager, so that the window is minimised as users see it:
+//   bench/downloader/run.sh
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_http_server.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kSmallMiB = 4;
+constexpr int kLargeMiB = 36;
+constexpr int kRepetitions = 3;
+
+// Runs `argv` to its end and returns the CPU seconds (user + system) it used.
+double CpuSecondsOf(std::vector<std::string> argv, const std::vector<std::string>& extraEnv) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    environment.emplace_back(*entry);
+  }
+  environment.insert(environment.end(), extraEnv.begin(), extraEnv.end());
+  std::vector<char*> envp;
+  for (auto& entry : environment) {
+    envp.push_back(entry.data());
+  }
+  envp.push_back(nullptr);
+  std::vector<char*> args;
+  for (auto& arg : argv) {
+    args.push_back(arg.data());
+  }
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) {
+    throw std::runtime_error("cannot start " + argv[0]);
+  }
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error(argv[0] + " failed");
+  }
+  auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+std::string Bytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  std::uint64_t state = 88172645463325252ull;
+  for (std::size_t i = 0; i + 8 <= size; i += 8) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    std::memcpy(&bytes[i], &state, 8);
+  }
+  return bytes;
+}
+
+struct CTool {
+  const char* m_name;
+  // Fetches `url` into `folder` and returns the CPU seconds used.
+  double (*m_fetch)(const std::string& url, const CTempFolder& folder);
+};
+
+double FetchWithCurl(const std::string& url, const CTempFolder& folder) {
+  return CpuSecondsOf({"curl", "-s", "-f", "-o", folder.Slashed() + "curl.bin", url}, {});
+}
+
+double FetchWithDownloader(const std::string& url, const CTempFolder& folder) {
+  CTempFolder tasks;
+  tasks.Write("task.xml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TASK guid=\"bench\">"
+              "<TO><![CDATA[" +
+                  folder.Path().string() + "]]></TO><FROM><![CDATA[" + url +
+                  "]]></FROM><NAME><![CDATA[bench]]></NAME></TASK>\n");
+  double seconds = CpuSecondsOf({ProgramPath("downloader"), "updates_dir=" + tasks.Slashed()},
+                                {"XDG_RUNTIME_DIR=" + tasks.Path().string()});
+  if (std::filesystem::exists(tasks.Path() / "task.xml")) {
+    throw std::runtime_error("the downloader did not finish its task");
+  }
+  return seconds;
+}
+
+// The least CPU time of a few runs: other work on the machine only ever adds to it.
+double LeastCpuSeconds(const CTool& tool, const std::string& url, std::size_t size) {
+  double least = 1e9;
+  for (int i = 0; i < kRepetitions; ++i) {
+    CTempFolder folder;
+    least = std::min(least, tool.m_fetch(url, folder));
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+      if (std::filesystem::file_size(entry.path()) != size) {
+        throw std::runtime_error(std::string(tool.m_name) + " fetched a wrong size");
+      }
+    }
+  }
+  return least;
+}
+
+}  // namespace
+
+int main() {
+  if (std::getenv("DISPLAY") == nullptr) {
+    std::fprintf(stderr, "needs a display: run bench/downloader/run.sh\n");
+    return 1;
+  }
+  CTestHttpServer server;
+  const std::size_t small = std::size_t{kSmallMiB} << 20;
+  const std::size_t large = std::size_t{kLargeMiB} << 20;
+  server.AddFile("small.bin", Bytes(small));
+  server.AddFile("large.bin", Bytes(large));
+
+  const CTool kTools[] = {{"curl", &FetchWithCurl}, {"downloader", &FetchWithDownloader}};
+  double perMiB[2] = {};
+  std::printf("%-11s %12s %12s %14s\n", "tool", "CPU 4 MiB s", "CPU 36 MiB s", "CPU ms per MiB");
+  for (int i = 0; i < 2; ++i) {
+    double smallCpu = LeastCpuSeconds(kTools[i], server.Url("/files/small.bin"), small);
+    double largeCpu = LeastCpuSeconds(kTools[i], server.Url("/files/large.bin"), large);
+    perMiB[i] = (largeCpu - smallCpu) / (kLargeMiB - kSmallMiB);
+    std::printf("%-11s %12.3f %12.3f %14.3f\n", kTools[i].m_name, smallCpu, largeCpu,
+                perMiB[i] * 1000);
+  }
+  std::printf("ratio downloader / curl, CPU per MiB: %.2f (goal: at most 1.5)\n",
+              perMiB[1] / std::max(perMiB[0], 1e-6));
+  return 0;
+}
