@@ -67,6 +67,10 @@ struct SizeCase {
   int m_totalKiB;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) {
+  *os << c.m_size << " bytes";
+}
+
 class DownloadSizes : public DownloadRunTest, public testing::WithParamInterface<SizeCase> {};
 
 TEST_P(DownloadSizes, ReportsEveryChunkAndEndsDoneWithTheWholeFile) {

@@ -20,6 +20,7 @@ class CDownloaderProcess {
   // Waits for the end; the exit status, -signal, or -1000 when it did not end within `timeout`.
   int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(60));
   bool Running();
+  pid_t Pid() const { return m_pid; }
   void Kill();  // SIGKILL, then reaped
 
  private:
@@ -30,3 +31,6 @@ class CDownloaderProcess {
 // Checks `condition` every few milliseconds until it holds or `timeout` passes.
 bool WaitFor(const std::function<bool()>& condition,
              std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+// The full path of a program found through PATH, or "".
+std::string FindProgramOnPath(const std::string& name);

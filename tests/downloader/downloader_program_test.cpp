@@ -6,6 +6,7 @@
 
 #include "tests/downloader/downloader_process.h"
 #include "tests/downloader/task_files.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_http_server.h"
 
@@ -111,6 +112,39 @@ TEST_F(DownloaderProgram, KilledAtAnyPointResumesToAnIdenticalFile) {
   EXPECT_EQ(HeaderValue(requests[0], "Range"), "");
   for (std::size_t i = 0; i < killedAt.size(); ++i) {
     EXPECT_EQ(HeaderValue(requests[i + 1], "Range"), "bytes=" + std::to_string(killedAt[i]) + "-");
+  }
+}
+
+TEST_F(DownloaderProgram, EnterOrEscapeEndsTheRunAtOnceAndTheNextRunResumes) {
+  const std::string xdotool = FindProgramOnPath("xdotool");
+  ASSERT_FALSE(xdotool.empty()) << "scripts/setup.sh installs xdotool";
+  std::string source = PatternBytes(300000);
+  m_server.AddFile("file.bin", source);
+  const std::string name = "file.bin?rate=300000";
+  for (const char* key : {"Escape", "Return"}) {
+    SCOPED_TRACE(key);
+    AddTask("a.xml", "g", m_server.Url("/files/" + name));
+    CDownloaderProcess downloader(FolderArguments(), m_runtime.Path().string());
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(m_tasks.Path() / "a.xml.rep"); }));
+    // Without a window manager the window is shown as it is, and can take the focus.
+    auto found = RunChild(
+        {xdotool, "search", "--sync", "--onlyvisible", "--pid", std::to_string(downloader.Pid())},
+        "");
+    std::string window = found.m_output.substr(0, found.m_output.find('\n'));
+    ASSERT_FALSE(window.empty());
+    RunChild({xdotool, "windowfocus", "--sync", window, "key", key}, "");
+    EXPECT_EQ(downloader.Wait(), 0);
+    // It ended without waiting for the download: task file, partial target and LOADING report
+    // stay for the next run.
+    EXPECT_TRUE(fs::exists(m_tasks.Path() / "a.xml"));
+    EXPECT_LT(SizeOf(m_targets.Path() / name), source.size());
+    EXPECT_NE(m_tasks.Read("a.xml.rep").find("cname=\"LOADING\""), std::string::npos);
+
+    CDownloaderProcess next(FolderArguments(), m_runtime.Path().string());
+    EXPECT_EQ(next.Wait(), 0);
+    EXPECT_EQ(m_targets.Read(name), source);
+    EXPECT_FALSE(fs::exists(m_tasks.Path() / "a.xml"));
+    fs::remove(m_targets.Path() / name);
   }
 }
 
