@@ -44,6 +44,11 @@ void CDownloadSequencer::Initialise(const std::vector<std::string>& arguments) {
 }
 
 void CDownloadSequencer::StartNextTask() {
+  // The previous worker posted its DONE as its very last step, so it has ended or is ending;
+  // once it has, the task record is the window thread's alone again.
+  if (m_worker.joinable()) {
+    m_worker.join();
+  }
   DownloadRun& run = *m_run;
   if (!run.m_startFrom.empty()) {
     run.m_taskFilePath = run.m_taskFolder + run.m_startFrom;
@@ -66,10 +71,6 @@ void CDownloadSequencer::StartNextTask() {
     run.m_errorText = platform::Utf8ToAnsi("Ошибка XML: ");
     Post(WM_DL_ERROR, 0);
     return;
-  }
-  // The previous worker posted its DONE as its very last step, so it has ended or is ending.
-  if (m_worker.joinable()) {
-    m_worker.join();
   }
   m_worker = std::thread([run = m_run, this] {
     DownloadWorker(
