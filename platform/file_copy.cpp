@@ -104,7 +104,10 @@ bool CopyRange(int from, CByteMover& mover, std::uint64_t begin, std::uint64_t e
     off_t data = lseek(from, static_cast<off_t>(at), SEEK_DATA);
     if (data < 0) {
       if (errno == ENXIO) {
-        return true;  // nothing but a hole up to the end of the file
+        // Nothing but a hole up to the end of the file, or a file that has shrunk since the copy
+        // began: only the first is a success.
+        struct stat status {};
+        return fstat(from, &status) == 0 && static_cast<std::uint64_t>(status.st_size) >= end;
       }
       return mover.Move(at, end - at);  // no hole information: copy it all
     }
