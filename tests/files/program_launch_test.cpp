@@ -6,9 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "tests/support/temp_folder.h"
 
@@ -24,15 +22,6 @@ const char kRecorder[] =
     "shift\n"
     "printf '%s\\n' \"$@\" > \"$out.part\"\n"
     "mv \"$out.part\" \"$out\"\n";
-
-// The started program runs on its own; wait for what it writes, for a while.
-std::string WaitForFile(const fs::path& path) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!fs::exists(path) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return ReadFileBytes(path);
-}
 
 fs::path WriteProgram(const fs::path& path, std::string_view text) {
   WriteFileBytes(path, text);
@@ -54,7 +43,7 @@ TEST_F(ProgramLaunch, AQuotedPathWithSpacesGetsItsArguments) {
   std::string line = "\"" + program.string() + "\" " + out.string() +
                      R"( one "two words" a\"b "  padded  " C:\dir\ )";
   EXPECT_EQ(FsExec(m_host, line), 1);
-  EXPECT_EQ(WaitForFile(out), "one\ntwo words\na\"b\n  padded  \nC:\\dir\\\n");
+  EXPECT_EQ(WaitForFileBytes(out), "one\ntwo words\na\"b\n  padded  \nC:\\dir\\\n");
 }
 
 TEST_F(ProgramLaunch, TheStartedProgramIsNeitherOurChildNorInOurSession) {
@@ -66,7 +55,7 @@ TEST_F(ProgramLaunch, TheStartedProgramIsNeitherOurChildNorInOurSession) {
   errno = 0;
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
-  std::string text = WaitForFile(out);
+  std::string text = WaitForFileBytes(out);
   int parent = 0, session = 0;
   ASSERT_EQ(std::sscanf(text.c_str(), "%d %d", &parent, &session), 2) << text;
   EXPECT_NE(parent, getpid());
@@ -109,7 +98,7 @@ TEST_F(ProgramLaunch, ProgramLookup) {
   }
   // With no argument left, printf writes one empty line.
   for (const char* name : {"a", "b", "c"}) {
-    EXPECT_EQ(WaitForFile(m_work.Path() / name), "\n") << name;
+    EXPECT_EQ(WaitForFileBytes(m_work.Path() / name), "\n") << name;
   }
 }
 
