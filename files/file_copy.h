@@ -6,9 +6,11 @@
 
 #include "host/host_context.h"
 
-// The bytes copied between two progress messages. Larger chunks gain nothing measurable on a
-// 1 GiB copy and make the page's progress coarser (bench/file_services_bench measures it).
-inline constexpr std::size_t kCopyChunkSize = 8 << 20;
+// The bytes copied between two progress messages. Measured on a 1 GiB copy with a post and a
+// pump per chunk (bench/file_services_bench): 256 KiB 0.198 s, 1 MiB 0.169 s, 4 MiB 0.158 s,
+// 8 MiB 0.158 s, 16 MiB 0.165 s, 64 MiB 0.168 s. 4 MiB is the smallest size at the top: the
+// window is only served between chunks, so smaller chunks keep it answering on slow media.
+inline constexpr std::size_t kCopyChunkSize = 4 << 20;
 
 // Copies `source` to `target` (both unchanged), replacing an existing target only when the whole
 // copy succeeds. Posts WM_FS_COPY_START to the owner first; then, once the data starts,
