@@ -21,8 +21,10 @@ namespace platform {
 namespace {
 
 // Runs in the grandchild between fork and exec, where only async-signal-safe calls are allowed:
-// gives the program the signal state of a fresh process and no descriptor of ours beyond 0-2.
-[[noreturn]] void ExecProgram(const char* program, char* const* argv, int errorPipe) {
+// gives the program the signal state of a fresh process, the null device as standard input,
+// output and error, and no descriptor of ours.
+[[noreturn]] void ExecProgram(const char* program, char* const* argv, int nullDevice,
+                              int errorPipe) {
   struct sigaction defaultAction {};
   defaultAction.sa_handler = SIG_DFL;
   for (int signal = 1; signal < NSIG; ++signal) {
@@ -31,6 +33,9 @@ namespace {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int standard = 0; standard <= 2; ++standard) {
+    dup2(nullDevice, standard);
+  }
   // Close-on-exec rather than close: the error pipe must stay open until the exec itself.
   syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
   execve(program, argv, environ);
@@ -76,8 +81,18 @@ bool StartDetachedProgram(const std::string& program, const std::vector<std::str
   }
   argv.push_back(nullptr);
 
+  // Above 2, so that dup2() onto 0-2 always makes a copy without close-on-exec.
+  int nullDevice = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (nullDevice >= 0 && nullDevice <= 2) {
+    int moved = fcntl(nullDevice, F_DUPFD_CLOEXEC, 3);
+    close(nullDevice);
+    nullDevice = moved;
+  }
   int errorPipe[2];
-  if (pipe2(errorPipe, O_CLOEXEC) != 0) {
+  if (nullDevice < 0 || pipe2(errorPipe, O_CLOEXEC) != 0) {
+    if (nullDevice >= 0) {
+      close(nullDevice);
+    }
     return false;
   }
   // Two forks: the intermediate child ends at once and is reaped here, so the program becomes
@@ -88,7 +103,7 @@ bool StartDetachedProgram(const std::string& program, const std::vector<std::str
     setsid();  // away from our session, so closing our terminal does not end it
     pid_t grandchild = fork();
     if (grandchild == 0) {
-      ExecProgram(osProgram.c_str(), argv.data(), errorPipe[1]);
+      ExecProgram(osProgram.c_str(), argv.data(), nullDevice, errorPipe[1]);
     }
     if (grandchild < 0) {
       int error = errno;
@@ -97,6 +112,7 @@ bool StartDetachedProgram(const std::string& program, const std::vector<std::str
     _exit(0);
   }
   close(errorPipe[1]);
+  close(nullDevice);
   bool started = false;
   if (intermediate > 0) {
     while (waitpid(intermediate, nullptr, 0) < 0 && errno == EINTR) {

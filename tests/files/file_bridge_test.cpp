@@ -4,10 +4,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <thread>
 
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
@@ -148,11 +150,25 @@ TEST(FileBridge, ExecStartsAQuotedPathWithSpacesThatOutlivesTheHost) {
   int pid = std::atoi(written.c_str());
   ASSERT_GT(pid, 0) << written;
   EXPECT_EQ(written, std::to_string(pid) + "\none\ntwo words\n");
+  // Until the script has replaced itself with sleep it still holds its own script file open.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ReadFileBytes("/proc/" + std::to_string(pid) + "/comm") != "sleep\n" &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   // kestrane-bridge has ended by now (RunBridge waited for it); the program still runs.
   std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
   std::size_t close = stat.rfind(')');
   ASSERT_NE(close, std::string::npos) << "the program is gone";
   EXPECT_NE(stat.substr(close + 2, 1), "Z") << stat;
+  // None of the host's descriptors, its answer channel least of all.
+  for (int standard = 0; standard <= 2; ++standard) {
+    auto link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(standard);
+    EXPECT_EQ(fs::read_symlink(link), "/dev/null") << link;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd"),
+                          fs::directory_iterator()),
+            3);
   kill(pid, SIGKILL);
 }
 
