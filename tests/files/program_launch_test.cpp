@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/support/temp_folder.h"
@@ -88,10 +89,14 @@ TEST_F(ProgramLaunch, ProgramLookup) {
       {"  \t ", 0, "blank"},
       {"\"\" x", 0, "empty program name"},
   };
+  // Empty and relative PATH entries would name the current folder: they are passed over.
+  std::string savedPath = std::getenv("PATH");
+  setenv("PATH", (":.:" + savedPath + ":").c_str(), 1);
   std::vector<std::int32_t> results;
   for (const auto& c : kCases) {
     results.push_back(FsExec(m_host, c.m_line));
   }
+  setenv("PATH", savedPath.c_str(), 1);
   fs::current_path(saved);
   for (std::size_t i = 0; i < std::size(kCases); ++i) {
     EXPECT_EQ(results[i], kCases[i].m_expected) << kCases[i].m_what;
