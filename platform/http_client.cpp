@@ -1,0 +1,269 @@
+#include "platform/http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "common/ascii_text.h"
+#include "platform/code_page.h"
+
+namespace platform {
+
+namespace {
+
+struct CCurlEasyDeleter {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct CCurlMultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct CCurlListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// Bytes that libcurl will not take raw in a URL (white space, controls) and every byte of a
+// non-ASCII character are sent percent-encoded; everything else as written.
+std::string EncodeTarget(const std::string& target) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (unsigned char byte : AnsiToUtf8(target)) {
+    if (byte <= 0x20 || byte >= 0x7F) {
+      encoded += '%';
+      encoded += kHex[byte >> 4];
+      encoded += kHex[byte & 0x0F];
+    } else {
+      encoded += static_cast<char>(byte);
+    }
+  }
+  return encoded;
+}
+
+bool IsFollowedRedirect(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+}  // namespace
+
+// One request in flight: the libcurl handles, the head as it arrives and the body bytes received
+// but not yet read. It lives at a fixed address because libcurl's callbacks point at it.
+class CHttpResponse::CTransfer {
+ public:
+  std::unique_ptr<CURLM, CCurlMultiDeleter> m_multi{curl_multi_init()};
+  std::unique_ptr<CURL, CCurlEasyDeleter> m_easy{curl_easy_init()};
+  std::unique_ptr<curl_slist, CCurlListDeleter> m_headers;
+  std::string m_requestBody;
+  bool m_attached = false;
+
+  int m_status = 0;
+  std::string m_reason;
+  bool m_blockHasLocation = false;
+  bool m_headComplete = false;
+
+  bool m_done = false;
+  CURLcode m_result = CURLE_OK;
+
+  std::string m_received;
+  std::size_t m_readOffset = 0;
+
+  ~CTransfer() {
+    if (m_attached) {
+      curl_multi_remove_handle(m_multi.get(), m_easy.get());
+    }
+  }
+
+  std::size_t Buffered() const { return m_received.size() - m_readOffset; }
+
+  // Lets libcurl work until `satisfied()` holds or the transfer has ended.
+  template <typename Predicate>
+  void Drive(Predicate satisfied) {
+    while (!m_done && !satisfied()) {
+      int running = 0;
+      if (curl_multi_perform(m_multi.get(), &running) != CURLM_OK) {
+        Finish(CURLE_FAILED_INIT);
+        break;
+      }
+      int queued = 0;
+      while (CURLMsg* message = curl_multi_info_read(m_multi.get(), &queued)) {
+        if (message->msg == CURLMSG_DONE) {
+          Finish(message->data.result);
+        }
+      }
+      if (m_done || satisfied()) {
+        break;
+      }
+      int ready = 0;
+      curl_multi_poll(m_multi.get(), nullptr, 0, 1000, &ready);
+    }
+  }
+
+  void Finish(CURLcode result) {
+    m_done = true;
+    m_result = result;
+  }
+
+  static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
+    static_cast<CTransfer*>(self)->TakeHeaderLine(std::string_view(data, size * count));
+    return size * count;
+  }
+
+  static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self) {
+    auto* transfer = static_cast<CTransfer*>(self);
+    transfer->m_headComplete = true;
+    transfer->Append(data, size * count);
+    return size * count;
+  }
+
+ private:
+  // libcurl hands every header line of every response, redirects and interim answers included;
+  // the head of interest is the one after which no further response follows.
+  void TakeHeaderLine(std::string_view line) {
+    if (line.substr(0, 5) == "HTTP/") {
+      std::size_t codeStart = line.find(' ');
+      if (codeStart == std::string_view::npos) {
+        return;
+      }
+      std::string_view rest = line.substr(codeStart + 1);
+      m_status = 0;
+      std::size_t i = 0;
+      for (; i < rest.size() && rest[i] >= '0' && rest[i] <= '9'; ++i) {
+        m_status = m_status * 10 + (rest[i] - '0');
+      }
+      rest.remove_prefix(i);
+      if (!rest.empty() && rest.front() == ' ') {
+        rest.remove_prefix(1);
+      }
+      while (!rest.empty() && (rest.back() == '\r' || rest.back() == '\n')) {
+        rest.remove_suffix(1);
+      }
+      m_reason = std::string(rest);
+      m_blockHasLocation = false;
+    } else if (line == "\r\n" || line == "\n") {
+      bool interim = m_status >= 100 && m_status < 200;
+      bool redirected = m_blockHasLocation && IsFollowedRedirect(m_status);
+      if (!interim && !redirected) {
+        m_headComplete = true;
+      }
+    } else if (line.size() > 9 && EqualsIgnoringAsciiCase(line.substr(0, 9), "location:")) {
+      m_blockHasLocation = true;
+    }
+  }
+
+  void Append(const char* data, std::size_t size) {
+    if (m_readOffset == m_received.size()) {
+      m_received.clear();
+      m_readOffset = 0;
+    } else if (m_readOffset > (1u << 20)) {
+      m_received.erase(0, m_readOffset);
+      m_readOffset = 0;
+    }
+    m_received.append(data, size);
+  }
+};
+
+CHttpResponse::CHttpResponse(std::unique_ptr<CTransfer> transfer)
+    : m_transfer(std::move(transfer)) {}
+CHttpResponse::~CHttpResponse() = default;
+CHttpResponse::CHttpResponse(CHttpResponse&&) noexcept = default;
+CHttpResponse& CHttpResponse::operator=(CHttpResponse&&) noexcept = default;
+
+int CHttpResponse::StatusCode() const {
+  return m_transfer->m_status;
+}
+
+const std::string& CHttpResponse::ReasonPhrase() const {
+  return m_transfer->m_reason;
+}
+
+std::optional<std::uint64_t> CHttpResponse::ContentLength() const {
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(m_transfer->m_easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) !=
+          CURLE_OK ||
+      length < 0) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(length);
+}
+
+std::optional<std::size_t> CHttpResponse::ReadBody(char* buffer, std::size_t size) {
+  CTransfer& transfer = *m_transfer;
+  transfer.Drive([&] { return transfer.Buffered() >= size; });
+  std::size_t count = std::min(size, transfer.Buffered());
+  if (count > 0) {
+    std::memcpy(buffer, transfer.m_received.data() + transfer.m_readOffset, count);
+    transfer.m_readOffset += count;
+    return count;
+  }
+  if (transfer.m_done && transfer.m_result == CURLE_OK) {
+    return 0;
+  }
+  return std::nullopt;
+}
+
+std::optional<CHttpResponse> SendHttpRequest(const CHttpRequest& request) {
+  auto transfer = std::make_unique<CHttpResponse::CTransfer>();
+  CURL* easy = transfer->m_easy.get();
+  if (!easy || !transfer->m_multi) {
+    return std::nullopt;
+  }
+  const CHttpUrl& url = request.m_url;
+  std::string address = std::string(url.m_secure ? "https://" : "http://") +
+                        AnsiToUtf8(url.m_host) + ":" + std::to_string(url.m_port) +
+                        EncodeTarget(url.m_target);
+  curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT,
+                   static_cast<long>(request.m_connectTimeout.count()));
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.m_stallTimeout.count()));
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
+  curl_easy_setopt(
+      easy, CURLOPT_USERAGENT,
+      request.m_userAgent.empty() ? kDefaultHttpUserAgent : request.m_userAgent.c_str());
+
+  curl_slist* headers = nullptr;
+  for (const auto& [name, value] : request.m_headers) {
+    headers = curl_slist_append(headers, (name + ": " + value).c_str());
+  }
+  // No "Expect: 100-continue" round trip before a large body.
+  headers = curl_slist_append(headers, "Expect:");
+  transfer->m_headers.reset(headers);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+
+  if (request.m_body) {
+    transfer->m_requestBody = *request.m_body;
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(transfer->m_requestBody.size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->m_requestBody.data());
+  } else {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  }
+  if (request.m_method != "GET" && request.m_method != "POST") {
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.m_method.c_str());
+  }
+
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CHttpResponse::CTransfer::OnHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CHttpResponse::CTransfer::OnBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+
+  if (curl_multi_add_handle(transfer->m_multi.get(), easy) != CURLM_OK) {
+    return std::nullopt;
+  }
+  transfer->m_attached = true;
+  CHttpResponse::CTransfer& running = *transfer;
+  running.Drive([&] { return running.m_headComplete; });
+  if (!running.m_headComplete) {
+    return std::nullopt;
+  }
+  return CHttpResponse(std::move(transfer));
+}
+
+}  // namespace platform

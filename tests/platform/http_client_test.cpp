@@ -1,0 +1,198 @@
+#include "platform/http_client.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "tests/support/test_http_server.h"
+
+namespace {
+
+using platform::CHttpRequest;
+using platform::CHttpUrl;
+using platform::SendHttpRequest;
+using platform::SplitHttpUrl;
+
+TEST(SplitHttpUrl, TakesSchemeHostPortAndTarget) {
+  struct Case {
+    const char* url;
+    std::optional<CHttpUrl> parts;
+  } cases[] = {
+      {"https://host/path?x=1", CHttpUrl{true, "host", 443, "/path?x=1"}},
+      {"HTTPS://host", CHttpUrl{true, "host", 443, "/"}},
+      {"http://host:8080", CHttpUrl{false, "host", 8080, "/"}},
+      {"host/a/b", CHttpUrl{false, "host", 80, "/a/b"}},
+      {"ftp://host/file", CHttpUrl{false, "host", 80, "/file"}},
+      {"http://host?q=1", CHttpUrl{false, "host", 80, "/?q=1"}},
+      {"https://host:8443/x", CHttpUrl{true, "host", 8443, "/x"}},
+      {"http://host/p?u=http://other/", CHttpUrl{false, "host", 80, "/p?u=http://other/"}},
+      {"http://host:65535/", CHttpUrl{false, "host", 65535, "/"}},
+      {"http://host:65536/", std::nullopt},
+      {"http://host:123456/", std::nullopt},
+      {"http://host:/", std::nullopt},
+      {"http://host:8o/", std::nullopt},
+      {"http:///path", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto parts = SplitHttpUrl(c.url);
+    ASSERT_EQ(parts.has_value(), c.parts.has_value()) << c.url;
+    if (parts) {
+      EXPECT_EQ(parts->m_secure, c.parts->m_secure) << c.url;
+      EXPECT_EQ(parts->m_host, c.parts->m_host) << c.url;
+      EXPECT_EQ(parts->m_port, c.parts->m_port) << c.url;
+      EXPECT_EQ(parts->m_target, c.parts->m_target) << c.url;
+    }
+  }
+}
+
+class HttpClient : public ::testing::Test {
+ protected:
+  CHttpRequest Get(const std::string& target) {
+    CHttpRequest request;
+    request.m_url = *SplitHttpUrl(m_server.Url(target));
+    return request;
+  }
+
+  static std::string ReadAll(platform::CHttpResponse& response, std::size_t piece = 51200) {
+    std::string body;
+    std::string buffer(piece, '\0');
+    while (auto count = response.ReadBody(buffer.data(), buffer.size())) {
+      if (*count == 0) {
+        return body;
+      }
+      body.append(buffer.data(), *count);
+    }
+    return body + "<failed>";
+  }
+
+  CTestHttpServer m_server;
+};
+
+std::string Pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  }
+  return bytes;
+}
+
+TEST_F(HttpClient, ReadsTheBodyInPiecesThatWaitUntilFull) {
+  std::string data = Pattern(300000);
+  m_server.AddFile("data.bin", data);
+  auto response = SendHttpRequest(Get("/files/data.bin"));
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->StatusCode(), 200);
+  EXPECT_EQ(response->ReasonPhrase(), "OK");
+  EXPECT_EQ(response->ContentLength(), 300000u);
+  std::string buffer(51200, '\0');
+  EXPECT_EQ(response->ReadBody(buffer.data(), buffer.size()), 51200u) << "a full piece";
+  std::string body = buffer + ReadAll(*response);
+  EXPECT_EQ(body, data);
+  auto requests = m_server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]["request_line"], "GET /files/data.bin HTTP/1.1");
+  EXPECT_EQ(HeaderValue(requests[0], "User-Agent"), platform::kDefaultHttpUserAgent);
+  EXPECT_EQ(HeaderValue(requests[0], "Accept"), "*/*");
+}
+
+TEST_F(HttpClient, SendsAddedHeadersAndABodyWithItsExactLength) {
+  CHttpRequest request = Get("/status/200");
+  request.m_userAgent = "Kestrane";
+  request.m_headers = {{"Cache-Control", "no-cache"}, {"Range", "bytes=5-"}};
+  request.m_body = std::string(3 << 20, 'b');
+  auto response = SendHttpRequest(request);
+  ASSERT_TRUE(response);
+  EXPECT_EQ(ReadAll(*response), "status body");
+  auto requests = m_server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]["method"], "POST");
+  EXPECT_EQ(HeaderValue(requests[0], "User-Agent"), "Kestrane");
+  EXPECT_EQ(HeaderValue(requests[0], "Cache-Control"), "no-cache");
+  EXPECT_EQ(HeaderValue(requests[0], "Range"), "bytes=5-");
+  EXPECT_EQ(HeaderValue(requests[0], "Content-Length"), std::to_string(3 << 20));
+  EXPECT_EQ(HeaderValue(requests[0], "Expect"), "");
+  EXPECT_EQ(RequestBody(requests[0]), *request.m_body);
+
+  request.m_body = "";
+  ASSERT_TRUE(SendHttpRequest(request));
+  EXPECT_EQ(HeaderValue(m_server.Requests().back(), "Content-Length"), "0");
+}
+
+TEST_F(HttpClient, StatusAndReasonOfTheFinalResponse) {
+  m_server.AddFile("a.txt", "final");
+  struct Case {
+    std::string target;
+    int status;
+    std::string reason;
+  } cases[] = {
+      {"/status/404", 404, "Not Found"},
+      {"/status/500?reason=Broken%20Thing", 500, "Broken Thing"},
+      {"/status/201", 201, "Created"},
+      {"/redirect/302?to=/files/a.txt", 200, "OK"},
+      {"/redirect/301?to=/status/404", 404, "Not Found"},
+  };
+  for (const auto& c : cases) {
+    auto response = SendHttpRequest(Get(c.target));
+    ASSERT_TRUE(response) << c.target;
+    EXPECT_EQ(response->StatusCode(), c.status) << c.target;
+    EXPECT_EQ(response->ReasonPhrase(), c.reason) << c.target;
+  }
+  auto redirected = SendHttpRequest(Get("/redirect/302?to=/files/a.txt"));
+  EXPECT_EQ(ReadAll(*redirected), "final");
+}
+
+TEST_F(HttpClient, BodiesWithoutLengthEndWithTheTransfer) {
+  std::string data = Pattern(150000);
+  m_server.AddFile("d.bin", data);
+  for (const char* target : {"/files/d.bin?chunked=1", "/files/d.bin?no_length=1"}) {
+    auto response = SendHttpRequest(Get(target));
+    ASSERT_TRUE(response) << target;
+    EXPECT_EQ(response->ContentLength(), std::nullopt) << target;
+    EXPECT_EQ(ReadAll(*response), data) << target;
+  }
+}
+
+TEST_F(HttpClient, ABodyCutShortDeliversWhatCameThenFails) {
+  m_server.AddFile("d.bin", Pattern(200000));
+  auto response = SendHttpRequest(Get("/files/d.bin?drop_after=70000"));
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->ContentLength(), 200000u);
+  EXPECT_EQ(ReadAll(*response), Pattern(70000) + "<failed>");
+}
+
+TEST_F(HttpClient, AStalledBodyFailsAfterTheStallTimeOut) {
+  CHttpRequest request = Get("/stall");
+  request.m_stallTimeout = std::chrono::seconds(1);
+  auto response = SendHttpRequest(request);
+  ASSERT_TRUE(response);
+  char buffer[16];
+  EXPECT_EQ(response->ReadBody(buffer, sizeof buffer), std::nullopt);
+}
+
+TEST(HttpClientFailures, NoAnswerGivesNoResponse) {
+  CTestHttpServer tls(CTestHttpServer::Tls::SelfSigned);
+  CHttpRequest untrusted;
+  untrusted.m_url = *SplitHttpUrl(tls.Url("/status/200"));
+  EXPECT_FALSE(SendHttpRequest(untrusted)) << "a self-signed certificate is refused";
+
+  // A port that was just free: bound, then closed, so nothing listens there.
+  int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  close(probe);
+  CHttpRequest closedPort;
+  closedPort.m_url = {false, "127.0.0.1", ntohs(address.sin_port), "/"};
+  EXPECT_FALSE(SendHttpRequest(closedPort));
+
+  CHttpRequest unresolvable;
+  unresolvable.m_url = {false, "no-such-host.invalid", 80, "/"};
+  EXPECT_FALSE(SendHttpRequest(unresolvable));
+}
+
+}  // namespace
