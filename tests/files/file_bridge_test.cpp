@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/support/child_process.h"
+#include "tests/support/running_child.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -123,6 +124,32 @@ TEST(FileBridge, CopyWithoutAWindow) {
   EXPECT_EQ(answers, (std::vector<json>{Result(1), Result(0)}));
   EXPECT_EQ(app.Read("target"), "copied bytes");
   EXPECT_FALSE(fs::exists(app.Path() / "other"));
+}
+
+// A disk that fills during the copy (a file size limit stands in for it): the old target stays
+// whole and no temporary file is left.
+TEST(FileBridge, ACopyOntoAFullDiskLeavesTheOldTarget) {
+  CTempFolder app;
+  auto source = app.Write("source", std::string(3 << 20, 's'));
+  app.Write("target", "old target");
+  CRunningChild bridge({ProgramPath("kestrane-bridge"), "--app-dir", app.Path().string()}, {},
+                       {.m_fileSizeLimit = 1 << 20});
+  bridge.SendLine(Request({"fs_copy", source.string(), app.Slashed() + "target"}).dump());
+  EXPECT_EQ(bridge.ReadLine(), R"({"result":0})");
+  app.Write("small", "fits");
+  bridge.SendLine(Request({"fs_copy", app.Slashed() + "small", app.Slashed() + "target"}).dump());
+  EXPECT_EQ(bridge.ReadLine(), R"({"result":1})") << "a copy that fits still works";
+  EXPECT_EQ(app.Read("target"), "fits");
+  app.Write("target", "old target");
+  bridge.SendLine(Request({"fs_copy", source.string(), app.Slashed() + "target"}).dump());
+  EXPECT_EQ(bridge.ReadLine(), R"({"result":0})");
+  EXPECT_EQ(app.Read("target"), "old target");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(app.Path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Log", "interface", "small", "source", "target"}));
 }
 
 // The program gets its arguments, goes on running after kestrane-bridge has ended, and is not
