@@ -65,6 +65,10 @@ std::optional<std::uint64_t> CFile::Size() const {
   return static_cast<std::uint64_t>(status.st_size);
 }
 
+void CFile::AdviseSequentialReading() {
+  posix_fadvise(m_descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
 std::optional<std::size_t> CFile::Read(void* buffer, std::size_t size) {
   auto* at = static_cast<char*>(buffer);
   std::size_t total = 0;
@@ -129,15 +133,50 @@ std::string TemporaryNameBeside(const std::string& osPath) {
 
 }  // namespace
 
-bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
-  std::string osPath = ToOsPath(path);
-  if (osPath.empty()) {
+std::optional<CTemporaryFile> CTemporaryFile::CreateBeside(const std::string& osPath) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string temporaryPath = TemporaryNameBeside(osPath);
+    int descriptor = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor >= 0) {
+      return CTemporaryFile{CFile(descriptor), std::move(temporaryPath)};
+    }
+    if (errno != EEXIST) {
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+void CTemporaryFile::Discard() {
+  m_file = CFile(-1);
+  unlink(m_osPath.c_str());
+}
+
+bool CTemporaryFile::CloseAndRenameOver(const std::string& osTarget) {
+  m_file = CFile(-1);
+  if (rename(m_osPath.c_str(), osTarget.c_str()) != 0) {
+    unlink(m_osPath.c_str());
     return false;
   }
-  // Writing through a symbolic link updates the file it points to, not the link.
+  return true;
+}
+
+std::string ResolvedOsPath(const std::string& path) {
+  std::string osPath = ToOsPath(path);
+  if (osPath.empty()) {
+    return osPath;
+  }
   if (char* resolved = realpath(osPath.c_str(), nullptr)) {
     osPath = resolved;
     free(resolved);
+  }
+  return osPath;
+}
+
+bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
+  std::string osPath = ResolvedOsPath(path);
+  if (osPath.empty()) {
+    return false;
   }
   struct stat oldStatus {};
   const bool replacing = stat(osPath.c_str(), &oldStatus) == 0;
@@ -145,28 +184,19 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
     return false;
   }
 
-  std::string temporaryPath;
-  int descriptor = -1;
-  for (int attempt = 0; attempt < 16 && descriptor < 0; ++attempt) {
-    temporaryPath = TemporaryNameBeside(osPath);
-    descriptor = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor < 0 && errno != EEXIST) {
-      return false;
-    }
-  }
-  if (descriptor < 0) {
+  auto temporary = CTemporaryFile::CreateBeside(osPath);
+  if (!temporary) {
     return false;
   }
-  CFile temporary(descriptor);
-  bool written = temporary.Write(bytes) == bytes.size() &&
+  int descriptor = temporary->m_file.Descriptor();
+  bool written = temporary->m_file.Write(bytes) == bytes.size() &&
                  (!replacing || fchmod(descriptor, oldStatus.st_mode & 07777) == 0) &&
                  fsync(descriptor) == 0;
-  temporary = CFile(-1);
-  if (!written || rename(temporaryPath.c_str(), osPath.c_str()) != 0) {
-    unlink(temporaryPath.c_str());
+  if (!written) {
+    temporary->Discard();
     return false;
   }
-  return true;
+  return temporary->CloseAndRenameOver(osPath);
 }
 
 }  // namespace platform

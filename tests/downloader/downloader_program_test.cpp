@@ -145,6 +145,7 @@ TEST_F(DownloaderProgram, EnterOrEscapeEndsTheRunAtOnceAndTheNextRunResumes) {
     EXPECT_EQ(m_targets.Read(name), source);
     EXPECT_FALSE(fs::exists(m_tasks.Path() / "a.xml"));
     fs::remove(m_targets.Path() / name);
+    fs::remove(m_tasks.Path() / "a.xml.rep");
   }
 }
 
