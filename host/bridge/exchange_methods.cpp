@@ -1,4 +1,17 @@
+#include "exchange/order_number.h"
 #include "host/bridge/bridge_methods.h"
+
+namespace {
+
+// The packing methods raise the invalid-argument error for short letters or a short date.
+CBridgeOutcome OrInvalidArgument(std::optional<std::string> text) {
+  if (!text) {
+    return BridgeError::InvalidArgument;
+  }
+  return std::move(*text);
+}
+
+}  // namespace
 
 CBridgeOutcome Bridge_fs_arhive_read(const CBridgeCall&) {
   return BridgeError::NotImplemented;
@@ -16,14 +29,16 @@ CBridgeOutcome Bridge_net_send_post(const CBridgeCall&) {
   return BridgeError::NotImplemented;
 }
 
-CBridgeOutcome Bridge_get_orderNumber(const CBridgeCall&) {
-  return BridgeError::NotImplemented;
+CBridgeOutcome Bridge_get_orderNumber(const CBridgeCall& call) {
+  return OrInvalidArgument(
+      GetOrderNumber(call.Integer(0), call.Integer(1), call.Integer(2), call.String(3)));
 }
 
-CBridgeOutcome Bridge_get_orderNumber_ext(const CBridgeCall&) {
-  return BridgeError::NotImplemented;
+CBridgeOutcome Bridge_get_orderNumber_ext(const CBridgeCall& call) {
+  return OrInvalidArgument(GetOrderNumberExt(call.String(0), call.Integer(1), call.Integer(2),
+                                             call.Integer(3), call.String(4)));
 }
 
-CBridgeOutcome Bridge_get_decodeOrderNumber(const CBridgeCall&) {
-  return BridgeError::NotImplemented;
+CBridgeOutcome Bridge_get_decodeOrderNumber(const CBridgeCall& call) {
+  return GetDecodeOrderNumber(call.String(0));
 }
