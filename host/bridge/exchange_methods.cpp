@@ -1,3 +1,5 @@
+#include "exchange/archive_read.h"
+#include "exchange/archive_write.h"
 #include "exchange/order_number.h"
 #include "host/bridge/bridge_methods.h"
 
@@ -13,12 +15,12 @@ CBridgeOutcome OrInvalidArgument(std::optional<std::string> text) {
 
 }  // namespace
 
-CBridgeOutcome Bridge_fs_arhive_read(const CBridgeCall&) {
-  return BridgeError::NotImplemented;
+CBridgeOutcome Bridge_fs_arhive_read(const CBridgeCall& call) {
+  return FsArhiveRead(call.String(0), call.String(1));
 }
 
-CBridgeOutcome Bridge_fs_arhive_write(const CBridgeCall&) {
-  return BridgeError::NotImplemented;
+CBridgeOutcome Bridge_fs_arhive_write(const CBridgeCall& call) {
+  return FsArhiveWrite(call.String(0), call.String(1), call.String(2));
 }
 
 CBridgeOutcome Bridge_net_check_url(const CBridgeCall&) {

@@ -1,0 +1,242 @@
+#include "platform/zip_writer.h"
+
+#include <fcntl.h>
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "platform/zip_descriptor_io.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint16_t kDataDescriptorFlag = 0x0008;
+constexpr short kZip64ExtraId = 0x0001;
+constexpr std::size_t kCopyPiece = 64 * 1024;
+
+zipFile Archive(void* archive) {
+  return static_cast<zipFile>(archive);
+}
+
+// A fresh hidden name beside `osPath`, so that the final rename stays on one volume.
+std::string TemporaryNameBeside(const std::string& osPath) {
+  static std::mt19937_64 generator{std::random_device{}()};
+  std::size_t slash = osPath.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : osPath.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? osPath : osPath.substr(slash + 1);
+  return folder + "." + name + "." + std::to_string(generator() % 1000000000) + ".tmp";
+}
+
+// The kit writes its own Zip64 blocks where they are needed; a copied one would be a second.
+std::string WithoutZip64Block(std::string extra) {
+  int size = static_cast<int>(extra.size());
+  if (size > 0 && zipRemoveExtraInfoBlock(extra.data(), &size, kZip64ExtraId) == ZIP_OK) {
+    extra.resize(static_cast<std::size_t>(size));
+  }
+  return extra;
+}
+
+}  // namespace
+
+std::uint32_t MsDosDateTime(const CLocalTime& time) {
+  if (time.m_year < 1980) {
+    return (1u << 21) | (1u << 16);
+  }
+  const auto year = static_cast<std::uint32_t>(std::min(time.m_year - 1980, 127));
+  return (year << 25) | (static_cast<std::uint32_t>(time.m_month) << 21) |
+         (static_cast<std::uint32_t>(time.m_day) << 16) |
+         (static_cast<std::uint32_t>(time.m_hour) << 11) |
+         (static_cast<std::uint32_t>(time.m_minute) << 5) |
+         (static_cast<std::uint32_t>(time.m_second) / 2);
+}
+
+std::optional<CZipWriter> CZipWriter::CreateReplacement(const CZipReader& original) {
+  struct stat status {};
+  if (fstat(original.m_descriptor, &status) != 0) {
+    return std::nullopt;
+  }
+  CZipWriter writer;
+  writer.m_targetPath = original.m_osPath;
+  writer.m_targetMode = status.st_mode & 07777;
+  writer.m_targetOwner = status.st_uid;
+  writer.m_targetGroup = status.st_gid;
+  for (int attempt = 0; attempt < 16 && writer.m_descriptor < 0; ++attempt) {
+    writer.m_temporaryPath = TemporaryNameBeside(writer.m_targetPath);
+    writer.m_descriptor =
+        open(writer.m_temporaryPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (writer.m_descriptor < 0 && errno != EEXIST) {
+      writer.m_temporaryPath.clear();
+      return std::nullopt;
+    }
+  }
+  if (writer.m_descriptor < 0) {
+    writer.m_temporaryPath.clear();
+    return std::nullopt;
+  }
+  zlib_filefunc64_def functions = DescriptorFileFunctions();
+  writer.m_archive = zipOpen2_64(&writer.m_descriptor, APPEND_STATUS_CREATE, nullptr, &functions);
+  if (writer.m_archive == nullptr) {
+    return std::nullopt;
+  }
+  return writer;
+}
+
+CZipWriter::CZipWriter(CZipWriter&& other) noexcept
+    : m_descriptor(std::exchange(other.m_descriptor, -1)),
+      m_archive(std::exchange(other.m_archive, nullptr)),
+      m_temporaryPath(std::exchange(other.m_temporaryPath, {})),
+      m_targetPath(std::move(other.m_targetPath)),
+      m_targetMode(other.m_targetMode),
+      m_targetOwner(other.m_targetOwner),
+      m_targetGroup(other.m_targetGroup) {}
+
+CZipWriter& CZipWriter::operator=(CZipWriter&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    m_descriptor = std::exchange(other.m_descriptor, -1);
+    m_archive = std::exchange(other.m_archive, nullptr);
+    m_temporaryPath = std::exchange(other.m_temporaryPath, {});
+    m_targetPath = std::move(other.m_targetPath);
+    m_targetMode = other.m_targetMode;
+    m_targetOwner = other.m_targetOwner;
+    m_targetGroup = other.m_targetGroup;
+  }
+  return *this;
+}
+
+CZipWriter::~CZipWriter() {
+  Discard();
+}
+
+void CZipWriter::Discard() {
+  if (m_archive != nullptr) {
+    zipClose(Archive(m_archive), nullptr);
+    m_archive = nullptr;
+  }
+  if (m_descriptor >= 0) {
+    close(m_descriptor);
+    m_descriptor = -1;
+  }
+  if (!m_temporaryPath.empty()) {
+    unlink(m_temporaryPath.c_str());
+    m_temporaryPath.clear();
+  }
+}
+
+bool CZipWriter::CopyEntry(CZipReader& reader, std::size_t index) {
+  if (m_archive == nullptr || !reader.GoToEntry(index)) {
+    return false;
+  }
+  const CZipEntry& entry = reader.m_entries[index];
+  // The kit writes names and comments as C strings.
+  if (entry.m_name.find('\0') != std::string::npos ||
+      entry.m_comment.find('\0') != std::string::npos) {
+    return false;
+  }
+  unzFile source = static_cast<unzFile>(reader.m_archive);
+  int method = 0;
+  int level = 0;
+  if (unzOpenCurrentFile2(source, &method, &level, 1) != UNZ_OK) {
+    return false;
+  }
+  std::string localExtra(
+      static_cast<std::size_t>(std::max(0, unzGetLocalExtrafield(source, nullptr, 0))), '\0');
+  bool copied =
+      unzGetLocalExtrafield(source, localExtra.data(), static_cast<unsigned>(localExtra.size())) ==
+      static_cast<int>(localExtra.size());
+  localExtra = WithoutZip64Block(std::move(localExtra));
+  const std::string centralExtra = WithoutZip64Block(entry.m_extra);
+
+  zip_fileinfo info{};
+  info.dosDate = entry.m_dosDateTime;
+  info.internal_fa = entry.m_internalAttributes;
+  info.external_fa = entry.m_externalAttributes;
+  // The copy's local header carries the sizes, so it needs no data descriptor; an encrypted
+  // entry keeps the flag because its password check byte depends on it.
+  std::uint16_t flags = entry.m_flags;
+  if (!entry.Encrypted()) {
+    flags &= static_cast<std::uint16_t>(~kDataDescriptorFlag);
+  }
+  const bool zip64 =
+      entry.m_uncompressedSize >= 0xFFFFFFFFu || entry.m_compressedSize >= 0xFFFFFFFFu;
+  zipFile target = Archive(m_archive);
+  copied = copied && zipOpenNewFileInZip4_64(
+                         target, entry.m_name.c_str(), &info, localExtra.data(),
+                         static_cast<uInt>(localExtra.size()), centralExtra.data(),
+                         static_cast<uInt>(centralExtra.size()),
+                         entry.m_comment.empty() ? nullptr : entry.m_comment.c_str(), method,
+                         Z_DEFAULT_COMPRESSION, 1, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0,
+                         entry.m_versionMadeBy, flags, zip64 ? 1 : 0) == ZIP_OK;
+  std::vector<char> buffer(kCopyPiece);
+  std::uint64_t total = 0;
+  while (copied) {
+    const int count =
+        unzReadCurrentFile(source, buffer.data(), static_cast<unsigned>(buffer.size()));
+    if (count < 0) {
+      copied = false;
+    } else if (count == 0) {
+      break;
+    } else {
+      copied = zipWriteInFileInZip(target, buffer.data(), static_cast<unsigned>(count)) == ZIP_OK;
+      total += static_cast<std::uint64_t>(count);
+    }
+  }
+  copied = copied && total == entry.m_compressedSize;
+  unzCloseCurrentFile(source);
+  return zipCloseFileInZipRaw64(target, entry.m_uncompressedSize, entry.m_crc) == ZIP_OK && copied;
+}
+
+bool CZipWriter::AddDeflatedEntry(const CZipNewEntry& entry, std::string_view data) {
+  if (m_archive == nullptr || entry.m_name.find('\0') != std::string::npos) {
+    return false;
+  }
+  zip_fileinfo info{};
+  info.dosDate = entry.m_dosDateTime;
+  info.external_fa = entry.m_externalAttributes;
+  zipFile target = Archive(m_archive);
+  if (zipOpenNewFileInZip4_64(target, entry.m_name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                              Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8,
+                              Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0,
+                              data.size() >= 0xFFFFFFFFu ? 1 : 0) != ZIP_OK) {
+    return false;
+  }
+  bool written = true;
+  while (written && !data.empty()) {
+    const auto piece = static_cast<unsigned>(std::min<std::size_t>(data.size(), 1 << 30));
+    written = zipWriteInFileInZip(target, data.data(), piece) == ZIP_OK;
+    data.remove_prefix(piece);
+  }
+  return zipCloseFileInZip(target) == ZIP_OK && written;
+}
+
+bool CZipWriter::Commit(const std::string& comment) {
+  if (m_archive == nullptr) {
+    return false;
+  }
+  const int closed = zipClose(Archive(std::exchange(m_archive, nullptr)),
+                              comment.empty() ? nullptr : comment.c_str());
+  if (closed != ZIP_OK) {
+    return false;
+  }
+  // Owner and group can only be kept by a privileged process; the permission bits always.
+  if (fchown(m_descriptor, m_targetOwner, m_targetGroup) != 0) {
+    // Not privileged: the new file belongs to this process's user, as any file it creates.
+  }
+  if (fchmod(m_descriptor, m_targetMode) != 0 || fsync(m_descriptor) != 0) {
+    return false;
+  }
+  if (rename(m_temporaryPath.c_str(), m_targetPath.c_str()) != 0) {
+    return false;
+  }
+  m_temporaryPath.clear();
+  return true;
+}
+
+}  // namespace platform
