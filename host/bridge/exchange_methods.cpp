@@ -1,6 +1,8 @@
 #include "exchange/archive_read.h"
 #include "exchange/archive_write.h"
+#include "exchange/form_post.h"
 #include "exchange/order_number.h"
+#include "exchange/url_check.h"
 #include "host/bridge/bridge_methods.h"
 
 namespace {
@@ -23,12 +25,12 @@ CBridgeOutcome Bridge_fs_arhive_write(const CBridgeCall& call) {
   return FsArhiveWrite(call.String(0), call.String(1), call.String(2));
 }
 
-CBridgeOutcome Bridge_net_check_url(const CBridgeCall&) {
-  return BridgeError::NotImplemented;
+CBridgeOutcome Bridge_net_check_url(const CBridgeCall& call) {
+  return NetCheckUrl(call.String(0));
 }
 
-CBridgeOutcome Bridge_net_send_post(const CBridgeCall&) {
-  return BridgeError::NotImplemented;
+CBridgeOutcome Bridge_net_send_post(const CBridgeCall& call) {
+  return NetSendPost(call.String(0), call.String(1));
 }
 
 CBridgeOutcome Bridge_get_orderNumber(const CBridgeCall& call) {
