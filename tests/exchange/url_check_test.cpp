@@ -24,6 +24,9 @@ TEST(UrlCheck, GivesTheReasonPhraseOfTheFinalAnswer) {
       {"/status/200?reason=", ""},
       {"/redirect/302?to=/status/404", "Not Found"},
       {"/redirect/301?to=/redirect/307%3Fto%3D/status/200", "OK"},
+      // Every 3xx with a Location is followed, so its own phrase is never the answer.
+      {"/redirect/300?to=/status/404", "Not Found"},
+      {"/redirect/305?to=/status/404", "Not Found"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(NetCheckUrl(server.Url(c.target)), c.reason) << c.target;
