@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <random>
 #include <utility>
 
 #include "platform/file_system.h"
+#include "platform/temporary_name.h"
 
 namespace platform {
 
@@ -99,20 +99,6 @@ std::size_t CFile::Write(std::string_view bytes) {
   }
   return total;
 }
-
-namespace {
-
-// Where the new content is written before it replaces the target: a hidden name in the target's
-// folder, so that the final rename stays on one volume.
-std::string TemporaryNameBeside(const std::string& osPath) {
-  static std::mt19937_64 generator{std::random_device{}()};
-  std::size_t slash = osPath.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : osPath.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? osPath : osPath.substr(slash + 1);
-  return folder + "." + name + "." + std::to_string(generator() % 1000000000) + ".tmp";
-}
-
-}  // namespace
 
 bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
   std::string osPath = ToOsPath(path);

@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
 #include <utility>
 #include <vector>
 
+#include "platform/temporary_name.h"
 #include "platform/zip_descriptor_io.h"
 
 namespace platform {
@@ -23,15 +23,6 @@ constexpr std::size_t kCopyPiece = 64 * 1024;
 
 zipFile Archive(void* archive) {
   return static_cast<zipFile>(archive);
-}
-
-// A fresh hidden name beside `osPath`, so that the final rename stays on one volume.
-std::string TemporaryNameBeside(const std::string& osPath) {
-  static std::mt19937_64 generator{std::random_device{}()};
-  std::size_t slash = osPath.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : osPath.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? osPath : osPath.substr(slash + 1);
-  return folder + "." + name + "." + std::to_string(generator() % 1000000000) + ".tmp";
 }
 
 // The kit writes its own Zip64 blocks where they are needed; a copied one would be a second.
