@@ -1,6 +1,5 @@
 #include "host/headless/json_protocol.h"
 
-#include <cmath>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
@@ -45,26 +44,33 @@ json ResultToJson(const ScriptValue& value) {
 
 }  // namespace
 
-std::string AnswerBridgeRequest(std::string_view requestLine, CHostContext& host,
-                                IBridgeWindow& window) {
-  const json badRequest = {{"error", "bad request"}};
+std::optional<CBridgeRequest> ParseBridgeRequest(std::string_view requestLine) {
   json request = json::parse(requestLine, nullptr, /*allow_exceptions=*/false);
   if (!request.is_array() || request.empty() || !request[0].is_string()) {
-    return Answer(badRequest);
+    return std::nullopt;
   }
-  std::vector<ScriptValue> arguments;
+  CBridgeRequest parsed{request[0].get<std::string>(), {}};
   for (std::size_t i = 1; i < request.size(); ++i) {
     auto argument = ArgumentFromJson(request[i]);
     if (!argument) {
-      return Answer(badRequest);
+      return std::nullopt;
     }
-    arguments.push_back(std::move(*argument));
+    parsed.m_arguments.push_back(std::move(*argument));
   }
-  auto id = LookUpBridgeMethod(request[0].get<std::string>());
+  return parsed;
+}
+
+std::string AnswerBridgeRequest(std::string_view requestLine, CHostContext& host,
+                                IBridgeWindow& window) {
+  auto request = ParseBridgeRequest(requestLine);
+  if (!request) {
+    return Answer({{"error", "bad request"}});
+  }
+  auto id = LookUpBridgeMethod(request->m_method);
   if (!id) {
     return Answer({{"error", BridgeErrorName(BridgeError::UnknownName)}});
   }
-  CInvocationResult result = InvokeBridgeMethod(*id, arguments, host, window);
+  CInvocationResult result = InvokeBridgeMethod(*id, request->m_arguments, host, window);
   if (result.m_error) {
     return Answer({{"error", BridgeErrorName(*result.m_error)}});
   }

@@ -1,0 +1,103 @@
+#include "tests/support/running_child.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+CRunningChild::CRunningChild(const std::vector<std::string>& argv, const std::string& workingFolder,
+                             CLimits limits) {
+  int toChild[2], fromChild[2];
+  if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  std::vector<char*> args;
+  for (const auto& arg : argv) {
+    args.push_back(const_cast<char*>(arg.c_str()));
+  }
+  args.push_back(nullptr);
+  m_pid = fork();
+  if (m_pid < 0) {
+    throw std::runtime_error("fork");
+  }
+  if (m_pid == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    dup2(toChild[0], 0);
+    dup2(fromChild[1], 1);
+    if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) {
+      _exit(126);
+    }
+    if (limits.m_fileSizeLimit) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit = {*limits.m_fileSizeLimit, *limits.m_fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(toChild[0]);
+  close(fromChild[1]);
+  m_input = toChild[1];
+  m_output = fdopen(fromChild[0], "r");
+}
+
+CRunningChild::~CRunningChild() {
+  if (!m_status) {
+    Kill();
+  }
+  CloseInput();
+  if (m_output) {
+    fclose(m_output);
+  }
+}
+
+bool CRunningChild::SendLine(const std::string& line) {
+  std::string data = line + "\n";
+  std::size_t sent = 0;
+  while (sent < data.size()) {
+    ssize_t count = write(m_input, data.data() + sent, data.size() - sent);
+    if (count <= 0) {
+      return false;
+    }
+    sent += static_cast<std::size_t>(count);
+  }
+  return true;
+}
+
+std::optional<std::string> CRunningChild::ReadLine() {
+  std::string line;
+  for (int c; (c = fgetc(m_output)) != EOF;) {
+    if (c == '\n') {
+      return line;
+    }
+    line += static_cast<char>(c);
+  }
+  return line.empty() ? std::nullopt : std::optional<std::string>(line);
+}
+
+void CRunningChild::CloseInput() {
+  if (m_input >= 0) {
+    close(m_input);
+    m_input = -1;
+  }
+}
+
+void CRunningChild::Kill() {
+  if (!m_status) {
+    kill(m_pid, SIGKILL);
+    Wait();
+  }
+}
+
+int CRunningChild::Wait() {
+  if (!m_status) {
+    int status = 0;
+    while (waitpid(m_pid, &status, 0) < 0) {
+    }
+    m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  }
+  return *m_status;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A child process that the test talks to line by line and may kill at any moment. Killed (and
+// reaped) when the object goes, if it still runs.
+class CRunningChild {
+ public:
+  struct CLimits {
+    // RLIMIT_FSIZE, with SIGXFSZ ignored: a write past it fails as on a full disk.
+    std::optional<std::uint64_t> m_fileSizeLimit;
+  };
+
+  CRunningChild(const std::vector<std::string>& argv, const std::string& workingFolder = {},
+                CLimits limits = {});
+  ~CRunningChild();
+  CRunningChild(const CRunningChild&) = delete;
+  CRunningChild& operator=(const CRunningChild&) = delete;
+
+  pid_t Pid() const { return m_pid; }
+  bool SendLine(const std::string& line);
+  // The next line of its standard output, without the line feed; nullopt at its end.
+  std::optional<std::string> ReadLine();
+  void CloseInput();
+  // Sends SIGKILL and reaps the process.
+  void Kill();
+  // Waits for the end; the exit status, or minus the signal that ended it.
+  int Wait();
+
+ private:
+  pid_t m_pid = -1;
+  int m_input = -1;
+  FILE* m_output = nullptr;
+  std::optional<int> m_status;
+};
