@@ -1,5 +1,6 @@
 #include "platform/zip_descriptor_io.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,7 +14,7 @@ FILE* Stream(voidpf stream) {
 }
 
 voidpf ZCALLBACK OpenDuplicate(voidpf, const void* descriptor, int mode) {
-  int duplicate = dup(*static_cast<const int*>(descriptor));
+  int duplicate = fcntl(*static_cast<const int*>(descriptor), F_DUPFD_CLOEXEC, 0);
   if (duplicate < 0) {
     return nullptr;
   }

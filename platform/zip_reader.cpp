@@ -66,17 +66,20 @@ std::optional<CZipReader> CZipReader::Open(const std::string& path, Access acces
     return std::nullopt;
   }
   const bool update = access == Access::Update;
-  reader.m_descriptor = open(reader.m_osPath.c_str(), (update ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  // Non-blocking, so that a FIFO does not wait for a writer before it is found not to be a file.
+  reader.m_descriptor =
+      open(reader.m_osPath.c_str(), (update ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
   if (reader.m_descriptor < 0) {
-    return std::nullopt;
-  }
-  // Readers share the file, an update has it alone; the locks bind the programs of this system.
-  if (flock(reader.m_descriptor, (update ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
     return std::nullopt;
   }
   struct stat opened {};
   struct stat named {};
-  if (fstat(reader.m_descriptor, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+  if (fstat(reader.m_descriptor, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+      fcntl(reader.m_descriptor, F_SETFL, 0) != 0) {
+    return std::nullopt;
+  }
+  // Readers share the file, an update has it alone; the locks bind the programs of this system.
+  if (flock(reader.m_descriptor, (update ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
     return std::nullopt;
   }
   // An update that replaced the file between our open and our lock would be lost by ours.

@@ -1,6 +1,7 @@
 #include "exchange/archive_read.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/code_page.h"
 #include "platform/zip_reader.h"
@@ -129,6 +130,9 @@ TEST_F(ArchiveRead, MissingOrInvalidArchivesGiveNothingAndStayAsTheyWere) {
   EXPECT_EQ(FsArhiveRead((m_folder.Path() / "text.zip").string(), "a.txt"), "");
   EXPECT_EQ(m_folder.Read("text.zip"), "this is not an archive at all");
   EXPECT_EQ(FsArhiveRead(m_folder.Path().string(), "a.txt"), "");  // a folder
+  // A FIFO without a writer is not waited for.
+  ASSERT_EQ(mkfifo((m_folder.Path() / "fifo.zip").c_str(), 0600), 0);
+  EXPECT_EQ(FsArhiveRead((m_folder.Path() / "fifo.zip").string(), "a.txt"), "");
 
   MakeArchive(ArchivePath(), {{"a.txt", "text"}});
   const std::string before = ReadFileBytes(ArchivePath());

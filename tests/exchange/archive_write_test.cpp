@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <random>
 
@@ -161,7 +162,9 @@ TEST_F(ArchiveWrite, OnlyAnExistingArchiveIsWritten) {
   m_folder.Write("text.zip", "not an archive");
   EXPECT_EQ(FsArhiveWrite((m_folder.Path() / "text.zip").string(), "a.txt", "text"), 0);
   EXPECT_EQ(m_folder.Read("text.zip"), "not an archive");
-  EXPECT_EQ(FolderFiles(), (NameList{"empty.zip", "text.zip"}));
+  ASSERT_EQ(mkfifo((m_folder.Path() / "fifo.zip").c_str(), 0600), 0);
+  EXPECT_EQ(FsArhiveWrite((m_folder.Path() / "fifo.zip").string(), "a.txt", "text"), 0);
+  EXPECT_EQ(FolderFiles(), (NameList{"empty.zip", "fifo.zip", "text.zip"}));
 }
 
 TEST_F(ArchiveWrite, AFailedWriteLeavesTheArchiveAsItWas) {
