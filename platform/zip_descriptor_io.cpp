@@ -13,8 +13,9 @@ FILE* Stream(voidpf stream) {
   return static_cast<FILE*>(stream);
 }
 
-voidpf ZCALLBACK OpenDuplicate(voidpf, const void* descriptor, int mode) {
-  int duplicate = fcntl(*static_cast<const int*>(descriptor), F_DUPFD_CLOEXEC, 0);
+voidpf ZCALLBACK OpenDuplicate(voidpf, const void* path, int mode) {
+  const auto* file = static_cast<const CKitFile*>(path);
+  int duplicate = fcntl(file->m_descriptor, F_DUPFD_CLOEXEC, 0);
   if (duplicate < 0) {
     return nullptr;
   }
@@ -22,6 +23,7 @@ voidpf ZCALLBACK OpenDuplicate(voidpf, const void* descriptor, int mode) {
   if (stream == nullptr) {
     close(duplicate);
   }
+  file->m_stream = stream;
   return stream;
 }
 

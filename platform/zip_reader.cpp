@@ -89,7 +89,8 @@ std::optional<CZipReader> CZipReader::Open(const std::string& path, Access acces
   }
 
   zlib_filefunc64_def functions = DescriptorFileFunctions();
-  reader.m_archive = unzOpen2_64(&reader.m_descriptor, &functions);
+  const CKitFile kitFile{reader.m_descriptor};
+  reader.m_archive = unzOpen2_64(&kitFile, &functions);
   if (reader.m_archive == nullptr) {
     return std::nullopt;
   }

@@ -72,7 +72,9 @@ std::optional<CZipWriter> CZipWriter::CreateReplacement(const CZipReader& origin
     return std::nullopt;
   }
   zlib_filefunc64_def functions = DescriptorFileFunctions();
-  writer.m_archive = zipOpen2_64(&writer.m_descriptor, APPEND_STATUS_CREATE, nullptr, &functions);
+  const CKitFile kitFile{writer.m_descriptor};
+  writer.m_archive = zipOpen2_64(&kitFile, APPEND_STATUS_CREATE, nullptr, &functions);
+  writer.m_stream = kitFile.m_stream;
   if (writer.m_archive == nullptr) {
     return std::nullopt;
   }
@@ -82,6 +84,7 @@ std::optional<CZipWriter> CZipWriter::CreateReplacement(const CZipReader& origin
 CZipWriter::CZipWriter(CZipWriter&& other) noexcept
     : m_descriptor(std::exchange(other.m_descriptor, -1)),
       m_archive(std::exchange(other.m_archive, nullptr)),
+      m_stream(std::exchange(other.m_stream, nullptr)),
       m_temporaryPath(std::exchange(other.m_temporaryPath, {})),
       m_targetPath(std::move(other.m_targetPath)),
       m_targetMode(other.m_targetMode),
@@ -93,6 +96,7 @@ CZipWriter& CZipWriter::operator=(CZipWriter&& other) noexcept {
     Discard();
     m_descriptor = std::exchange(other.m_descriptor, -1);
     m_archive = std::exchange(other.m_archive, nullptr);
+    m_stream = std::exchange(other.m_stream, nullptr);
     m_temporaryPath = std::exchange(other.m_temporaryPath, {});
     m_targetPath = std::move(other.m_targetPath);
     m_targetMode = other.m_targetMode;
@@ -110,6 +114,7 @@ void CZipWriter::Discard() {
   if (m_archive != nullptr) {
     zipClose(Archive(m_archive), nullptr);
     m_archive = nullptr;
+    m_stream = nullptr;
   }
   if (m_descriptor >= 0) {
     close(m_descriptor);
@@ -149,12 +154,6 @@ bool CZipWriter::CopyEntry(CZipReader& reader, std::size_t index) {
   info.dosDate = entry.m_dosDateTime;
   info.internal_fa = entry.m_internalAttributes;
   info.external_fa = entry.m_externalAttributes;
-  // The copy's local header carries the sizes, so it needs no data descriptor; an encrypted
-  // entry keeps the flag because its password check byte depends on it.
-  std::uint16_t flags = entry.m_flags;
-  if (!entry.Encrypted()) {
-    flags &= static_cast<std::uint16_t>(~kDataDescriptorFlag);
-  }
   const bool zip64 =
       entry.m_uncompressedSize >= 0xFFFFFFFFu || entry.m_compressedSize >= 0xFFFFFFFFu;
   zipFile target = Archive(m_archive);
@@ -164,7 +163,7 @@ bool CZipWriter::CopyEntry(CZipReader& reader, std::size_t index) {
                          static_cast<uInt>(centralExtra.size()),
                          entry.m_comment.empty() ? nullptr : entry.m_comment.c_str(), method,
                          Z_DEFAULT_COMPRESSION, 1, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0,
-                         entry.m_versionMadeBy, flags, zip64 ? 1 : 0) == ZIP_OK;
+                         entry.m_versionMadeBy, entry.m_flags, zip64 ? 1 : 0) == ZIP_OK;
   std::vector<char> buffer(kCopyPiece);
   std::uint64_t total = 0;
   while (copied) {
@@ -181,7 +180,27 @@ bool CZipWriter::CopyEntry(CZipReader& reader, std::size_t index) {
   }
   copied = copied && total == entry.m_compressedSize;
   unzCloseCurrentFile(source);
-  return zipCloseFileInZipRaw64(target, entry.m_uncompressedSize, entry.m_crc) == ZIP_OK && copied;
+  copied =
+      zipCloseFileInZipRaw64(target, entry.m_uncompressedSize, entry.m_crc) == ZIP_OK && copied;
+  // The flags are kept as they were (an encrypted entry's password check depends on bit 3), so
+  // an entry announcing a data descriptor gets one; the kit writes none itself.
+  return copied &&
+         ((entry.m_flags & kDataDescriptorFlag) == 0 || WriteDataDescriptor(entry, zip64));
+}
+
+bool CZipWriter::WriteDataDescriptor(const CZipEntry& entry, bool zip64) {
+  std::string descriptor = "PK\x07\x08";
+  auto put = [&](std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+      descriptor += static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+  };
+  put(entry.m_crc, 4);
+  put(entry.m_compressedSize, zip64 ? 8 : 4);
+  put(entry.m_uncompressedSize, zip64 ? 8 : 4);
+  // Between two entries the kit's stream stands just past the data it wrote last.
+  return m_stream != nullptr &&
+         std::fwrite(descriptor.data(), 1, descriptor.size(), m_stream) == descriptor.size();
 }
 
 bool CZipWriter::AddDeflatedEntry(const CZipNewEntry& entry, std::string_view data) {

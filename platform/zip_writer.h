@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,7 +36,8 @@ class CZipWriter {
   ~CZipWriter();
 
   // Copies entry `index` of `reader` with its data as stored (no recompression) and its header
-  // values. Fails for a method the kit cannot write (other than stored or Deflate).
+  // values, flags included (with a data descriptor when they announce one). Fails for a method
+  // the kit cannot write (other than stored or Deflate).
   bool CopyEntry(CZipReader& reader, std::size_t index);
 
   // Adds an entry compressed with Deflate at zlib's default level (raw Deflate, 32 KB window,
@@ -49,9 +51,11 @@ class CZipWriter {
  private:
   CZipWriter() = default;
   void Discard();
+  bool WriteDataDescriptor(const CZipEntry& entry, bool zip64);
 
   int m_descriptor = -1;
-  void* m_archive = nullptr;  // zipFile
+  void* m_archive = nullptr;      // zipFile
+  std::FILE* m_stream = nullptr;  // what the kit writes through, owned by the kit
   std::string m_temporaryPath;
   std::string m_targetPath;
   std::uint32_t m_targetMode = 0;

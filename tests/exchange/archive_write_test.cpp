@@ -109,6 +109,39 @@ TEST_F(ArchiveWrite, OtherEntriesAndTheCommentAreKeptAsTheyWere) {
   EXPECT_EQ(FolderFiles(), (NameList{"a.zip"}));
 }
 
+TEST_F(ArchiveWrite, EntriesWithDataDescriptorsOrPasswordsSurviveARewrite) {
+  MakeStreamedArchive(ArchivePath(),
+                      {{"stored.txt", "stored", 0}, {"deflated.txt", "deflated", 8}});
+  auto before = ListArchive(ArchivePath());
+  ASSERT_EQ(before.m_entries.size(), 2u);
+  ASSERT_EQ(before.m_entries[0].m_flags & 0x0008, 0x0008);
+  ASSERT_EQ(FsArhiveWrite(ArchivePath(), "new.txt", "new"), 1);
+  auto after = ListArchive(ArchivePath());
+  ASSERT_TRUE(after.m_read);
+  EXPECT_TRUE(after.m_crcsPass);
+  EXPECT_TRUE(UnzipTestPasses(ArchivePath()));
+  ASSERT_EQ(Names(after), (NameList{"stored.txt", "deflated.txt", "new.txt"}));
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(after.m_entries[i].m_flags, before.m_entries[i].m_flags);
+    EXPECT_EQ(after.m_entries[i].m_data, before.m_entries[i].m_data);
+  }
+
+  // Info-ZIP checks the password of an entry with a data descriptor against its time, so the
+  // flag must survive the copy.
+  m_folder.Write("secret.txt", "hidden");
+  const auto encrypted = m_folder.Path() / "encrypted.zip";
+  MakeEncryptedArchiveWithZip(encrypted, m_folder.Path(), "secret.txt");
+  ASSERT_TRUE(UnzipTestPasses(encrypted, "secret"));
+  ASSERT_EQ(FsArhiveWrite(encrypted.string(), "new.txt", "new"), 1);
+  ASSERT_EQ(FsArhiveWrite(encrypted.string(), "new.txt", "newer"), 1);
+  EXPECT_TRUE(UnzipTestPasses(encrypted, "secret"));
+  auto listing = ListArchive(encrypted);
+  ASSERT_TRUE(listing.m_read);
+  EXPECT_EQ(Names(listing), (NameList{"secret.txt", "new.txt"}));
+  EXPECT_EQ(FsArhiveRead(encrypted.string(), "new.txt"), "newer");
+  EXPECT_EQ(FsArhiveRead(encrypted.string(), "secret.txt"), "");
+}
+
 struct NameCase {
   const char* label;
   std::vector<std::string> storedBefore;

@@ -48,9 +48,12 @@ std::string ToolPath() {
 
 }  // namespace
 
-void MakeArchive(const std::filesystem::path& path, const std::vector<CIndependentEntry>& entries,
-                 const std::string& comment) {
-  nlohmann::json spec{{"comment_hex", Hex(comment)}, {"entries", nlohmann::json::array()}};
+namespace {
+
+void Make(const std::filesystem::path& path, const std::vector<CIndependentEntry>& entries,
+          const std::string& comment, bool streamed) {
+  nlohmann::json spec{
+      {"comment_hex", Hex(comment)}, {"entries", nlohmann::json::array()}, {"streamed", streamed}};
   for (const auto& entry : entries) {
     spec["entries"].push_back({{"name_hex", Hex(entry.m_name)},
                                {"data_hex", Hex(entry.m_data)},
@@ -59,6 +62,18 @@ void MakeArchive(const std::filesystem::path& path, const std::vector<CIndepende
                                {"comment_hex", Hex(entry.m_comment)}});
   }
   RunChild({OnPath("python3"), ToolPath(), "make", path.string()}, spec.dump());
+}
+
+}  // namespace
+
+void MakeArchive(const std::filesystem::path& path, const std::vector<CIndependentEntry>& entries,
+                 const std::string& comment) {
+  Make(path, entries, comment, false);
+}
+
+void MakeStreamedArchive(const std::filesystem::path& path,
+                         const std::vector<CIndependentEntry>& entries) {
+  Make(path, entries, {}, true);
 }
 
 CListing ListArchive(const std::filesystem::path& path) {
@@ -87,8 +102,13 @@ CListing ListArchive(const std::filesystem::path& path) {
   return listing;
 }
 
-bool UnzipTestPasses(const std::filesystem::path& path) {
-  return RunChild({OnPath("unzip"), "-t", "-qq", path.string()}, "").m_exitStatus == 0;
+bool UnzipTestPasses(const std::filesystem::path& path, const std::string& password) {
+  std::vector<std::string> argv = {OnPath("unzip"), "-t", "-qq"};
+  if (!password.empty()) {
+    argv.insert(argv.end(), {"-P", password});
+  }
+  argv.push_back(path.string());
+  return RunChild(argv, "").m_exitStatus == 0;
 }
 
 std::vector<std::string> Names(const CListing& listing) {

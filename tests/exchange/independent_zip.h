@@ -18,6 +18,9 @@ struct CIndependentEntry {
 // Writes a new archive with zipfile.
 void MakeArchive(const std::filesystem::path& path, const std::vector<CIndependentEntry>& entries,
                  const std::string& comment = {});
+// The same as a stream that cannot seek back: every entry has a data descriptor (flag bit 3).
+void MakeStreamedArchive(const std::filesystem::path& path,
+                         const std::vector<CIndependentEntry>& entries);
 
 struct CListedEntry {
   std::string m_name;  // stored bytes
@@ -42,7 +45,7 @@ struct CListing {
 CListing ListArchive(const std::filesystem::path& path);
 
 // Info-ZIP's "unzip -t": true when it finds the archive and every entry sound.
-bool UnzipTestPasses(const std::filesystem::path& path);
+bool UnzipTestPasses(const std::filesystem::path& path, const std::string& password = {});
 
 // Info-ZIP's zip: an archive of the files `names` of `folder`, stored (-0) or deflated.
 void MakeArchiveWithZip(const std::filesystem::path& path, const std::filesystem::path& folder,

@@ -2,7 +2,8 @@
 """Independent ZIP work for the archive tests, done with Python's zipfile.
 
   zip_tool.py make ARCHIVE  reads JSON {"comment_hex": ..., "entries": [{"name_hex", "data_hex",
-                            "method": 0 or 8, "comment_hex"}]} and writes a new archive; a name
+                            "method": 0 or 8, "comment_hex"}], "streamed": bool} and writes a new
+                            archive (streamed: with a data descriptor after each entry); a name
                             that is not ASCII is stored as its bytes with the UTF-8 flag clear
                             unless the entry says "utf8": true.
   zip_tool.py list ARCHIVE  prints JSON {"comment_hex", "first_bad", "entries": [{"name_hex",
@@ -12,6 +13,7 @@
                             listed without their data.
 """
 
+import io
 import json
 import sys
 import zipfile
@@ -28,9 +30,23 @@ class RawNameInfo(zipfile.ZipInfo):
         return self.raw_name, self.flag_bits
 
 
+class Unseekable(io.RawIOBase):
+    """A file that cannot seek back, so that zipfile writes a data descriptor after each entry."""
+
+    def __init__(self, target):
+        self.target = target
+
+    def writable(self):
+        return True
+
+    def write(self, data):
+        return self.target.write(data)
+
+
 def make(path):
     spec = json.load(sys.stdin)
-    with zipfile.ZipFile(path, "w") as archive:
+    with open(path, "wb") as output, zipfile.ZipFile(
+            Unseekable(output) if spec.get("streamed") else output, "w") as archive:
         archive.comment = bytes.fromhex(spec.get("comment_hex", ""))
         for entry in spec["entries"]:
             raw_name = bytes.fromhex(entry["name_hex"])
