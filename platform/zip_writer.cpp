@@ -18,7 +18,7 @@ namespace platform {
 namespace {
 
 constexpr std::uint16_t kDataDescriptorFlag = 0x0008;
-constexpr short kZip64ExtraId = 0x0001;
+constexpr unsigned kZip64ExtraId = 0x0001;
 constexpr std::size_t kCopyPiece = 64 * 1024;
 
 zipFile Archive(void* archive) {
@@ -26,12 +26,25 @@ zipFile Archive(void* archive) {
 }
 
 // The kit writes its own Zip64 blocks where they are needed; a copied one would be a second.
-std::string WithoutZip64Block(std::string extra) {
-  int size = static_cast<int>(extra.size());
-  if (size > 0 && zipRemoveExtraInfoBlock(extra.data(), &size, kZip64ExtraId) == ZIP_OK) {
-    extra.resize(static_cast<std::size_t>(size));
+// The blocks are walked here rather than by the kit's zipRemoveExtraInfoBlock, which reads past
+// the field when a block claims more bytes than the field holds; such a tail is kept as it is.
+std::string WithoutZip64Block(const std::string& extra) {
+  std::string kept;
+  std::size_t at = 0;
+  while (at + 4 <= extra.size()) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(extra[at + i]); };
+    const unsigned id = byte(0) | (byte(1) << 8);
+    const std::size_t size = byte(2) | (byte(3) << 8);
+    if (at + 4 + size > extra.size()) {
+      break;
+    }
+    if (id != kZip64ExtraId) {
+      kept.append(extra, at, 4 + size);
+    }
+    at += 4 + size;
   }
-  return extra;
+  kept.append(extra, at, std::string::npos);
+  return kept;
 }
 
 }  // namespace
@@ -147,7 +160,7 @@ bool CZipWriter::CopyEntry(CZipReader& reader, std::size_t index) {
   bool copied =
       unzGetLocalExtrafield(source, localExtra.data(), static_cast<unsigned>(localExtra.size())) ==
       static_cast<int>(localExtra.size());
-  localExtra = WithoutZip64Block(std::move(localExtra));
+  localExtra = WithoutZip64Block(localExtra);
   const std::string centralExtra = WithoutZip64Block(entry.m_extra);
 
   zip_fileinfo info{};

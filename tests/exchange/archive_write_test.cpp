@@ -142,6 +142,29 @@ TEST_F(ArchiveWrite, EntriesWithDataDescriptorsOrPasswordsSurviveARewrite) {
   EXPECT_EQ(FsArhiveRead(encrypted.string(), "secret.txt"), "");
 }
 
+TEST_F(ArchiveWrite, ExtraFieldsAreCopiedEvenWhenTheirBlocksAreDamaged) {
+  // A block that claims 255 bytes where the field holds 2 (the ZIP kit's own block walker reads
+  // past such a field), beside a sound block.
+  const std::string damaged("\x99\x99\xFF\x00ab", 6);
+  const std::string sound("\x55\x54\x05\x00\x01\x00\x00\x00\x00", 9);
+  MakeArchive(ArchivePath(), {{"damaged.txt", "first", 8, false, "", damaged},
+                              {"sound.txt", "second", 0, false, "", sound}});
+  ASSERT_EQ(FsArhiveWrite(ArchivePath(), "new.txt", "third"), 1);
+  EXPECT_EQ(FsArhiveRead(ArchivePath(), "damaged.txt"), "first");
+  EXPECT_EQ(FsArhiveRead(ArchivePath(), "sound.txt"), "second");
+  EXPECT_EQ(FsArhiveRead(ArchivePath(), "new.txt"), "third");
+  const std::string bytes = ReadFileBytes(ArchivePath());
+  auto count = [&](const std::string& needle) {
+    int found = 0;
+    for (auto at = bytes.find(needle); at != std::string::npos; at = bytes.find(needle, at + 1)) {
+      ++found;
+    }
+    return found;
+  };
+  EXPECT_EQ(count("damaged.txt" + damaged), 2);  // local and central headers
+  EXPECT_EQ(count("sound.txt" + sound), 2);
+}
+
 struct NameCase {
   const char* label;
   std::vector<std::string> storedBefore;

@@ -59,7 +59,8 @@ void Make(const std::filesystem::path& path, const std::vector<CIndependentEntry
                                {"data_hex", Hex(entry.m_data)},
                                {"method", entry.m_method},
                                {"utf8", entry.m_utf8},
-                               {"comment_hex", Hex(entry.m_comment)}});
+                               {"comment_hex", Hex(entry.m_comment)},
+                               {"extra_hex", Hex(entry.m_extra)}});
   }
   RunChild({OnPath("python3"), ToolPath(), "make", path.string()}, spec.dump());
 }

@@ -13,6 +13,7 @@ struct CIndependentEntry {
   int m_method = 8;     // 0 stored, 8 Deflate
   bool m_utf8 = false;  // store the name as UTF-8 with flag bit 11
   std::string m_comment = {};
+  std::string m_extra = {};  // the extra field, local and central, as given
 };
 
 // Writes a new archive with zipfile.

@@ -2,7 +2,7 @@
 """Independent ZIP work for the archive tests, done with Python's zipfile.
 
   zip_tool.py make ARCHIVE  reads JSON {"comment_hex": ..., "entries": [{"name_hex", "data_hex",
-                            "method": 0 or 8, "comment_hex"}], "streamed": bool} and writes a new
+                            "method": 0 or 8, "comment_hex", "extra_hex"}], "streamed": bool} and writes a new
                             archive (streamed: with a data descriptor after each entry); a name
                             that is not ASCII is stored as its bytes with the UTF-8 flag clear
                             unless the entry says "utf8": true.
@@ -57,6 +57,7 @@ def make(path):
             info.date_time = (2015, 6, 30, 12, 34, 56)
             info.compress_type = entry.get("method", 8)
             info.comment = bytes.fromhex(entry.get("comment_hex", ""))
+            info.extra = bytes.fromhex(entry.get("extra_hex", ""))
             archive.writestr(info, bytes.fromhex(entry["data_hex"]))
 
 
