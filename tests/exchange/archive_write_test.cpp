@@ -145,7 +145,7 @@ TEST_F(ArchiveWrite, EntriesWithDataDescriptorsOrPasswordsSurviveARewrite) {
 TEST_F(ArchiveWrite, ExtraFieldsAreCopiedEvenWhenTheirBlocksAreDamaged) {
   // A block that claims 255 bytes where the field holds 2 (the ZIP kit's own block walker reads
   // past such a field), beside a sound block.
-  const std::string damaged("\x99\x99\xFF\x00ab", 6);
+  const std::string damaged("\x99\x99\xFF\x00" "ab", 6);
   const std::string sound("\x55\x54\x05\x00\x01\x00\x00\x00\x00", 9);
   MakeArchive(ArchivePath(), {{"damaged.txt", "first", 8, false, "", damaged},
                               {"sound.txt", "second", 0, false, "", sound}});
