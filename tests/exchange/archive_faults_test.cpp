@@ -60,8 +60,12 @@ TEST(ArchiveFaults, AProcessKilledAtRandomPointsNeverLeavesADamagedArchive) {
         }
       }
     });
+    if (round % 2 == 0) {
+      // Once a write has landed, so that the later ones are caught at their every stage too.
+      EXPECT_EQ(bridge.ReadLine(), R"({"result":1})");
+    }
     // Kill anywhere: reading the request, copying the entries, adding the new one, renaming.
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 600000));
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 400000));
     bridge.Kill();
     sender.join();
     auto contents = Contents(path);
@@ -74,8 +78,7 @@ TEST(ArchiveFaults, AProcessKilledAtRandomPointsNeverLeavesADamagedArchive) {
         << "round " << round << ": " << note.size() << " bytes";
     changed += note != "initial";
   }
-  // The delays reach past the first write now and then, or the rounds prove little.
-  EXPECT_GT(changed, 0);
+  EXPECT_GE(changed, 6);
 }
 
 }  // namespace
