@@ -1,5 +1,6 @@
 #include "platform/code_page.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/iconv_descriptor.h"
@@ -24,8 +25,18 @@ std::size_t Utf8SequenceLength(const char* at, std::size_t left) {
   return length;
 }
 
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 std::string ConvertWithReplacement(std::string_view text, const char* fromSet, const char* toSet) {
   text = text.substr(0, text.find('\0'));
+  // ASCII is the same in every set here; skipping iconv for it keeps listings of large folders
+  // from opening a descriptor per name.
+  if (IsAscii(text)) {
+    return std::string(text);
+  }
   std::string result;
   auto descriptor = CIconvDescriptor::Open(fromSet, toSet);
   if (!descriptor) {

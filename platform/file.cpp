@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <random>
 #include <utility>
 
 #include "platform/file_system.h"
-#include "platform/temporary_name.h"
 
 namespace platform {
 
@@ -65,6 +65,10 @@ std::optional<std::uint64_t> CFile::Size() const {
   return static_cast<std::uint64_t>(status.st_size);
 }
 
+void CFile::AdviseSequentialReading() {
+  posix_fadvise(m_descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
 std::optional<std::size_t> CFile::Read(void* buffer, std::size_t size) {
   auto* at = static_cast<char*>(buffer);
   std::size_t total = 0;
@@ -100,15 +104,64 @@ std::size_t CFile::Write(std::string_view bytes) {
   return total;
 }
 
-bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
-  std::string osPath = ToOsPath(path);
-  if (osPath.empty()) {
+namespace {
+
+// Where the new content is written before it replaces the target: a hidden name in the target's
+// folder, so that the final rename stays on one volume.
+std::string TemporaryNameBeside(const std::string& osPath) {
+  static std::mt19937_64 generator{std::random_device{}()};
+  std::size_t slash = osPath.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : osPath.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? osPath : osPath.substr(slash + 1);
+  return folder + "." + name + "." + std::to_string(generator() % 1000000000) + ".tmp";
+}
+
+}  // namespace
+
+std::optional<CTemporaryFile> CTemporaryFile::CreateBeside(const std::string& osPath) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string temporaryPath = TemporaryNameBeside(osPath);
+    int descriptor = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor >= 0) {
+      return CTemporaryFile{CFile(descriptor), std::move(temporaryPath)};
+    }
+    if (errno != EEXIST) {
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+void CTemporaryFile::Discard() {
+  m_file = CFile(-1);
+  unlink(m_osPath.c_str());
+}
+
+bool CTemporaryFile::CloseAndRenameOver(const std::string& osTarget) {
+  m_file = CFile(-1);
+  if (rename(m_osPath.c_str(), osTarget.c_str()) != 0) {
+    unlink(m_osPath.c_str());
     return false;
   }
-  // Writing through a symbolic link updates the file it points to, not the link.
+  return true;
+}
+
+std::string ResolvedOsPath(const std::string& path) {
+  std::string osPath = ToOsPath(path);
+  if (osPath.empty()) {
+    return osPath;
+  }
   if (char* resolved = realpath(osPath.c_str(), nullptr)) {
     osPath = resolved;
     free(resolved);
+  }
+  return osPath;
+}
+
+bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
+  std::string osPath = ResolvedOsPath(path);
+  if (osPath.empty()) {
+    return false;
   }
   struct stat oldStatus {};
   const bool replacing = stat(osPath.c_str(), &oldStatus) == 0;
@@ -116,28 +169,19 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
     return false;
   }
 
-  std::string temporaryPath;
-  int descriptor = -1;
-  for (int attempt = 0; attempt < 16 && descriptor < 0; ++attempt) {
-    temporaryPath = TemporaryNameBeside(osPath);
-    descriptor = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor < 0 && errno != EEXIST) {
-      return false;
-    }
-  }
-  if (descriptor < 0) {
+  auto temporary = CTemporaryFile::CreateBeside(osPath);
+  if (!temporary) {
     return false;
   }
-  CFile temporary(descriptor);
-  bool written = temporary.Write(bytes) == bytes.size() &&
+  int descriptor = temporary->m_file.Descriptor();
+  bool written = temporary->m_file.Write(bytes) == bytes.size() &&
                  (!replacing || fchmod(descriptor, oldStatus.st_mode & 07777) == 0) &&
                  fsync(descriptor) == 0;
-  temporary = CFile(-1);
-  if (!written || rename(temporaryPath.c_str(), osPath.c_str()) != 0) {
-    unlink(temporaryPath.c_str());
+  if (!written) {
+    temporary->Discard();
     return false;
   }
-  return true;
+  return temporary->CloseAndRenameOver(osPath);
 }
 
 }  // namespace platform

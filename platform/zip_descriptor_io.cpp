@@ -19,7 +19,12 @@ voidpf ZCALLBACK OpenDuplicate(voidpf, const void* path, int mode) {
   if (duplicate < 0) {
     return nullptr;
   }
-  FILE* stream = fdopen(duplicate, (mode & ZLIB_FILEFUNC_MODE_WRITE) != 0 ? "r+b" : "rb");
+  // The modes of the kit's own stdio functions: a new file is written only.
+  const char* streamMode = (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) == ZLIB_FILEFUNC_MODE_READ
+                               ? "rb"
+                           : (mode & ZLIB_FILEFUNC_MODE_CREATE) != 0 ? "wb"
+                                                                     : "r+b";
+  FILE* stream = fdopen(duplicate, streamMode);
   if (stream == nullptr) {
     close(duplicate);
   }

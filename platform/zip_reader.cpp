@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/file_system.h"
+#include "platform/file.h"
 #include "platform/zip_descriptor_io.h"
 
 namespace platform {
@@ -19,15 +19,6 @@ namespace {
 
 unzFile Archive(void* archive) {
   return static_cast<unzFile>(archive);
-}
-
-std::string ResolvedPath(const std::string& osPath) {
-  std::string resolved = osPath;
-  if (char* real = realpath(osPath.c_str(), nullptr)) {
-    resolved = real;
-    free(real);
-  }
-  return resolved;
 }
 
 // The entry the kit stands on, with its name, extra field and comment.
@@ -61,7 +52,7 @@ std::optional<CZipEntry> CurrentEntry(unzFile archive) {
 
 std::optional<CZipReader> CZipReader::Open(const std::string& path, Access access) {
   CZipReader reader;
-  reader.m_osPath = ResolvedPath(ToOsPath(path));
+  reader.m_osPath = ResolvedOsPath(path);
   if (reader.m_osPath.empty()) {
     return std::nullopt;
   }

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/temporary_name.h"
+#include "platform/file.h"
 #include "platform/zip_descriptor_io.h"
 
 namespace platform {
@@ -71,21 +71,12 @@ std::optional<CZipWriter> CZipWriter::CreateReplacement(const CZipReader& origin
   writer.m_targetMode = status.st_mode & 07777;
   writer.m_targetOwner = status.st_uid;
   writer.m_targetGroup = status.st_gid;
-  for (int attempt = 0; attempt < 16 && writer.m_descriptor < 0; ++attempt) {
-    writer.m_temporaryPath = TemporaryNameBeside(writer.m_targetPath);
-    writer.m_descriptor =
-        open(writer.m_temporaryPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (writer.m_descriptor < 0 && errno != EEXIST) {
-      writer.m_temporaryPath.clear();
-      return std::nullopt;
-    }
-  }
-  if (writer.m_descriptor < 0) {
-    writer.m_temporaryPath.clear();
+  writer.m_temporary = CTemporaryFile::CreateBeside(writer.m_targetPath);
+  if (!writer.m_temporary) {
     return std::nullopt;
   }
   zlib_filefunc64_def functions = DescriptorFileFunctions();
-  const CKitFile kitFile{writer.m_descriptor};
+  const CKitFile kitFile{writer.m_temporary->m_file.Descriptor()};
   writer.m_archive = zipOpen2_64(&kitFile, APPEND_STATUS_CREATE, nullptr, &functions);
   writer.m_stream = kitFile.m_stream;
   if (writer.m_archive == nullptr) {
@@ -95,10 +86,9 @@ std::optional<CZipWriter> CZipWriter::CreateReplacement(const CZipReader& origin
 }
 
 CZipWriter::CZipWriter(CZipWriter&& other) noexcept
-    : m_descriptor(std::exchange(other.m_descriptor, -1)),
-      m_archive(std::exchange(other.m_archive, nullptr)),
+    : m_archive(std::exchange(other.m_archive, nullptr)),
       m_stream(std::exchange(other.m_stream, nullptr)),
-      m_temporaryPath(std::exchange(other.m_temporaryPath, {})),
+      m_temporary(std::exchange(other.m_temporary, std::nullopt)),
       m_targetPath(std::move(other.m_targetPath)),
       m_targetMode(other.m_targetMode),
       m_targetOwner(other.m_targetOwner),
@@ -107,10 +97,9 @@ CZipWriter::CZipWriter(CZipWriter&& other) noexcept
 CZipWriter& CZipWriter::operator=(CZipWriter&& other) noexcept {
   if (this != &other) {
     Discard();
-    m_descriptor = std::exchange(other.m_descriptor, -1);
     m_archive = std::exchange(other.m_archive, nullptr);
     m_stream = std::exchange(other.m_stream, nullptr);
-    m_temporaryPath = std::exchange(other.m_temporaryPath, {});
+    m_temporary = std::exchange(other.m_temporary, std::nullopt);
     m_targetPath = std::move(other.m_targetPath);
     m_targetMode = other.m_targetMode;
     m_targetOwner = other.m_targetOwner;
@@ -129,13 +118,9 @@ void CZipWriter::Discard() {
     m_archive = nullptr;
     m_stream = nullptr;
   }
-  if (m_descriptor >= 0) {
-    close(m_descriptor);
-    m_descriptor = -1;
-  }
-  if (!m_temporaryPath.empty()) {
-    unlink(m_temporaryPath.c_str());
-    m_temporaryPath.clear();
+  if (m_temporary) {
+    m_temporary->Discard();
+    m_temporary.reset();
   }
 }
 
@@ -249,17 +234,16 @@ bool CZipWriter::Commit(const std::string& comment) {
     return false;
   }
   // Owner and group can only be kept by a privileged process; the permission bits always.
-  if (fchown(m_descriptor, m_targetOwner, m_targetGroup) != 0) {
+  const int descriptor = m_temporary->m_file.Descriptor();
+  if (fchown(descriptor, m_targetOwner, m_targetGroup) != 0) {
     // Not privileged: the new file belongs to this process's user, as any file it creates.
   }
-  if (fchmod(m_descriptor, m_targetMode) != 0 || fsync(m_descriptor) != 0) {
+  if (fchmod(descriptor, m_targetMode) != 0 || fsync(descriptor) != 0) {
     return false;
   }
-  if (rename(m_temporaryPath.c_str(), m_targetPath.c_str()) != 0) {
-    return false;
-  }
-  m_temporaryPath.clear();
-  return true;
+  const bool renamed = m_temporary->CloseAndRenameOver(m_targetPath);
+  m_temporary.reset();
+  return renamed;
 }
 
 }  // namespace platform

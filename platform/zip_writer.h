@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "platform/zip_reader.h"
 
 namespace platform {
@@ -53,10 +54,9 @@ class CZipWriter {
   void Discard();
   bool WriteDataDescriptor(const CZipEntry& entry, bool zip64);
 
-  int m_descriptor = -1;
-  void* m_archive = nullptr;      // zipFile
-  std::FILE* m_stream = nullptr;  // what the kit writes through, owned by the kit
-  std::string m_temporaryPath;
+  void* m_archive = nullptr;                  // zipFile
+  std::FILE* m_stream = nullptr;              // what the kit writes through, owned by the kit
+  std::optional<CTemporaryFile> m_temporary;  // the new archive until it replaces the original
   std::string m_targetPath;
   std::uint32_t m_targetMode = 0;
   std::uint32_t m_targetOwner = 0;

@@ -1,3 +1,8 @@
+#include "files/directory_listing.h"
+#include "files/file_copy.h"
+#include "files/file_md5.h"
+#include "files/program_launch.h"
+#include "files/run_log.h"
 #include "files/simple_operations.h"
 #include "files/text_files.h"
 #include "host/bridge/bridge_methods.h"
@@ -6,8 +11,8 @@ CBridgeOutcome Bridge_fs_setRoot(const CBridgeCall& call) {
   return FsSetRoot(call.m_host, call.String(0));
 }
 
-CBridgeOutcome Bridge_fs_list(const CBridgeCall&) {
-  return BridgeError::NotImplemented;
+CBridgeOutcome Bridge_fs_list(const CBridgeCall& call) {
+  return FsList(call.m_host, call.String(0), call.Integer(1));
 }
 
 CBridgeOutcome Bridge_fs_create(const CBridgeCall& call) {
@@ -26,20 +31,21 @@ CBridgeOutcome Bridge_fs_write(const CBridgeCall& call) {
   return FsWrite(call.String(0), call.String(1));
 }
 
-CBridgeOutcome Bridge_fs_copy(const CBridgeCall&) {
-  return BridgeError::NotImplemented;
+CBridgeOutcome Bridge_fs_copy(const CBridgeCall& call) {
+  return FsCopy(call.m_host, call.String(0), call.String(1));
 }
 
 CBridgeOutcome Bridge_fs_move(const CBridgeCall& call) {
   return FsMove(call.String(0), call.String(1));
 }
 
-CBridgeOutcome Bridge_fs_log(const CBridgeCall&) {
-  return BridgeError::NotImplemented;
+CBridgeOutcome Bridge_fs_log(const CBridgeCall& call) {
+  WriteLog(call.m_host, call.String(0));
+  return {};
 }
 
-CBridgeOutcome Bridge_fs_exec(const CBridgeCall&) {
-  return BridgeError::NotImplemented;
+CBridgeOutcome Bridge_fs_exec(const CBridgeCall& call) {
+  return FsExec(call.m_host, call.String(0));
 }
 
 CBridgeOutcome Bridge_fs_del(const CBridgeCall& call) {
@@ -50,6 +56,6 @@ CBridgeOutcome Bridge_fs_file_exist(const CBridgeCall& call) {
   return FsFileExist(call.String(0));
 }
 
-CBridgeOutcome Bridge_fs_md5_file(const CBridgeCall&) {
-  return BridgeError::NotImplemented;
+CBridgeOutcome Bridge_fs_md5_file(const CBridgeCall& call) {
+  return FsMd5File(call.String(0));
 }

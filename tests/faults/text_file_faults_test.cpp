@@ -2,9 +2,6 @@
 // file must always hold either its old text or the whole new one.
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -13,6 +10,7 @@
 #include <random>
 #include <thread>
 
+#include "tests/faults/fault_helpers.h"
 #include "tests/support/child_process.h"
 #include "tests/support/running_child.h"
 #include "tests/support/temp_folder.h"
@@ -39,46 +37,7 @@ TEST(TextFileFaults, AFullDiskLeavesTheOldTextAndNoStrayFile) {
   bridge.SendLine(WriteRequest(path, 'z', 3 << 20));
   EXPECT_EQ(bridge.ReadLine(), R"({"result":0})");
   EXPECT_EQ(app.Read("data.txt"), std::string(1000, 'y'));
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(app.Path())) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"Log", "data.txt", "interface"}));
-}
-
-// Changes to the files of one folder, as inotify reports them.
-class CFolderWatch {
- public:
-  explicit CFolderWatch(const fs::path& folder) : m_descriptor(inotify_init1(IN_CLOEXEC)) {
-    inotify_add_watch(m_descriptor, folder.c_str(),
-                      IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO);
-  }
-  ~CFolderWatch() { close(m_descriptor); }
-  // False when nothing changed for ten seconds.
-  bool WaitForChange() {
-    pollfd ready = {m_descriptor, POLLIN, 0};
-    if (poll(&ready, 1, 10000) <= 0) {
-      return false;
-    }
-    char events[4096];
-    return read(m_descriptor, events, sizeof events) > 0;
-  }
-
- private:
-  int m_descriptor;
-};
-
-// True once some file in `folder` holds part of a write: more than nothing, less than `size`.
-bool AWriteIsUnderWay(const fs::path& folder, std::uintmax_t size) {
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    std::uintmax_t length = entry.is_regular_file(error) ? entry.file_size(error) : 0;
-    if (!error && length > std::string("initial").size() && length < size) {
-      return true;
-    }
-  }
-  return false;
+  EXPECT_EQ(NamesIn(app.Path()), (std::vector<std::string>{"Log", "data.txt", "interface"}));
 }
 
 bool LastTextLanded(const fs::path& file, std::uintmax_t size) {
@@ -99,6 +58,8 @@ TEST(TextFileFaults, AProcessKilledAtRandomPointsNeverLeavesAMixedFile) {
     CTempFolder app;
     app.Write("data.txt", "initial");
     std::string path = app.Slashed() + "data.txt";
+    // Watching starts before the first request, so that no change goes unseen.
+    CFolderWatch watch(app.Path());
     CRunningChild bridge({ProgramPath("kestrane-bridge"), "--app-dir", app.Path().string()});
     // Requests go from a thread of their own, so that the kill can land while they are read.
     std::thread sender([&] {
@@ -111,8 +72,7 @@ TEST(TextFileFaults, AProcessKilledAtRandomPointsNeverLeavesAMixedFile) {
     if (round % 2 == 0) {
       // Kill in the middle of the writing itself, at the first change seen in the folder that
       // leaves a file part-written (or, should none be seen, once the last text has landed).
-      CFolderWatch watch(app.Path());
-      while (!AWriteIsUnderWay(app.Path(), size) &&
+      while (!AFileIsPartWritten(app.Path(), std::string("initial").size(), size) &&
              !LastTextLanded(app.Path() / "data.txt", size) && watch.WaitForChange()) {
       }
     } else {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "platform/code_page.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -50,6 +52,49 @@ TEST(DirectorySearch, FailsWhenTheFolderCannotBeSearched) {
   folder.Write("file", "");
   EXPECT_FALSE(platform::SearchDirectory(folder.Slashed() + "missing/", "*.*"));
   EXPECT_FALSE(platform::SearchDirectory(folder.Slashed() + "file/", "*.*"));
+}
+
+}  // namespace
+
+namespace {
+
+// The order must be the byte order of the UTF-8 names, also where names agree in their first 16
+// bytes, differ only in length, or are Cyrillic or outside windows-1251 (two such names can look
+// the same, "?", once converted).
+TEST(DirectorySearch, OrderIsTheByteOrderOfTheFileNamesForManyNames) {
+  CTempFolder folder;
+  std::vector<std::string> osNames = {"entry-0123456789abcdef-b",
+                                      "entry-0123456789abcdef-a",
+                                      "entry-0123456789abcdef",
+                                      "entry-0123456789abcde",
+                                      "Zeta",
+                                      "alpha",
+                                      "Мир",
+                                      "Мир2",
+                                      "日本",
+                                      "中文",
+                                      "a",
+                                      "ab"};
+  for (int i = 0; i < 500; ++i) {
+    osNames.push_back("n" + std::to_string((i * 7919) % 1000));
+  }
+  for (const auto& name : osNames) {
+    folder.Write(name, "");
+  }
+  std::vector<std::string> expected;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+    expected.push_back(entry.path().filename().string());
+  }
+  expected.push_back(".");
+  expected.push_back("..");
+  std::sort(expected.begin(), expected.end());
+
+  auto entries = platform::SearchDirectory(folder.Slashed(), "*.*");
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ((*entries)[i].m_name, platform::Utf8ToAnsi(expected[i])) << i;
+  }
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 CTempFolder::CTempFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "kestrane-test-XXXXXX").string();
@@ -52,4 +54,12 @@ void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes) {
   if (!stream) {
     throw std::runtime_error("cannot write " + path.string());
   }
+}
+
+std::string WaitForFileBytes(const std::filesystem::path& path) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return ReadFileBytes(path);
 }

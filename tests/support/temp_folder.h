@@ -27,3 +27,7 @@ class CTempFolder {
 // The bytes of a file, or the empty string when it cannot be read.
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
+
+// The bytes of a file that another process is to create, once it exists; "" when it has not
+// appeared within 10 seconds. The writer must make it appear complete (write elsewhere, rename).
+std::string WaitForFileBytes(const std::filesystem::path& path);

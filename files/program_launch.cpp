@@ -1,0 +1,36 @@
+#include "files/program_launch.h"
+
+#include "common/command_line.h"
+#include "platform/process_launch.h"
+
+std::optional<std::string> LocateProgram(const CHostContext& host, const std::string& name) {
+  if (name.empty()) {
+    return std::nullopt;
+  }
+  if (name.find_first_of("/\\") != std::string::npos) {
+    return name;
+  }
+  // An empty program folder would turn the first candidate into a name in the current folder.
+  if (!host.m_appDir.empty() && platform::IsExecutableFile(host.m_appDir + name)) {
+    return host.m_appDir + name;
+  }
+  for (const auto& folder : platform::SearchPathFolders()) {
+    std::string candidate = folder + (folder.back() == '/' ? "" : "/") + name;
+    if (platform::IsExecutableFile(candidate)) {
+      return candidate;
+    }
+  }
+  return std::nullopt;
+}
+
+std::int32_t FsExec(const CHostContext& host, const std::string& commandLine) {
+  auto arguments = SplitCommandLine(commandLine);
+  if (arguments.empty()) {
+    return 0;
+  }
+  auto program = LocateProgram(host, arguments.front());
+  if (!program) {
+    return 0;
+  }
+  return platform::StartDetachedProgram(*program, arguments) ? 1 : 0;
+}

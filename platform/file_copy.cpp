@@ -1,0 +1,184 @@
+#include "platform/file_copy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <optional>
+
+#include "platform/file.h"
+#include "platform/file_system.h"
+
+namespace platform {
+
+namespace {
+
+// Moves bytes from one descriptor to the other at equal offsets: inside the kernel while it
+// allows that, through a buffer when it does not (another file system type, an old kernel).
+class CByteMover {
+ public:
+  CByteMover(int from, int to) : m_from(from), m_to(to) {}
+
+  // Copies [offset, offset + length); false when a read or write fails or the source ended early.
+  bool Move(std::uint64_t offset, std::uint64_t length) {
+    while (length > 0) {
+      std::optional<std::size_t> moved = m_inKernel ? MoveInKernel(offset, length) : std::nullopt;
+      if (!moved && m_inKernel) {
+        return false;
+      }
+      if (!m_inKernel) {
+        moved = MoveThroughBuffer(offset, length);
+      }
+      if (!moved || *moved == 0) {
+        return false;
+      }
+      offset += *moved;
+      length -= *moved;
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kBufferSize = 1 << 20;
+
+  // Nullopt on failure; 0 with m_inKernel cleared when the kernel cannot do it for these files.
+  std::optional<std::size_t> MoveInKernel(std::uint64_t offset, std::uint64_t length) {
+    auto in = static_cast<off_t>(offset);
+    auto out = static_cast<off_t>(offset);
+    ssize_t count;
+    do {
+      count = copy_file_range(m_from, &in, m_to, &out, length, 0);
+    } while (count < 0 && errno == EINTR);
+    if (count >= 0) {
+      return static_cast<std::size_t>(count);
+    }
+    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+        errno == EBADF) {
+      m_inKernel = false;
+      return 0;
+    }
+    return std::nullopt;
+  }
+
+  std::optional<std::size_t> MoveThroughBuffer(std::uint64_t offset, std::uint64_t length) {
+    if (!m_buffer) {
+      m_buffer = std::make_unique<char[]>(kBufferSize);
+    }
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length, kBufferSize));
+    ssize_t count;
+    do {
+      count = pread(m_from, m_buffer.get(), want, static_cast<off_t>(offset));
+    } while (count < 0 && errno == EINTR);
+    if (count <= 0) {
+      return std::nullopt;
+    }
+    for (ssize_t written = 0; written < count;) {
+      ssize_t step =
+          pwrite(m_to, m_buffer.get() + written, static_cast<std::size_t>(count - written),
+                 static_cast<off_t>(offset) + written);
+      if (step < 0 && errno == EINTR) {
+        continue;
+      }
+      if (step <= 0) {
+        return std::nullopt;
+      }
+      written += step;
+    }
+    return static_cast<std::size_t>(count);
+  }
+
+  int m_from;
+  int m_to;
+  bool m_inKernel = true;
+  std::unique_ptr<char[]> m_buffer;
+};
+
+// Copies the data of [begin, end) of the source, skipping its holes: the target, written at the
+// same offsets, keeps them as holes.
+bool CopyRange(int from, CByteMover& mover, std::uint64_t begin, std::uint64_t end) {
+  std::uint64_t at = begin;
+  while (at < end) {
+    off_t data = lseek(from, static_cast<off_t>(at), SEEK_DATA);
+    if (data < 0) {
+      if (errno == ENXIO) {
+        // Nothing but a hole up to the end of the file, or a file that has shrunk since the copy
+        // began: only the first is a success.
+        struct stat status {};
+        return fstat(from, &status) == 0 && static_cast<std::uint64_t>(status.st_size) >= end;
+      }
+      return mover.Move(at, end - at);  // no hole information: copy it all
+    }
+    if (static_cast<std::uint64_t>(data) >= end) {
+      return true;
+    }
+    off_t hole = lseek(from, data, SEEK_HOLE);
+    std::uint64_t dataEnd =
+        hole < 0 ? end : std::min<std::uint64_t>(static_cast<std::uint64_t>(hole), end);
+    if (!mover.Move(static_cast<std::uint64_t>(data), dataEnd - static_cast<std::uint64_t>(data))) {
+      return false;
+    }
+    at = dataEnd;
+  }
+  return true;
+}
+
+// A target that carries no write bit is the counterpart of a read-only file.
+bool IsReadOnlyFile(const struct stat& status) {
+  return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
+bool CopyFileInChunks(const std::string& source, const std::string& target, std::size_t chunkSize,
+                      const CopyProgressRoutine& progress) {
+  auto input = CFile::OpenForReading(source);
+  struct stat sourceStatus {};
+  if (!input || fstat(input->Descriptor(), &sourceStatus) != 0 || !S_ISREG(sourceStatus.st_mode)) {
+    return false;
+  }
+  std::string osTarget = ResolvedOsPath(target);
+  if (osTarget.empty()) {
+    return false;
+  }
+  struct stat targetStatus {};
+  if (stat(osTarget.c_str(), &targetStatus) == 0 &&
+      (!S_ISREG(targetStatus.st_mode) || IsReadOnlyFile(targetStatus))) {
+    return false;
+  }
+  auto temporary = CTemporaryFile::CreateBeside(osTarget);
+  if (!temporary) {
+    return false;
+  }
+
+  const int from = input->Descriptor();
+  const int to = temporary->m_file.Descriptor();
+  const auto total = static_cast<std::uint64_t>(sourceStatus.st_size);
+  input->AdviseSequentialReading();
+  CByteMover mover(from, to);
+  chunkSize = std::max<std::size_t>(chunkSize, 1);
+
+  progress(total, 0);
+  bool copied = true;
+  for (std::uint64_t at = 0; copied && at < total;) {
+    std::uint64_t end = std::min<std::uint64_t>(total, at + chunkSize);
+    copied = CopyRange(from, mover, at, end);
+    at = end;
+    if (copied) {
+      progress(total, at);
+    }
+  }
+  // A trailing hole has no data to write: the size makes it.
+  const struct timespec times[2] = {{0, UTIME_OMIT}, sourceStatus.st_mtim};
+  copied = copied && ftruncate(to, static_cast<off_t>(total)) == 0 &&
+           fchmod(to, sourceStatus.st_mode & 07777) == 0 && futimens(to, times) == 0;
+  if (!copied) {
+    temporary->Discard();
+    return false;
+  }
+  return temporary->CloseAndRenameOver(osTarget);
+}
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// The copy of one file in chunks, in place of the target platform's copy call with a progress
+// routine. Paths are windows-1251 (see file_system.h).
+namespace platform {
+
+// Called once at the start of the data (copied 0) and after every chunk, with the source's size
+// and the bytes copied so far.
+using CopyProgressRoutine = std::function<void(std::uint64_t total, std::uint64_t copied)>;
+
+// Copies the regular file `source` to `target` `chunkSize` bytes at a time, replacing an existing
+// target file. The data goes to a temporary file beside the target, which is renamed over it only
+// when everything is in: a failed copy leaves the old target as it was and no temporary file. The
+// copy keeps the source's permission bits and modification time, and its holes (a sparse source
+// gives a sparse copy). A target without any write permission bit counts as read-only and is not
+// replaced. False on any failure; `progress` is not called when the copy fails before its data
+// (source missing or not a regular file, target folder missing, target read-only).
+bool CopyFileInChunks(const std::string& source, const std::string& target, std::size_t chunkSize,
+                      const CopyProgressRoutine& progress);
+
+}  // namespace platform

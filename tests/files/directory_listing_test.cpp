@@ -1,0 +1,66 @@
+#include "files/directory_listing.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "files/simple_operations.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DirectoryListing : public ::testing::Test {
+ protected:
+  DirectoryListing() {
+    fs::create_directory(m_folder.Path() / "sub");
+    fs::create_directory(m_folder.Path() / ".git");
+    m_folder.Write("a.txt", "");
+    m_folder.Write(".config", "");
+    m_folder.Write("\xD0\x9C\xD0\xB8\xD1\x80.txt", "");  // "Мир.txt" in UTF-8
+    fs::create_symlink("a.txt", m_folder.Path() / "link");
+    fs::create_symlink("sub", m_folder.Path() / "linkdir");
+  }
+
+  CTempFolder m_folder;
+  CHostContext m_host{nullptr, m_folder.Slashed()};
+};
+
+TEST_F(DirectoryListing, ModesSelectByNameAndAttribute) {
+  const std::string kCyrillic = "\xCC\xE8\xF0.txt";  // "Мир.txt" in windows-1251
+  const struct {
+    std::int32_t m_mode;
+    std::string m_expected;
+  } kCases[] = {
+      {0, "Log\na.txt\ninterface\nlink\nlinkdir\nsub\n" + kCyrillic + "\n"},
+      {1, "Log\ninterface\nlinkdir\nsub\n"},
+      // Regular files carry the archive attribute, folders do not; no name test.
+      {2, ".config\na.txt\nlink\n" + kCyrillic + "\n"},
+      {3, ""},
+      {-1, ""},
+      {0x7FFFFFFF, ""},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(FsList(m_host, m_folder.Path().string(), c.m_mode), c.m_expected)
+        << "mode " << c.m_mode;
+  }
+}
+
+TEST_F(DirectoryListing, FolderArgumentRules) {
+  std::string withSlash = FsList(m_host, m_folder.Slashed(), 1);
+  EXPECT_EQ(withSlash, "Log\ninterface\nlinkdir\nsub\n");
+  EXPECT_EQ(FsList(m_host, m_folder.Path().string(), 1), withSlash);
+  EXPECT_EQ(FsList(m_host, "", 1), withSlash) << "the root";
+  EXPECT_EQ(FsList(m_host, m_folder.Path().string() + "\\sub\\", 0), "") << "empty sub-folder";
+  EXPECT_EQ(FsList(m_host, m_folder.Slashed() + "sub", 2), "");
+  FsSetRoot(m_host, m_folder.Slashed() + "sub");
+  EXPECT_EQ(FsList(m_host, "", 0), "");
+  EXPECT_EQ(FsList(m_host, "", 1), "");
+  for (std::int32_t mode : {0, 1, 2}) {
+    EXPECT_EQ(FsList(m_host, m_folder.Slashed() + "missing", mode), "");
+    EXPECT_EQ(FsList(m_host, m_folder.Slashed() + "a.txt", mode), "") << "a file";
+  }
+}
+
+}  // namespace

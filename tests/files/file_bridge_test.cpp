@@ -1,0 +1,202 @@
+// The file services as a page reaches them: through kestrane-bridge, a child process.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <thread>
+
+#include "tests/support/child_process.h"
+#include "tests/support/running_child.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+json Request(std::initializer_list<json> items) {
+  return json(items);
+}
+
+// The answers to `requests`, parsed.
+std::vector<json> Ask(const std::vector<json>& requests, const CTempFolder& app) {
+  std::vector<std::string> lines;
+  for (const auto& request : requests) {
+    lines.push_back(request.dump());
+  }
+  std::vector<json> answers;
+  for (const auto& line : RunBridge(lines, app.Path().string())) {
+    answers.push_back(json::parse(line));
+  }
+  return answers;
+}
+
+json Result(const json& value) {
+  return json{{"result", value}};
+}
+
+std::string Md5sum(const fs::path& path) {
+  return RunChild({"/usr/bin/md5sum", path.string()}, "").m_output.substr(0, 32);
+}
+
+TEST(FileBridge, TwoLogCallsWriteTwoLinesInTheRunsLogFile) {
+  CTempFolder app;
+  auto answers = Ask({Request({"fs_log", "first"}), Request({"fs_log", "Мир 50% done"})}, app);
+  EXPECT_EQ(answers, (std::vector<json>{json::object(), json::object()}));
+  std::vector<fs::path> logs;
+  for (const auto& entry : fs::directory_iterator(app.Path() / "Log")) {
+    logs.push_back(entry.path());
+  }
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_TRUE(std::regex_match(logs[0].filename().string(), std::regex("20[0-9]{12}\\.log")))
+      << logs[0];
+  EXPECT_TRUE(std::regex_match(ReadFileBytes(logs[0]),
+                               std::regex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\tfirst\r\n"
+                                          "[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\t\xCC\xE8\xF0 50% "
+                                          "done\r\n")))
+      << ReadFileBytes(logs[0]);
+}
+
+TEST(FileBridge, ListingModes) {
+  CTempFolder app;
+  CTempFolder folder;
+  folder.Write("a.txt", "");
+  folder.Write(".config", "");
+  fs::create_directory(folder.Path() / "sub");
+  std::string path = folder.Path().string();
+  auto answers = Ask(
+      {Request({"fs_list", path, 0}), Request({"fs_list", path, 1}), Request({"fs_list", path, 2}),
+       Request({"fs_list", path, 3}), Request({"fs_list", path, -1})},
+      app);
+  EXPECT_EQ(answers, (std::vector<json>{Result("a.txt\nsub\n"), Result("sub\n"),
+                                        Result(".config\na.txt\n"), Result(""), Result("")}));
+}
+
+TEST(FileBridge, DigestsEqualMd5sum) {
+  CTempFolder app;
+  CTempFolder folder;
+  std::vector<fs::path> files = {folder.Write("empty", "")};
+  for (std::size_t size : {std::size_t{2097152}, std::size_t{2097153}}) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+      bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+    }
+    files.push_back(folder.Write("size" + std::to_string(size), bytes));
+  }
+  {
+    // 1 GiB, sparse so that it costs no disk, with data at both ends and across a piece border.
+    auto big = folder.Path() / "big";
+    std::ofstream out(big, std::ios::binary);
+    out << "head";
+    out.seekp(0x200000 - 2);
+    out << "border";
+    out.seekp((std::streamoff{1} << 30) - 4);
+    out << "tail";
+    files.push_back(big);
+  }
+  std::vector<json> requests;
+  for (const auto& file : files) {
+    requests.push_back(Request({"fs_md5_file", file.string()}));
+  }
+  requests.push_back(Request({"fs_md5_file", folder.Path().string()}));
+  requests.push_back(Request({"fs_md5_file", (folder.Path() / "missing").string()}));
+  auto answers = Ask(requests, app);
+  ASSERT_EQ(answers.size(), files.size() + 2);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    EXPECT_EQ(answers[i], Result(Md5sum(files[i]))) << files[i];
+  }
+  EXPECT_EQ(answers[files.size()], Result("INIT_FALSE")) << "a folder";
+  EXPECT_EQ(answers[files.size() + 1], Result("INIT_FALSE")) << "a missing file";
+}
+
+TEST(FileBridge, CopyWithoutAWindow) {
+  CTempFolder app;
+  auto source = app.Write("source", "copied bytes");
+  auto answers = Ask({Request({"fs_copy", source.string(), app.Slashed() + "target"}),
+                      Request({"fs_copy", app.Slashed() + "missing", app.Slashed() + "other"})},
+                     app);
+  EXPECT_EQ(answers, (std::vector<json>{Result(1), Result(0)}));
+  EXPECT_EQ(app.Read("target"), "copied bytes");
+  EXPECT_FALSE(fs::exists(app.Path() / "other"));
+}
+
+// A disk that fills during the copy (a file size limit stands in for it): the old target stays
+// whole and no temporary file is left.
+TEST(FileBridge, ACopyOntoAFullDiskLeavesTheOldTarget) {
+  CTempFolder app;
+  auto source = app.Write("source", std::string(3 << 20, 's'));
+  app.Write("target", "old target");
+  CRunningChild bridge({ProgramPath("kestrane-bridge"), "--app-dir", app.Path().string()}, {},
+                       {.m_fileSizeLimit = 1 << 20});
+  bridge.SendLine(Request({"fs_copy", source.string(), app.Slashed() + "target"}).dump());
+  EXPECT_EQ(bridge.ReadLine(), R"({"result":0})");
+  app.Write("small", "fits");
+  bridge.SendLine(Request({"fs_copy", app.Slashed() + "small", app.Slashed() + "target"}).dump());
+  EXPECT_EQ(bridge.ReadLine(), R"({"result":1})") << "a copy that fits still works";
+  EXPECT_EQ(app.Read("target"), "fits");
+  app.Write("target", "old target");
+  bridge.SendLine(Request({"fs_copy", source.string(), app.Slashed() + "target"}).dump());
+  EXPECT_EQ(bridge.ReadLine(), R"({"result":0})");
+  EXPECT_EQ(app.Read("target"), "old target");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(app.Path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Log", "interface", "small", "source", "target"}));
+}
+
+// The program gets its arguments, goes on running after kestrane-bridge has ended, and is not
+// left a zombie of it.
+TEST(FileBridge, ExecStartsAQuotedPathWithSpacesThatOutlivesTheHost) {
+  CTempFolder app;
+  CTempFolder work;
+  fs::create_directory(work.Path() / "Program Files");
+  auto program = work.Path() / "Program Files" / "long runner";
+  WriteFileBytes(program,
+                 "#!/bin/sh\n"
+                 "out=\"$1\"\n"
+                 "shift\n"
+                 "printf '%s\\n' \"$$\" \"$@\" > \"$out.part\"\n"
+                 "mv \"$out.part\" \"$out\"\n"
+                 "exec sleep 60\n");
+  fs::permissions(program, fs::perms(0755));
+  auto out = work.Path() / "out";
+  std::string line = "\"" + program.string() + "\" " + out.string() + " one \"two words\"";
+  auto answers = Ask(
+      {Request({"fs_exec", line}), Request({"fs_exec", work.Slashed() + "no such program"})}, app);
+  EXPECT_EQ(answers, (std::vector<json>{Result(1), Result(0)}));
+
+  std::string written = WaitForFileBytes(out);
+  int pid = std::atoi(written.c_str());
+  ASSERT_GT(pid, 0) << written;
+  EXPECT_EQ(written, std::to_string(pid) + "\none\ntwo words\n");
+  // Until the script has replaced itself with sleep it still holds its own script file open.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ReadFileBytes("/proc/" + std::to_string(pid) + "/comm") != "sleep\n" &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // kestrane-bridge has ended by now (RunBridge waited for it); the program still runs.
+  std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+  std::size_t close = stat.rfind(')');
+  ASSERT_NE(close, std::string::npos) << "the program is gone";
+  EXPECT_NE(stat.substr(close + 2, 1), "Z") << stat;
+  // None of the host's descriptors, its answer channel least of all.
+  for (int standard = 0; standard <= 2; ++standard) {
+    auto link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(standard);
+    EXPECT_EQ(fs::read_symlink(link), "/dev/null") << link;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd"),
+                          fs::directory_iterator()),
+            3);
+  kill(pid, SIGKILL);
+}
+
+}  // namespace
