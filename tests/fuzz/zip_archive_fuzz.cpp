@@ -19,12 +19,21 @@
 
 namespace {
 
+// One archive file in a fresh folder, both removed when the fuzzer ends.
+std::string g_folder;
+
+void RemoveFolder() {
+  unlink((g_folder + "/a.zip").c_str());
+  rmdir(g_folder.c_str());
+}
+
 std::string ArchivePath() {
-  static const std::string path = [] {
+  if (g_folder.empty()) {
     char folder[] = "/tmp/kestrane-zip-fuzz-XXXXXX";
-    return std::string(mkdtemp(folder)) + "/a.zip";
-  }();
-  return path;
+    g_folder = mkdtemp(folder);
+    std::atexit(RemoveFolder);
+  }
+  return g_folder + "/a.zip";
 }
 
 std::string FileBytes(const std::string& path) {
