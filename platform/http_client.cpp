@@ -44,8 +44,10 @@ std::string EncodeTarget(const std::string& target) {
 // raises the limit to what it waits for.
 constexpr std::size_t kBodyBufferLimit = 256 * 1024;
 
+// libcurl follows the Location of every 3xx answer (300, 304 and 305 included), so each of
+// them is only a step on the way to the final answer.
 bool IsFollowedRedirect(int status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+  return status >= 300 && status < 400;
 }
 
 }  // namespace

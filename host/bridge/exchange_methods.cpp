@@ -1,29 +1,48 @@
+#include "exchange/archive_read.h"
+#include "exchange/archive_write.h"
+#include "exchange/form_post.h"
+#include "exchange/order_number.h"
+#include "exchange/url_check.h"
 #include "host/bridge/bridge_methods.h"
 
-CBridgeOutcome Bridge_fs_arhive_read(const CBridgeCall&) {
-  return BridgeError::NotImplemented;
+namespace {
+
+// The packing methods raise the invalid-argument error for short letters or a short date.
+CBridgeOutcome OrInvalidArgument(std::optional<std::string> text) {
+  if (!text) {
+    return BridgeError::InvalidArgument;
+  }
+  return std::move(*text);
 }
 
-CBridgeOutcome Bridge_fs_arhive_write(const CBridgeCall&) {
-  return BridgeError::NotImplemented;
+}  // namespace
+
+CBridgeOutcome Bridge_fs_arhive_read(const CBridgeCall& call) {
+  return FsArhiveRead(call.String(0), call.String(1));
 }
 
-CBridgeOutcome Bridge_net_check_url(const CBridgeCall&) {
-  return BridgeError::NotImplemented;
+CBridgeOutcome Bridge_fs_arhive_write(const CBridgeCall& call) {
+  return FsArhiveWrite(call.String(0), call.String(1), call.String(2));
 }
 
-CBridgeOutcome Bridge_net_send_post(const CBridgeCall&) {
-  return BridgeError::NotImplemented;
+CBridgeOutcome Bridge_net_check_url(const CBridgeCall& call) {
+  return NetCheckUrl(call.String(0));
 }
 
-CBridgeOutcome Bridge_get_orderNumber(const CBridgeCall&) {
-  return BridgeError::NotImplemented;
+CBridgeOutcome Bridge_net_send_post(const CBridgeCall& call) {
+  return NetSendPost(call.String(0), call.String(1));
 }
 
-CBridgeOutcome Bridge_get_orderNumber_ext(const CBridgeCall&) {
-  return BridgeError::NotImplemented;
+CBridgeOutcome Bridge_get_orderNumber(const CBridgeCall& call) {
+  return OrInvalidArgument(
+      GetOrderNumber(call.Integer(0), call.Integer(1), call.Integer(2), call.String(3)));
 }
 
-CBridgeOutcome Bridge_get_decodeOrderNumber(const CBridgeCall&) {
-  return BridgeError::NotImplemented;
+CBridgeOutcome Bridge_get_orderNumber_ext(const CBridgeCall& call) {
+  return OrInvalidArgument(GetOrderNumberExt(call.String(0), call.Integer(1), call.Integer(2),
+                                             call.Integer(3), call.String(4)));
+}
+
+CBridgeOutcome Bridge_get_decodeOrderNumber(const CBridgeCall& call) {
+  return GetDecodeOrderNumber(call.String(0));
 }

@@ -12,7 +12,8 @@ It prints "PORT <n>" once it listens, logs every request as one JSON line (--log
                       drop_once=N     as drop_after=N for the first request of this exact
                                       target only; later requests are served whole
                       rate=B          send at most B body bytes per second
-  /status/<code>    that status; query reason=... replaces the reason phrase, body=... the body
+  /status/<code>    that status; query reason=... replaces the reason phrase (sent as UTF-8),
+                    body=... the body
   /redirect/<code>  that status with Location: <query to>
   /stall            headers announcing 10 bytes, then nothing until the client gives up
 """
@@ -111,7 +112,8 @@ class Handler(BaseHTTPRequestHandler):
         if reason is None:
             self.send_response(code)
         else:
-            self.send_response_only(code, reason)
+            # The reason goes out as UTF-8 bytes (the server library writes the line as Latin-1).
+            self.send_response_only(code, reason.encode("utf-8").decode("latin-1"))
             self.send_header("Server", self.version_string())
             self.send_header("Date", self.date_time_string())
         self.send_header("Content-Type", "text/plain; charset=utf-8")

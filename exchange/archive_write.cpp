@@ -1,0 +1,47 @@
+#include "exchange/archive_write.h"
+
+#include "common/convert_charset.h"
+#include "exchange/zip_entry_name.h"
+#include "platform/clock.h"
+#include "platform/zip_writer.h"
+
+namespace {
+
+// The archive attribute; the folder bit is clear.
+constexpr std::uint32_t kArchiveAttribute = 0x20;
+
+}  // namespace
+
+std::int32_t FsArhiveWrite(const std::string& archivePath, const std::string& entryName,
+                           const std::string& text) {
+  // The name arrives as a narrow string, which ends at its first zero byte.
+  const std::string name = entryName.substr(0, entryName.find('\0'));
+  auto archive = platform::CZipReader::Open(archivePath, platform::CZipReader::Access::Update);
+  if (!archive) {
+    return 0;
+  }
+  const auto replaced = FindZipEntry(archive->Entries(), name);
+
+  // Deleting an entry means writing the archive again: every other entry is copied as stored,
+  // then the new one is added, and the result replaces the original only when all is done.
+  auto rewritten = platform::CZipWriter::CreateReplacement(*archive);
+  if (!rewritten) {
+    return 0;
+  }
+  const std::size_t count = archive->Entries().size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i != replaced && !rewritten->CopyEntry(*archive, i)) {
+      return 0;
+    }
+  }
+  platform::CZipNewEntry entry;
+  const std::size_t entriesWithNew = count - (replaced ? 1 : 0) + 1;
+  entry.m_name = name.empty() ? "file" + std::to_string(entriesWithNew) : StoredZipEntryName(name);
+  entry.m_dosDateTime = platform::MsDosDateTime(platform::LocalTimeNow());
+  entry.m_externalAttributes = kArchiveAttribute;
+  if (!rewritten->AddDeflatedEntry(entry,
+                                   ConvertCharset(kCharsetWindows1251, text, kCharsetUtf8))) {
+    return 0;
+  }
+  return rewritten->Commit(archive->Comment()) ? 1 : 0;
+}

@@ -1,0 +1,109 @@
+#include "exchange/form_post.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "common/ascii_text.h"
+#include "common/convert_charset.h"
+#include "platform/http_client.h"
+
+namespace {
+
+// The response body is read in pieces that fit a 10,240-byte block with its closing zero.
+constexpr std::size_t kBodyPiece = 10239;
+
+bool IsAsciiAlphanumeric(unsigned char byte) {
+  return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+         (byte >= 'a' && byte <= 'z');
+}
+
+bool NameLess(const CFormField& a, const CFormField& b) {
+  return std::lexicographical_compare(a.m_name.begin(), a.m_name.end(), b.m_name.begin(),
+                                      b.m_name.end(), [](char x, char y) {
+                                        return static_cast<unsigned char>(ToLowerAscii(x)) <
+                                               static_cast<unsigned char>(ToLowerAscii(y));
+                                      });
+}
+
+// Script text reaches the services as narrow strings, which end at their first zero byte.
+std::string_view Narrow(const std::string& text) {
+  return std::string_view(text).substr(0, text.find('\0'));
+}
+
+}  // namespace
+
+std::vector<CFormField> SplitFormFields(const std::string& fieldText) {
+  std::vector<CFormField> fields;
+  std::string_view text = Narrow(fieldText);
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('&'), text.size());
+    const std::string_view piece = text.substr(0, end);
+    const std::size_t equals = piece.find('=');
+    if (equals != std::string_view::npos && equals > 0) {
+      fields.push_back(
+          {std::string(piece.substr(0, equals)), std::string(piece.substr(equals + 1))});
+    }
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return fields;
+}
+
+std::string EncodeFormName(const std::string& name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (unsigned char byte : name) {
+    if (byte == ' ') {
+      encoded += '+';
+    } else if (IsAsciiAlphanumeric(byte)) {
+      encoded += static_cast<char>(byte);
+    } else {
+      encoded += '%';
+      encoded += kHex[byte >> 4];
+      encoded += kHex[byte & 0x0F];
+    }
+  }
+  return encoded;
+}
+
+std::string FormBody(std::vector<CFormField> fields) {
+  std::stable_sort(fields.begin(), fields.end(), NameLess);
+  std::string body;
+  for (const auto& field : fields) {
+    if (!body.empty()) {
+      body += '&';
+    }
+    body += EncodeFormName(field.m_name) + "=" + field.m_value;
+  }
+  return body;
+}
+
+std::string NetSendPost(const std::string& url, const std::string& fieldText) {
+  auto parts = platform::SplitHttpUrl(Narrow(url));
+  if (!parts) {
+    return {};
+  }
+  platform::CHttpRequest request;
+  request.m_method = "POST";
+  request.m_url = std::move(*parts);
+  request.m_userAgent = "Kestrane";
+  request.m_headers = {{"Cache-Control", "no-cache"},
+                       {"Content-Type", "application/x-www-form-urlencoded"}};
+  request.m_body = FormBody(SplitFormFields(fieldText));
+  auto response = platform::SendHttpRequest(request);
+  if (!response || response->StatusCode() != 200) {
+    return {};
+  }
+  std::string body;
+  std::string piece(kBodyPiece, '\0');
+  for (;;) {
+    auto count = response->ReadBody(piece.data(), piece.size());
+    if (!count) {
+      return {};
+    }
+    if (*count == 0) {
+      break;
+    }
+    body.append(piece, 0, *count);
+  }
+  return ConvertCharset(kCharsetUtf8, body, kCharsetWindows1251);
+}

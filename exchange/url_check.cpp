@@ -1,0 +1,22 @@
+#include "exchange/url_check.h"
+
+#include "common/convert_charset.h"
+#include "platform/http_client.h"
+
+std::string NetCheckUrl(const std::string& url) {
+  // A URL without a host or with a bad port fails here, before any network traffic.
+  auto parts = platform::SplitHttpUrl(std::string_view(url).substr(0, url.find('\0')));
+  if (!parts) {
+    return {};
+  }
+  platform::CHttpRequest request;
+  request.m_method = "GET";
+  request.m_url = std::move(*parts);
+  // No agent name is set: the client's own default goes out.
+  request.m_headers = {{"Cache-Control", "no-cache"}};
+  auto response = platform::SendHttpRequest(request);
+  if (!response) {
+    return {};
+  }
+  return ConvertCharset(kCharsetUtf8, response->ReasonPhrase(), kCharsetWindows1251);
+}

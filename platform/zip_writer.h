@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/file.h"
+#include "platform/zip_reader.h"
+
+namespace platform {
+
+// A new entry's header values; the name is stored as these bytes with the UTF-8 flag clear.
+struct CZipNewEntry {
+  std::string m_name;
+  std::uint32_t m_dosDateTime = 0;
+  std::uint32_t m_externalAttributes = 0;
+};
+
+// The MS-DOS date and time fields of ZIP headers for `time` (years before 1980 as 1980-01-01,
+// seconds in steps of two).
+std::uint32_t MsDosDateTime(const CLocalTime& time);
+
+// A new archive that is to replace the one a reader has open for update. It is written to a
+// temporary file in the same folder and renamed over the original only by Commit, so a failure
+// at any step leaves the original as it was; the temporary file goes with the object.
+class CZipWriter {
+ public:
+  static std::optional<CZipWriter> CreateReplacement(const CZipReader& original);
+
+  CZipWriter(CZipWriter&& other) noexcept;
+  CZipWriter& operator=(CZipWriter&& other) noexcept;
+  CZipWriter(const CZipWriter&) = delete;
+  CZipWriter& operator=(const CZipWriter&) = delete;
+  ~CZipWriter();
+
+  // Copies entry `index` of `reader` with its data as stored (no recompression) and its header
+  // values, flags included (with a data descriptor when they announce one). Fails for a method
+  // the kit cannot write (other than stored or Deflate).
+  bool CopyEntry(CZipReader& reader, std::size_t index);
+
+  // Adds an entry compressed with Deflate at zlib's default level (raw Deflate, 32 KB window,
+  // memory level 8, default strategy). Fails for a name over 65,535 bytes.
+  bool AddDeflatedEntry(const CZipNewEntry& entry, std::string_view data);
+
+  // Writes the central directory with `comment` and puts the new archive in the original's
+  // place, with the original's permission bits.
+  bool Commit(const std::string& comment);
+
+ private:
+  CZipWriter() = default;
+  void Discard();
+  bool WriteDataDescriptor(const CZipEntry& entry, bool zip64);
+
+  void* m_archive = nullptr;                  // zipFile
+  std::FILE* m_stream = nullptr;              // what the kit writes through, owned by the kit
+  std::optional<CTemporaryFile> m_temporary;  // the new archive until it replaces the original
+  std::string m_targetPath;
+  std::uint32_t m_targetMode = 0;
+  std::uint32_t m_targetOwner = 0;
+  std::uint32_t m_targetGroup = 0;
+};
+
+}  // namespace platform

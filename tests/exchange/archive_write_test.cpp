@@ -1,0 +1,280 @@
+#include "exchange/archive_write.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <random>
+
+#include "exchange/archive_read.h"
+#include "platform/clock.h"
+#include "platform/code_page.h"
+#include "platform/zip_reader.h"
+#include "tests/exchange/independent_zip.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+std::string Ansi(const std::string& utf8) {
+  return platform::Utf8ToAnsi(utf8);
+}
+
+std::string Oem(const std::string& utf8) {
+  return platform::AnsiToOem(Ansi(utf8));
+}
+
+using NameList = std::vector<std::string>;
+
+class ArchiveWrite : public testing::Test {
+ protected:
+  std::string ArchivePath() const { return (m_folder.Path() / "a.zip").string(); }
+  // The files of the test folder, so that a left-over temporary file shows.
+  NameList FolderFiles() const {
+    NameList files;
+    for (const auto& item : std::filesystem::directory_iterator(m_folder.Path())) {
+      files.push_back(item.path().filename().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+  CTempFolder m_folder;
+};
+
+TEST_F(ArchiveWrite, NewEntryIsAStandardDeflatedEntryWithAnOemName) {
+  MakeArchive(ArchivePath(), {{"keep.txt", "kept"}});
+  const auto before = platform::LocalTimeNow();
+  ASSERT_EQ(FsArhiveWrite(ArchivePath(), Ansi("Папка\\сон.txt"), Ansi("Мир, Ёж!")), 1);
+  const auto after = platform::LocalTimeNow();
+
+  auto listing = ListArchive(ArchivePath());
+  ASSERT_TRUE(listing.m_read);
+  EXPECT_TRUE(listing.m_crcsPass);
+  EXPECT_TRUE(UnzipTestPasses(ArchivePath()));
+  ASSERT_EQ(Names(listing), (NameList{"keep.txt", Oem("Папка/сон.txt")}));
+  const auto& entry = listing.m_entries[1];
+  // "сон" in IBM 866 is E1 AE AD, which is also valid UTF-8: the flag must still be clear.
+  EXPECT_EQ(entry.m_name, "\x8F\xA0\xAF\xAA\xA0/\xE1\xAE\xAD.txt");
+  EXPECT_EQ(entry.m_flags & 0x0800, 0);
+  EXPECT_EQ(entry.m_flags & 0x0001, 0);
+  EXPECT_EQ(entry.m_method, 8);
+  EXPECT_EQ(entry.m_externalAttributes, 0x20u);
+  EXPECT_EQ(entry.m_data, "Мир, Ёж!");
+  // MS-DOS time from the local clock, seconds in steps of two.
+  auto dosTime = [](const platform::CLocalTime& t) {
+    return std::vector<int>{t.m_year, t.m_month, t.m_day, t.m_hour, t.m_minute, t.m_second / 2 * 2};
+  };
+  EXPECT_TRUE(entry.m_dateTime == dosTime(before) || entry.m_dateTime == dosTime(after));
+
+  EXPECT_EQ(FsArhiveRead(ArchivePath(), Ansi("папка\\сон.txt")), "");
+  EXPECT_EQ(FsArhiveRead(ArchivePath(), Ansi("Папка\\сон.TXT")), Ansi("Мир, Ёж!"));
+  EXPECT_EQ(FolderFiles(), (NameList{"a.zip"}));
+}
+
+TEST_F(ArchiveWrite, OtherEntriesAndTheCommentAreKeptAsTheyWere) {
+  std::string binary;
+  std::mt19937 random(3);
+  for (int i = 0; i < 100000; ++i) {
+    binary += static_cast<char>(random());
+  }
+  MakeArchive(ArchivePath(),
+              {{"stored.bin", binary, 0, false, "entry comment"},
+               {"deflated.txt", std::string(50000, 'z'), 8},
+               {"Привет.txt", "utf-8 name", 8, true},
+               {"replace.txt", "old"}},
+              "archive comment");
+  const auto before = ListArchive(ArchivePath());
+  std::filesystem::permissions(ArchivePath(), std::filesystem::perms(0640));
+  ASSERT_EQ(FsArhiveWrite(ArchivePath(), "REPLACE.txt", "new"), 1);
+
+  auto after = ListArchive(ArchivePath());
+  EXPECT_TRUE(after.m_crcsPass);
+  EXPECT_TRUE(UnzipTestPasses(ArchivePath()));
+  EXPECT_EQ(after.m_comment, "archive comment");
+  ASSERT_EQ(Names(after), (NameList{"stored.bin", "deflated.txt", "Привет.txt", "REPLACE.txt"}));
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto& was = before.m_entries[i];
+    const auto& is = after.m_entries[i];
+    EXPECT_EQ(is.m_data, was.m_data) << i;
+    EXPECT_EQ(is.m_method, was.m_method) << i;
+    EXPECT_EQ(is.m_flags, was.m_flags) << i;
+    EXPECT_EQ(is.m_crc, was.m_crc) << i;
+    EXPECT_EQ(is.m_dateTime, was.m_dateTime) << i;
+    EXPECT_EQ(is.m_externalAttributes, was.m_externalAttributes) << i;
+    EXPECT_EQ(is.m_createSystem, was.m_createSystem) << i;
+    EXPECT_EQ(is.m_comment, was.m_comment) << i;
+  }
+  EXPECT_EQ(after.m_entries[3].m_data, "new");
+  EXPECT_EQ(std::filesystem::status(ArchivePath()).permissions(), std::filesystem::perms(0640));
+  EXPECT_EQ(FolderFiles(), (NameList{"a.zip"}));
+}
+
+TEST_F(ArchiveWrite, EntriesWithDataDescriptorsOrPasswordsSurviveARewrite) {
+  MakeStreamedArchive(ArchivePath(),
+                      {{"stored.txt", "stored", 0}, {"deflated.txt", "deflated", 8}});
+  auto before = ListArchive(ArchivePath());
+  ASSERT_EQ(before.m_entries.size(), 2u);
+  ASSERT_EQ(before.m_entries[0].m_flags & 0x0008, 0x0008);
+  ASSERT_EQ(FsArhiveWrite(ArchivePath(), "new.txt", "new"), 1);
+  auto after = ListArchive(ArchivePath());
+  ASSERT_TRUE(after.m_read);
+  EXPECT_TRUE(after.m_crcsPass);
+  EXPECT_TRUE(UnzipTestPasses(ArchivePath()));
+  ASSERT_EQ(Names(after), (NameList{"stored.txt", "deflated.txt", "new.txt"}));
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(after.m_entries[i].m_flags, before.m_entries[i].m_flags);
+    EXPECT_EQ(after.m_entries[i].m_data, before.m_entries[i].m_data);
+  }
+
+  // Info-ZIP checks the password of an entry with a data descriptor against its time, so the
+  // flag must survive the copy.
+  m_folder.Write("secret.txt", "hidden");
+  const auto encrypted = m_folder.Path() / "encrypted.zip";
+  MakeEncryptedArchiveWithZip(encrypted, m_folder.Path(), "secret.txt");
+  ASSERT_TRUE(UnzipTestPasses(encrypted, "secret"));
+  ASSERT_EQ(FsArhiveWrite(encrypted.string(), "new.txt", "new"), 1);
+  ASSERT_EQ(FsArhiveWrite(encrypted.string(), "new.txt", "newer"), 1);
+  EXPECT_TRUE(UnzipTestPasses(encrypted, "secret"));
+  auto listing = ListArchive(encrypted);
+  ASSERT_TRUE(listing.m_read);
+  EXPECT_EQ(Names(listing), (NameList{"secret.txt", "new.txt"}));
+  EXPECT_EQ(FsArhiveRead(encrypted.string(), "new.txt"), "newer");
+  EXPECT_EQ(FsArhiveRead(encrypted.string(), "secret.txt"), "");
+}
+
+TEST_F(ArchiveWrite, ExtraFieldsAreCopiedEvenWhenTheirBlocksAreDamaged) {
+  // A block that claims 255 bytes where the field holds 2 (the ZIP kit's own block walker reads
+  // past such a field), beside a sound block.
+  const std::string damaged("\x99\x99\xFF\x00" "ab", 6);
+  const std::string sound("\x55\x54\x05\x00\x01\x00\x00\x00\x00", 9);
+  MakeArchive(ArchivePath(), {{"damaged.txt", "first", 8, false, "", damaged},
+                              {"sound.txt", "second", 0, false, "", sound}});
+  ASSERT_EQ(FsArhiveWrite(ArchivePath(), "new.txt", "third"), 1);
+  EXPECT_EQ(FsArhiveRead(ArchivePath(), "damaged.txt"), "first");
+  EXPECT_EQ(FsArhiveRead(ArchivePath(), "sound.txt"), "second");
+  EXPECT_EQ(FsArhiveRead(ArchivePath(), "new.txt"), "third");
+  const std::string bytes = ReadFileBytes(ArchivePath());
+  auto count = [&](const std::string& needle) {
+    int found = 0;
+    for (auto at = bytes.find(needle); at != std::string::npos; at = bytes.find(needle, at + 1)) {
+      ++found;
+    }
+    return found;
+  };
+  EXPECT_EQ(count("damaged.txt" + damaged), 2);  // local and central headers
+  EXPECT_EQ(count("sound.txt" + sound), 2);
+}
+
+struct NameCase {
+  const char* label;
+  std::vector<std::string> storedBefore;
+  std::string entry;  // windows-1251
+  std::vector<std::string> storedAfter;
+};
+
+TEST_F(ArchiveWrite, NamesReplaceOrAddAsTheirWindows1251BackslashFormsCompare) {
+  const NameCase kCases[] = {
+      {"same name", {"a.txt"}, "a.txt", {"a.txt"}},
+      {"Latin case", {"Read.Me"}, "READ.me", {"READ.me"}},
+      {"Cyrillic case", {Oem("Дом.txt")}, Ansi("дом.txt"), {Oem("Дом.txt"), Oem("дом.txt")}},
+      {"backslash", {"dir/a.txt", "b"}, "dir\\a.txt", {"b", "dir/a.txt"}},
+      {"slash", {"dir/a.txt"}, "dir/a.txt", {"dir/a.txt", "dir/a.txt"}},
+      {"empty name", {"a", "b", "c"}, "", {"a", "b", "c", "file4"}},
+      {"empty name replaced", {"", "b"}, "", {"b", "file2"}},
+  };
+  for (const auto& c : kCases) {
+    std::vector<CIndependentEntry> entries;
+    for (const auto& name : c.storedBefore) {
+      entries.push_back({name, "old " + name});
+    }
+    MakeArchive(ArchivePath(), entries);
+    ASSERT_EQ(FsArhiveWrite(ArchivePath(), c.entry, "new"), 1) << c.label;
+    auto listing = ListArchive(ArchivePath());
+    EXPECT_EQ(Names(listing), c.storedAfter) << c.label;
+    EXPECT_EQ(listing.m_entries.back().m_data, "new") << c.label;
+  }
+}
+
+TEST_F(ArchiveWrite, TheSecondWriteOfANameLeavesOneEntry) {
+  MakeArchive(ArchivePath(), {{"other", "x"}});
+  ASSERT_EQ(FsArhiveWrite(ArchivePath(), Ansi("Заметка.txt"), Ansi("первый")), 1);
+  ASSERT_EQ(FsArhiveWrite(ArchivePath(), Ansi("Заметка.txt"), Ansi("второй")), 1);
+  ASSERT_EQ(FsArhiveWrite(ArchivePath(), "empty.txt", ""), 1);
+  auto listing = ListArchive(ArchivePath());
+  ASSERT_EQ(Names(listing), (NameList{"other", Oem("Заметка.txt"), "empty.txt"}));
+  EXPECT_EQ(listing.m_entries[1].m_data, "второй");  // two bytes per letter
+  EXPECT_EQ(listing.m_entries[1].m_data.size(), 12u);
+  EXPECT_EQ(listing.m_entries[2].m_data, "");
+  EXPECT_EQ(FsArhiveRead(ArchivePath(), Ansi("Заметка.txt")), Ansi("второй"));
+}
+
+TEST_F(ArchiveWrite, OnlyAnExistingArchiveIsWritten) {
+  const auto missing = m_folder.Path() / "missing.zip";
+  EXPECT_EQ(FsArhiveWrite(missing.string(), "a.txt", "text"), 0);
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  m_folder.Write("empty.zip", "");
+  EXPECT_EQ(FsArhiveWrite((m_folder.Path() / "empty.zip").string(), "a.txt", "text"), 0);
+  EXPECT_EQ(m_folder.Read("empty.zip"), "");
+  m_folder.Write("text.zip", "not an archive");
+  EXPECT_EQ(FsArhiveWrite((m_folder.Path() / "text.zip").string(), "a.txt", "text"), 0);
+  EXPECT_EQ(m_folder.Read("text.zip"), "not an archive");
+  ASSERT_EQ(mkfifo((m_folder.Path() / "fifo.zip").c_str(), 0600), 0);
+  EXPECT_EQ(FsArhiveWrite((m_folder.Path() / "fifo.zip").string(), "a.txt", "text"), 0);
+  EXPECT_EQ(FolderFiles(), (NameList{"empty.zip", "fifo.zip", "text.zip"}));
+}
+
+TEST_F(ArchiveWrite, AFailedWriteLeavesTheArchiveAsItWas) {
+  std::string incompressible;
+  std::mt19937 random(5);
+  for (int i = 0; i < 200000; ++i) {
+    incompressible += static_cast<char>(random());
+  }
+  MakeArchive(ArchivePath(), {{"data.bin", incompressible, 0}, {"a.txt", "old"}});
+  const std::string before = ReadFileBytes(ArchivePath());
+
+  // A name too long for a ZIP header.
+  EXPECT_EQ(FsArhiveWrite(ArchivePath(), std::string(65536, 'n'), "text"), 0);
+  EXPECT_EQ(ReadFileBytes(ArchivePath()), before);
+  EXPECT_EQ(FolderFiles(), (NameList{"a.zip"}));
+
+  // A disk that fills up while the new archive is written: files may not grow past 100 KB.
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto savedSignal = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 100000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const auto written = FsArhiveWrite(ArchivePath(), "a.txt", "new");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, savedSignal);
+  EXPECT_EQ(written, 0);
+  EXPECT_EQ(ReadFileBytes(ArchivePath()), before);
+  EXPECT_EQ(FolderFiles(), (NameList{"a.zip"}));
+
+  EXPECT_EQ(FsArhiveWrite(ArchivePath(), "a.txt", "new"), 1);
+  EXPECT_EQ(FsArhiveRead(ArchivePath(), "a.txt"), "new");
+}
+
+TEST_F(ArchiveWrite, AnArchiveInUseIsNotWritten) {
+  MakeArchive(ArchivePath(), {{"a.txt", "old"}});
+  const std::string before = ReadFileBytes(ArchivePath());
+  for (auto access : {platform::CZipReader::Access::Read, platform::CZipReader::Access::Update}) {
+    auto holder = platform::CZipReader::Open(ArchivePath(), access);
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(FsArhiveWrite(ArchivePath(), "a.txt", "new"), 0);
+    EXPECT_EQ(ReadFileBytes(ArchivePath()), before);
+  }
+  EXPECT_EQ(FolderFiles(), (NameList{"a.zip"}));
+}
+
+TEST_F(ArchiveWrite, ASymbolicLinkStaysALinkToTheUpdatedArchive) {
+  MakeArchive(ArchivePath(), {{"a.txt", "old"}});
+  const auto link = m_folder.Path() / "link.zip";
+  std::filesystem::create_symlink("a.zip", link);
+  ASSERT_EQ(FsArhiveWrite(link.string(), "a.txt", "new"), 1);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(FsArhiveRead(ArchivePath(), "a.txt"), "new");
+  EXPECT_EQ(FolderFiles(), (NameList{"a.zip", "link.zip"}));
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// ZIP archives made and read by tools independent of the programs: Python's zipfile and
+// Info-ZIP's zip and unzip.
+
+struct CIndependentEntry {
+  std::string m_name;  // stored bytes
+  std::string m_data;
+  int m_method = 8;     // 0 stored, 8 Deflate
+  bool m_utf8 = false;  // store the name as UTF-8 with flag bit 11
+  std::string m_comment = {};
+  std::string m_extra = {};  // the extra field, local and central, as given
+};
+
+// Writes a new archive with zipfile.
+void MakeArchive(const std::filesystem::path& path, const std::vector<CIndependentEntry>& entries,
+                 const std::string& comment = {});
+// The same as a stream that cannot seek back: every entry has a data descriptor (flag bit 3).
+void MakeStreamedArchive(const std::filesystem::path& path,
+                         const std::vector<CIndependentEntry>& entries);
+
+struct CListedEntry {
+  std::string m_name;  // stored bytes
+  int m_flags = 0;
+  int m_method = 0;
+  unsigned m_externalAttributes = 0;
+  int m_createSystem = 0;
+  std::vector<int> m_dateTime;  // year, month, day, hour, minute, second
+  unsigned m_crc = 0;
+  std::string m_data;
+  std::string m_comment;
+};
+
+struct CListing {
+  bool m_read = false;      // zipfile could open the archive
+  bool m_crcsPass = false;  // every entry's data passes its CRC check
+  std::string m_comment;
+  std::vector<CListedEntry> m_entries;
+};
+
+// Reads an archive with zipfile.
+CListing ListArchive(const std::filesystem::path& path);
+
+// Info-ZIP's "unzip -t": true when it finds the archive and every entry sound.
+bool UnzipTestPasses(const std::filesystem::path& path, const std::string& password = {});
+
+// Info-ZIP's zip: an archive of the files `names` of `folder`, stored (-0) or deflated.
+void MakeArchiveWithZip(const std::filesystem::path& path, const std::filesystem::path& folder,
+                        const std::vector<std::string>& names, bool store);
+// The same with one file, encrypted with a password.
+void MakeEncryptedArchiveWithZip(const std::filesystem::path& path,
+                                 const std::filesystem::path& folder, const std::string& name);
+
+// The names of a listing's entries, in order.
+std::vector<std::string> Names(const CListing& listing);

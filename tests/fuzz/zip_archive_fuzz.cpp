@@ -1,0 +1,101 @@
+// The archive methods on arbitrary bytes: reading never fails worse than with the empty string,
+// and a write either leaves the file exactly as it was or gives an archive that reads the new
+// text back beside every entry it had.
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "exchange/archive_read.h"
+#include "exchange/archive_write.h"
+#include "platform/zip_reader.h"
+#include "tests/fuzz/fuzz_check.h"
+
+namespace {
+
+// One archive file in a fresh folder, both removed when the fuzzer ends.
+std::string g_folder;
+
+void RemoveFolder() {
+  unlink((g_folder + "/a.zip").c_str());
+  rmdir(g_folder.c_str());
+}
+
+std::string ArchivePath() {
+  if (g_folder.empty()) {
+    char folder[] = "/tmp/kestrane-zip-fuzz-XXXXXX";
+    g_folder = mkdtemp(folder);
+    std::atexit(RemoveFolder);
+  }
+  return g_folder + "/a.zip";
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+std::vector<std::string> EntryNames(const std::string& path) {
+  std::vector<std::string> names;
+  if (auto archive = platform::CZipReader::Open(path, platform::CZipReader::Access::Read)) {
+    for (const auto& entry : archive->Entries()) {
+      names.push_back(entry.m_name);
+    }
+  }
+  return names;
+}
+
+// Whether a stored name is found as "note.txt": ASCII names compare with A-Z folded, and a name
+// ends at its first zero byte as the narrow strings of the programs do.
+bool NamesNote(const std::string& stored) {
+  std::string name = stored.substr(0, stored.find('\0'));
+  for (char& c : name) {
+    c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+  }
+  return name == "note.txt";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string path = ArchivePath();
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+
+  FsArhiveRead(path, "note.txt");
+  auto names = EntryNames(path);
+  FUZZ_CHECK(FileBytes(path) == bytes);
+
+  if (FsArhiveWrite(path, "note.txt", "fuzz") == 0) {
+    FUZZ_CHECK(FileBytes(path) == bytes);
+    return 0;
+  }
+  // Every entry but the replaced one is still there, in its order, and the new one comes last.
+  auto after = EntryNames(path);
+  FUZZ_CHECK(!after.empty() && after.back() == "note.txt");
+  after.pop_back();
+  std::vector<std::string> kept;
+  bool replaced = false;
+  bool anotherMatches = false;
+  for (const auto& name : names) {
+    if (NamesNote(name)) {
+      anotherMatches = replaced;
+      if (!replaced) {
+        replaced = true;
+        continue;
+      }
+    }
+    kept.push_back(name);
+  }
+  FUZZ_CHECK(after == kept);
+  // The first entry of that name is found again, which is the new one unless an older
+  // duplicate stands before it.
+  FUZZ_CHECK(anotherMatches || FsArhiveRead(path, "NOTE.txt") == "fuzz");
+  return 0;
+}
