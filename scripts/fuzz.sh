@@ -8,11 +8,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:?usage: fuzz.sh SECONDS [TARGET...]}
 shift
-bash scripts/setup.sh
 build_dir=$(pwd)/${FUZZ_BUILD_DIR:-build-fuzz}
-CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DKESTRANE_FUZZ=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-cmake --build "$build_dir" --target fuzz_all
+# FUZZ_NO_BUILD=1 runs what was built before, so that several runs can share one build.
+if [[ "${FUZZ_NO_BUILD:-}" != 1 ]]; then
+  bash scripts/setup.sh
+  CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DKESTRANE_FUZZ=ON \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+  cmake --build "$build_dir" --target fuzz_all
+fi
 targets=("$@")
 if ((${#targets[@]} == 0)); then
   mapfile -t targets < <(ls tests/fuzz/corpus)
