@@ -32,8 +32,9 @@ bool CreateFolder(const std::string& path) {
 bool DeleteFile(const std::string& path) {
   std::string osPath = ToOsPath(path);
   struct stat status {};
-  // unlink() would also remove a symbolic link to a folder; only files are deleted here.
-  if (lstat(osPath.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) {
+  // A symbolic link to a folder counts as a folder: unlink() would remove it, and folders are
+  // never deleted here.
+  if (stat(osPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
     return false;
   }
   return unlink(osPath.c_str()) == 0;

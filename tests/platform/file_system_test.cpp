@@ -31,6 +31,10 @@ TEST(FileSystem, SimpleOperationsReportFailure) {
   EXPECT_FALSE(platform::CreateFolder(base)) << "exists already";
   EXPECT_FALSE(platform::DeleteFile(base)) << "folders are never deleted";
   EXPECT_TRUE(fs::exists(folder.Path()));
+  fs::create_directory(folder.Path() / "dir");
+  fs::create_directory_symlink(folder.Path() / "dir", folder.Path() / "link");
+  EXPECT_FALSE(platform::DeleteFile(base + "link")) << "a link to a folder counts as a folder";
+  EXPECT_TRUE(fs::is_symlink(folder.Path() / "link"));
   EXPECT_FALSE(platform::MoveFileReplacing(base + "missing", base + "x"));
   folder.Write("from", "new");
   folder.Write("to", "old");
