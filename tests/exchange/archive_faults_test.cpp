@@ -53,13 +53,9 @@ TEST(ArchiveFaults, AProcessKilledAtRandomPointsNeverLeavesADamagedArchive) {
     std::filesystem::copy_file(seed.Path() / "a.zip", app.Path() / "a.zip");
     const std::string path = app.Slashed() + "a.zip";
     CRunningChild bridge({ProgramPath("kestrane-bridge"), "--app-dir", app.Path().string()});
-    std::thread sender([&] {
-      for (int i = 0; i < 4; ++i) {
-        if (!bridge.SendLine(WriteRequest(path, i % 2 ? 'b' : 'a', size))) {
-          break;
-        }
-      }
-    });
+    std::thread sender = bridge.SendLinesInBackground(
+        {WriteRequest(path, 'a', size), WriteRequest(path, 'b', size),
+         WriteRequest(path, 'a', size), WriteRequest(path, 'b', size)});
     if (round % 2 == 0) {
       // Once a write has landed, so that the later ones are caught at their every stage too.
       EXPECT_EQ(bridge.ReadLine(), R"({"result":1})");

@@ -41,14 +41,11 @@ TEST(CopyFaults, AProcessKilledAtRandomPointsLeavesTheOldOrTheWholeNewTarget) {
     // Watching starts before the first request, so that no change goes unseen.
     CFolderWatch watch(targets.Path());
     CRunningChild bridge({ProgramPath("kestrane-bridge"), "--app-dir", app.Path().string()});
-    std::thread sender([&] {
-      for (int i = 0; i < 4; ++i) {
-        std::string source = i % 2 ? pathB : pathA;
-        if (!bridge.SendLine(R"(["fs_copy",")" + source + R"(",")" + target + R"("])")) {
-          break;
-        }
-      }
-    });
+    auto copy = [&](const std::string& source) {
+      return R"(["fs_copy",")" + source + R"(",")" + target + R"("])";
+    };
+    std::thread sender =
+        bridge.SendLinesInBackground({copy(pathA), copy(pathB), copy(pathA), copy(pathB)});
     if (round % 2 == 0) {
       // At the first change that leaves a file part-written, or when the copies are over.
       while (!AFileIsPartWritten(targets.Path(), std::string("old").size(), size) &&

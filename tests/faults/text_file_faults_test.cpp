@@ -61,14 +61,9 @@ TEST(TextFileFaults, AProcessKilledAtRandomPointsNeverLeavesAMixedFile) {
     // Watching starts before the first request, so that no change goes unseen.
     CFolderWatch watch(app.Path());
     CRunningChild bridge({ProgramPath("kestrane-bridge"), "--app-dir", app.Path().string()});
-    // Requests go from a thread of their own, so that the kill can land while they are read.
-    std::thread sender([&] {
-      for (int i = 0; i < 4; ++i) {
-        if (!bridge.SendLine(WriteRequest(path, i % 2 ? 'b' : 'a', size))) {
-          break;
-        }
-      }
-    });
+    std::thread sender = bridge.SendLinesInBackground(
+        {WriteRequest(path, 'a', size), WriteRequest(path, 'b', size),
+         WriteRequest(path, 'a', size), WriteRequest(path, 'b', size)});
     if (round % 2 == 0) {
       // Kill in the middle of the writing itself, at the first change seen in the folder that
       // leaves a file part-written (or, should none be seen, once the last text has landed).

@@ -67,6 +67,16 @@ bool CRunningChild::SendLine(const std::string& line) {
   return true;
 }
 
+std::thread CRunningChild::SendLinesInBackground(std::vector<std::string> lines) {
+  return std::thread([this, lines = std::move(lines)] {
+    for (const auto& line : lines) {
+      if (!SendLine(line)) {
+        break;
+      }
+    }
+  });
+}
+
 std::optional<std::string> CRunningChild::ReadLine() {
   std::string line;
   for (int c; (c = fgetc(m_output)) != EOF;) {

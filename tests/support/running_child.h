@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A child process that the test talks to line by line and may kill at any moment. Killed (and
@@ -25,6 +26,10 @@ class CRunningChild {
 
   pid_t Pid() const { return m_pid; }
   bool SendLine(const std::string& line);
+  // Sends `lines` from a thread of its own, so that the test can act (kill) while the child
+  // reads them; sending stops at the first line that cannot be written. Join the thread after
+  // the child has ended. SIGPIPE must be ignored for a child that may be killed meanwhile.
+  std::thread SendLinesInBackground(std::vector<std::string> lines);
   // The next line of its standard output, without the line feed; nullopt at its end.
   std::optional<std::string> ReadLine();
   void CloseInput();
