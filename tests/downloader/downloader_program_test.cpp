@@ -1,8 +1,11 @@
 // The downloader program as users start it, on a display (the suite runs under xvfb-run).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "tests/downloader/downloader_process.h"
 #include "tests/downloader/task_files.h"
@@ -113,6 +116,60 @@ TEST_F(DownloaderProgram, KilledAtAnyPointResumesToAnIdenticalFile) {
   for (std::size_t i = 0; i < killedAt.size(); ++i) {
     EXPECT_EQ(HeaderValue(requests[i + 1], "Range"), "bytes=" + std::to_string(killedAt[i]) + "-");
   }
+}
+
+// While it lives, children started from this process inherit a file-size limit with SIGXFSZ
+// ignored: their writes past the limit fail as on a full disk.
+class CFullDiskForChildren {
+ public:
+  explicit CFullDiskForChildren(rlim_t limit) {
+    getrlimit(RLIMIT_FSIZE, &m_saved);
+    m_savedHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit reduced = {limit, m_saved.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &reduced);
+  }
+  ~CFullDiskForChildren() {
+    setrlimit(RLIMIT_FSIZE, &m_saved);
+    signal(SIGXFSZ, m_savedHandler);
+  }
+
+ private:
+  struct rlimit m_saved {};
+  sighandler_t m_savedHandler;
+};
+
+TEST_F(DownloaderProgram, AFullDiskEndsTheRunWithAnErrorAndTheNextRunCompletesTheFile) {
+  constexpr std::size_t kSize = 3000000;
+  std::string source = PatternBytes(kSize);
+  m_server.AddFile("big.bin", source);
+  AddTask("a.xml", "g", m_server.Url("/files/big.bin"));
+  const fs::path target = m_targets.Path() / "big.bin";
+  {
+    std::unique_ptr<CDownloaderProcess> downloader;
+    {
+      CFullDiskForChildren fullDisk(1 << 20);
+      downloader =
+          std::make_unique<CDownloaderProcess>(FolderArguments(), m_runtime.Path().string());
+    }
+    EXPECT_EQ(downloader->Wait(), 0);
+  }
+  std::string report = m_tasks.Read("a.xml.rep");
+  EXPECT_NE(report.find("<STATUS cname=\"ERROR\"><![CDATA[Ошибка при доступе к файлу]]></STATUS>"),
+            std::string::npos)
+      << report;
+  EXPECT_TRUE(fs::exists(m_tasks.Path() / "a.xml")) << "the task waits for the next run";
+  const std::uintmax_t partial = SizeOf(target);
+  EXPECT_EQ(partial, 1u << 20) << "the target keeps what the disk took";
+  EXPECT_EQ(ReadFileBytes(target), source.substr(0, partial));
+
+  CDownloaderProcess downloader(FolderArguments(), m_runtime.Path().string());
+  EXPECT_EQ(downloader.Wait(), 0);
+  EXPECT_TRUE(ReadFileBytes(target) == source);
+  EXPECT_FALSE(fs::exists(m_tasks.Path() / "a.xml"));
+  EXPECT_NE(m_tasks.Read("a.xml.rep").find("cname=\"DONE\""), std::string::npos);
+  auto requests = m_server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(HeaderValue(requests[1], "Range"), "bytes=" + std::to_string(partial) + "-");
 }
 
 TEST_F(DownloaderProgram, EnterOrEscapeEndsTheRunAtOnceAndTheNextRunResumes) {

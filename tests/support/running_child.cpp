@@ -1,6 +1,7 @@
 #include "tests/support/running_child.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -8,8 +9,10 @@
 
 #include <stdexcept>
 
+extern char** environ;
+
 CRunningChild::CRunningChild(const std::vector<std::string>& argv, const std::string& workingFolder,
-                             CLimits limits) {
+                             CChildOptions options) {
   int toChild[2], fromChild[2];
   if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe");
@@ -19,6 +22,16 @@ CRunningChild::CRunningChild(const std::vector<std::string>& argv, const std::st
     args.push_back(const_cast<char*>(arg.c_str()));
   }
   args.push_back(nullptr);
+  std::vector<std::string> environment = options.m_environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    environment.push_back(*variable);
+  }
+  std::vector<char*> envp;
+  for (auto& variable : environment) {
+    envp.push_back(variable.data());
+  }
+  envp.push_back(nullptr);
+  const bool dropRoot = options.m_unprivileged && geteuid() == 0;
   m_pid = fork();
   if (m_pid < 0) {
     throw std::runtime_error("fork");
@@ -30,12 +43,15 @@ CRunningChild::CRunningChild(const std::vector<std::string>& argv, const std::st
     if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) {
       _exit(126);
     }
-    if (limits.m_fileSizeLimit) {
+    if (options.m_fileSizeLimit) {
       signal(SIGXFSZ, SIG_IGN);
-      struct rlimit limit = {*limits.m_fileSizeLimit, *limits.m_fileSizeLimit};
+      struct rlimit limit = {*options.m_fileSizeLimit, *options.m_fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    execv(args[0], args.data());
+    if (dropRoot && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+      _exit(125);
+    }
+    execve(args[0], args.data(), envp.data());
     _exit(127);
   }
   close(toChild[0]);

@@ -9,17 +9,23 @@
 #include <thread>
 #include <vector>
 
+// How a child process is started.
+struct CChildOptions {
+  // RLIMIT_FSIZE, with SIGXFSZ ignored: a write past it fails as on a full disk.
+  std::optional<std::uint64_t> m_fileSizeLimit{};
+  // When the test runs as root, the child runs as the unprivileged user "nobody" (uid and gid
+  // 65534), so that permissions apply to it: root ignores a folder's missing write bit.
+  bool m_unprivileged = false;
+  // Added to the child's environment, "NAME=value" each.
+  std::vector<std::string> m_environment{};
+};
+
 // A child process that the test talks to line by line and may kill at any moment. Killed (and
 // reaped) when the object goes, if it still runs.
 class CRunningChild {
  public:
-  struct CLimits {
-    // RLIMIT_FSIZE, with SIGXFSZ ignored: a write past it fails as on a full disk.
-    std::optional<std::uint64_t> m_fileSizeLimit;
-  };
-
   CRunningChild(const std::vector<std::string>& argv, const std::string& workingFolder = {},
-                CLimits limits = {});
+                CChildOptions options = {});
   ~CRunningChild();
   CRunningChild(const CRunningChild&) = delete;
   CRunningChild& operator=(const CRunningChild&) = delete;
