@@ -36,7 +36,10 @@ TEST(ReadOnlyFolder, NothingInItIsLostOrDamaged) {
                                               fs::perms::group_read | fs::perms::group_exec |
                                               fs::perms::others_read | fs::perms::others_exec);
 
-  CRunningChild bridge({ProgramPath("kestrane-bridge"), "--app-dir", app.Path().string()}, {},
+  // A copy in the open program folder: the build tree may lie where the user cannot reach.
+  const fs::path program = app.Path() / "kestrane-bridge";
+  fs::copy_file(ProgramPath("kestrane-bridge"), program);
+  CRunningChild bridge({program.string(), "--app-dir", app.Path().string()}, {},
                        {.m_unprivileged = true});
   const std::string base = data.Slashed();
   const std::string locked = base + "locked/";
