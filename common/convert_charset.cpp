@@ -4,7 +4,7 @@
 
 std::string ConvertCharset(const char* fromSet, std::string_view text, const char* toSet) {
   text = text.substr(0, text.find('\0'));
-  auto descriptor = platform::CIconvDescriptor::Open(fromSet, toSet);
+  auto* descriptor = platform::CIconvDescriptor::ForThisThread(fromSet, toSet);
   if (!descriptor) {
     return {};
   }

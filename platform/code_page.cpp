@@ -38,7 +38,7 @@ std::string ConvertWithReplacement(std::string_view text, const char* fromSet, c
     return std::string(text);
   }
   std::string result;
-  auto descriptor = CIconvDescriptor::Open(fromSet, toSet);
+  auto* descriptor = CIconvDescriptor::ForThisThread(fromSet, toSet);
   if (!descriptor) {
     return result;
   }

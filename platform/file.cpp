@@ -20,6 +20,11 @@ std::optional<CFile> CFile::Open(const std::string& path, int flags) {
     return std::nullopt;
   }
   CFile file(descriptor);
+  // Only a read-only open can yield a folder: opening one for writing fails (EISDIR) by itself,
+  // and the reports are rewritten often enough for the extra system call to count.
+  if ((flags & O_ACCMODE) != O_RDONLY) {
+    return file;
+  }
   struct stat status {};
   if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
     return std::nullopt;

@@ -1,6 +1,8 @@
 #include "platform/iconv_descriptor.h"
 
 #include <cerrno>
+#include <deque>
+#include <string>
 #include <utility>
 
 namespace platform {
@@ -15,6 +17,29 @@ std::optional<CIconvDescriptor> CIconvDescriptor::Open(const char* fromSet, cons
     return std::nullopt;
   }
   return CIconvDescriptor(descriptor);
+}
+
+CIconvDescriptor* CIconvDescriptor::ForThisThread(const char* fromSet, const char* toSet) {
+  struct CEntry {
+    std::string m_fromSet;
+    std::string m_toSet;
+    CIconvDescriptor m_descriptor;
+  };
+  // A handful of pairs at most: a list searched in order is enough. A deque keeps the entries
+  // where they are as it grows.
+  thread_local std::deque<CEntry> entries;
+  for (auto& entry : entries) {
+    if (entry.m_fromSet == fromSet && entry.m_toSet == toSet) {
+      entry.m_descriptor.Reset();
+      return &entry.m_descriptor;
+    }
+  }
+  auto descriptor = Open(fromSet, toSet);
+  if (!descriptor) {
+    return nullptr;
+  }
+  entries.push_back(CEntry{fromSet, toSet, std::move(*descriptor)});
+  return &entries.back().m_descriptor;
 }
 
 CIconvDescriptor::CIconvDescriptor(CIconvDescriptor&& other) noexcept
@@ -53,6 +78,10 @@ CIconvDescriptor::Stop CIconvDescriptor::Convert(const char*& in, std::size_t& i
     default:
       return Stop::InvalidSequence;
   }
+}
+
+void CIconvDescriptor::Reset() {
+  iconv(m_descriptor, nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace platform

@@ -13,6 +13,12 @@ class CIconvDescriptor {
   // Opens a descriptor from `fromSet` to `toSet` (plain names, no //TRANSLIT or //IGNORE).
   static std::optional<CIconvDescriptor> Open(const char* fromSet, const char* toSet);
 
+  // The calling thread's own descriptor from `fromSet` to `toSet`, opened on first use and kept
+  // for the thread's life, back in its initial state; null when the pair cannot be opened.
+  // Opening a descriptor costs far more than a short conversion, and a descriptor must not be
+  // shared between threads.
+  static CIconvDescriptor* ForThisThread(const char* fromSet, const char* toSet);
+
   CIconvDescriptor(CIconvDescriptor&& other) noexcept;
   CIconvDescriptor& operator=(CIconvDescriptor&& other) noexcept;
   CIconvDescriptor(const CIconvDescriptor&) = delete;
@@ -23,6 +29,9 @@ class CIconvDescriptor {
 
   // One iconv() call: advances the four cursors and says why it stopped.
   Stop Convert(const char*& in, std::size_t& inLeft, char*& out, std::size_t& outLeft);
+
+  // Returns the descriptor to its initial state, as after opening.
+  void Reset();
 
  private:
   explicit CIconvDescriptor(iconv_t descriptor) : m_descriptor(descriptor) {}

@@ -4,6 +4,10 @@
 // the difference between a large and a small file over the difference in size, so that the
 // fixed cost of starting a program (a GTK window for ours) does not count as download work.
 //
+// A third line measures the deliberate pause alone: a process that only sleeps as often and as
+// long as the downloader pauses for the same file. Waking from a sleep costs CPU too, so that line
+// is a floor under the downloader's figure that no change to the download path can remove.
+//
 // Run it on a display with a window manager, so that the window is minimised as users see it:
 //   bench/downloader/run.sh
 #include <spawn.h>
@@ -16,8 +20,10 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "downloader/download_worker.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_http_server.h"
@@ -74,17 +80,19 @@ std::string Bytes(std::size_t size) {
   return bytes;
 }
 
+constexpr const char* kPauseOnlyOption = "--pause-only";
+
 struct CTool {
   const char* m_name;
-  // Fetches `url` into `folder` and returns the CPU seconds used.
-  double (*m_fetch)(const std::string& url, const CTempFolder& folder);
+  // Fetches `url` (`size` bytes) into `folder` and returns the CPU seconds used.
+  double (*m_fetch)(const std::string& url, std::size_t size, const CTempFolder& folder);
 };
 
-double FetchWithCurl(const std::string& url, const CTempFolder& folder) {
+double FetchWithCurl(const std::string& url, std::size_t, const CTempFolder& folder) {
   return CpuSecondsOf({"curl", "-s", "-f", "-o", folder.Slashed() + "curl.bin", url}, {});
 }
 
-double FetchWithDownloader(const std::string& url, const CTempFolder& folder) {
+double FetchWithDownloader(const std::string& url, std::size_t, const CTempFolder& folder) {
   CTempFolder tasks;
   tasks.Write("task.xml",
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TASK guid=\"bench\">"
@@ -99,12 +107,23 @@ double FetchWithDownloader(const std::string& url, const CTempFolder& folder) {
   return seconds;
 }
 
+// Fetches nothing: sleeps as the downloader pauses for a body of `size` bytes, once after every
+// chunk, the last (short or empty) one included. Writes a file of that size, since the caller
+// checks one.
+double PauseOnly(const std::string&, std::size_t size, const CTempFolder& folder) {
+  folder.Write("pause.bin", std::string(size, '\0'));
+  std::size_t chunks = size / kDownloadChunkSize + 1;
+  return CpuSecondsOf({std::filesystem::read_symlink("/proc/self/exe").string(), kPauseOnlyOption,
+                       std::to_string(chunks)},
+                      {});
+}
+
 // The least CPU time of a few runs: other work on the machine only ever adds to it.
 double LeastCpuSeconds(const CTool& tool, const std::string& url, std::size_t size) {
   double least = 1e9;
   for (int i = 0; i < kRepetitions; ++i) {
     CTempFolder folder;
-    least = std::min(least, tool.m_fetch(url, folder));
+    least = std::min(least, tool.m_fetch(url, size, folder));
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
       if (std::filesystem::file_size(entry.path()) != size) {
         throw std::runtime_error(std::string(tool.m_name) + " fetched a wrong size");
@@ -116,7 +135,13 @@ double LeastCpuSeconds(const CTool& tool, const std::string& url, std::size_t si
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], kPauseOnlyOption) == 0) {
+    for (long i = std::atol(argv[2]); i > 0; --i) {
+      std::this_thread::sleep_for(kPauseAfterChunk);
+    }
+    return 0;
+  }
   if (std::getenv("DISPLAY") == nullptr) {
     std::fprintf(stderr, "needs a display: run bench/downloader/run.sh\n");
     return 1;
@@ -127,10 +152,11 @@ int main() {
   server.AddFile("small.bin", Bytes(small));
   server.AddFile("large.bin", Bytes(large));
 
-  const CTool kTools[] = {{"curl", &FetchWithCurl}, {"downloader", &FetchWithDownloader}};
-  double perMiB[2] = {};
+  const CTool kTools[] = {
+      {"curl", &FetchWithCurl}, {"downloader", &FetchWithDownloader}, {"pause only", &PauseOnly}};
+  double perMiB[3] = {};
   std::printf("%-11s %12s %12s %14s\n", "tool", "CPU 4 MiB s", "CPU 36 MiB s", "CPU ms per MiB");
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < 3; ++i) {
     double smallCpu = LeastCpuSeconds(kTools[i], server.Url("/files/small.bin"), small);
     double largeCpu = LeastCpuSeconds(kTools[i], server.Url("/files/large.bin"), large);
     perMiB[i] = (largeCpu - smallCpu) / (kLargeMiB - kSmallMiB);
@@ -139,5 +165,6 @@ int main() {
   }
   std::printf("ratio downloader / curl, CPU per MiB: %.2f (goal: at most 1.5)\n",
               perMiB[1] / std::max(perMiB[0], 1e-6));
+  std::printf("the pause alone / curl, CPU per MiB: %.2f\n", perMiB[2] / std::max(perMiB[0], 1e-6));
   return 0;
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 using namespace std::string_literals;
@@ -56,6 +59,36 @@ TEST(ConvertCharset, RoundTripsEveryAssignedWindows1251Byte) {
   }
   std::string utf8 = ConvertCharset(kCharsetWindows1251, all, kCharsetUtf8);
   EXPECT_EQ(ConvertCharset(kCharsetUtf8, utf8, kCharsetWindows1251), all);
+}
+
+// Descriptors are kept between calls: a conversion that leaves a shift state behind must not
+// change how the next one begins.
+TEST(ConvertCharset, EveryConversionStartsInTheInitialState) {
+  const std::string first = ConvertCharset(kCharsetUtf8, "日本", "ISO-2022-JP");
+  ASSERT_EQ(first.substr(0, 3), "\x1B$B");
+  EXPECT_EQ(ConvertCharset(kCharsetUtf8, "日本", "ISO-2022-JP"), first);
+  // A conversion stopped in the middle of a sequence leaves nothing behind either.
+  EXPECT_EQ(ConvertCharset(kCharsetUtf8, "ab\xD0", kCharsetWindows1251), "ab");
+  EXPECT_EQ(ConvertCharset(kCharsetUtf8, "\xB0", kCharsetWindows1251), "");
+}
+
+TEST(ConvertCharset, ThreadsConvertAtTheSameTime) {
+  const std::string ansi = "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0";
+  const std::string utf8 = "Привет, мир";
+  std::vector<int> wrong(4, 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < wrong.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 2000; ++i) {
+        wrong[t] += ConvertCharset(kCharsetWindows1251, ansi, kCharsetUtf8) != utf8;
+        wrong[t] += ConvertCharset(kCharsetUtf8, utf8, kCharsetWindows1251) != ansi;
+      }
+    });
+  }
+  for (auto& thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 }  // namespace

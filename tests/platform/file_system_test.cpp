@@ -75,7 +75,13 @@ TEST(ReplaceFileContents, AWriteCutShortByTheFileSizeLimitLeavesTheOldContent) {
 
 TEST(CFile, AFolderCannotBeOpenedAsAFile) {
   CTempFolder folder;
-  EXPECT_FALSE(platform::CFile::OpenForReading(folder.Slashed()));
+  fs::create_directory(folder.Path() / "sub");
+  const std::string sub = folder.Slashed() + "sub";
+  EXPECT_FALSE(platform::CFile::OpenForReading(sub));
+  EXPECT_FALSE(platform::CFile::OpenForAppending(sub));
+  EXPECT_FALSE(platform::CFile::CreateEmpty(sub));
+  EXPECT_FALSE(platform::OverwriteFile(sub, "text"));
+  EXPECT_TRUE(fs::is_directory(folder.Path() / "sub"));
 }
 
 }  // namespace
