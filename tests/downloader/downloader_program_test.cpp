@@ -175,21 +175,27 @@ TEST_F(DownloaderProgram, AFullDiskEndsTheRunWithAnErrorAndTheNextRunCompletesTh
 TEST_F(DownloaderProgram, EnterOrEscapeEndsTheRunAtOnceAndTheNextRunResumes) {
   const std::string xdotool = FindProgramOnPath("xdotool");
   ASSERT_FALSE(xdotool.empty()) << "scripts/setup.sh installs xdotool";
-  std::string source = PatternBytes(300000);
+  std::string source = PatternBytes(150000);
   m_server.AddFile("file.bin", source);
-  const std::string name = "file.bin?rate=300000";
+  // Slow enough that the key lands long before the download could end.
+  const std::string name = "file.bin?rate=60000";
   for (const char* key : {"Escape", "Return"}) {
     SCOPED_TRACE(key);
     AddTask("a.xml", "g", m_server.Url("/files/" + name));
     CDownloaderProcess downloader(FolderArguments(), m_runtime.Path().string());
     ASSERT_TRUE(WaitFor([&] { return fs::exists(m_tasks.Path() / "a.xml.rep"); }));
-    // Without a window manager the window is shown as it is, and can take the focus.
-    auto found = RunChild(
-        {xdotool, "search", "--sync", "--onlyvisible", "--pid", std::to_string(downloader.Pid())},
-        "");
-    std::string window = found.m_output.substr(0, found.m_output.find('\n'));
-    ASSERT_FALSE(window.empty());
-    RunChild({xdotool, "windowfocus", "--sync", window, "key", key}, "");
+    // Without a window manager the window is shown as it is, and can take the focus. Other
+    // tests' programs come and go on the same display meanwhile, so the search and the key are
+    // tried again while the program runs.
+    const std::string pid = std::to_string(downloader.Pid());
+    for (int attempt = 0; attempt < 20 && downloader.Running(); ++attempt) {
+      auto found = RunChild({xdotool, "search", "--sync", "--onlyvisible", "--pid", pid}, "");
+      std::string window = found.m_output.substr(0, found.m_output.find('\n'));
+      if (!window.empty()) {
+        RunChild({xdotool, "windowfocus", "--sync", window, "key", key}, "");
+      }
+      WaitFor([&] { return !downloader.Running(); }, 500ms);
+    }
     EXPECT_EQ(downloader.Wait(), 0);
     // It ended without waiting for the download: task file, partial target and LOADING report
     // stay for the next run.
