@@ -30,6 +30,15 @@ class DownloaderProgram : public testing::Test {
   void AddTask(const std::string& file, const std::string& guid, const std::string& url) {
     m_tasks.Write(file, TaskXml(guid, m_targets.Path().string(), url, "Задание " + guid));
   }
+  // Runs the downloader once more and checks that it finishes the task a.xml: `target` holds
+  // `source`, the task file is gone and the report reads DONE.
+  void ExpectNextRunCompletes(const fs::path& target, const std::string& source) {
+    CDownloaderProcess downloader(FolderArguments(), m_runtime.Path().string());
+    EXPECT_EQ(downloader.Wait(), 0);
+    EXPECT_TRUE(ReadFileBytes(target) == source);
+    EXPECT_FALSE(fs::exists(m_tasks.Path() / "a.xml"));
+    EXPECT_NE(m_tasks.Read("a.xml.rep").find("cname=\"DONE\""), std::string::npos);
+  }
   std::uintmax_t SizeOf(const fs::path& path) const {
     std::error_code ignored;
     auto size = fs::file_size(path, ignored);
@@ -103,11 +112,7 @@ TEST_F(DownloaderProgram, KilledAtAnyPointResumesToAnIdenticalFile) {
     std::string report = m_tasks.Read("a.xml.rep");
     EXPECT_TRUE(report.empty() || report.find("cname=\"LOADING\"") != std::string::npos) << report;
   }
-  CDownloaderProcess downloader(FolderArguments(), m_runtime.Path().string());
-  EXPECT_EQ(downloader.Wait(), 0);
-  EXPECT_TRUE(ReadFileBytes(target) == source);
-  EXPECT_FALSE(fs::exists(m_tasks.Path() / "a.xml"));
-  EXPECT_NE(m_tasks.Read("a.xml.rep").find("cname=\"DONE\""), std::string::npos);
+  ExpectNextRunCompletes(target, source);
 
   // Every restart asked for the rest from where the file stood.
   auto requests = m_server.Requests();
@@ -162,11 +167,7 @@ TEST_F(DownloaderProgram, AFullDiskEndsTheRunWithAnErrorAndTheNextRunCompletesTh
   EXPECT_EQ(partial, 1u << 20) << "the target keeps what the disk took";
   EXPECT_EQ(ReadFileBytes(target), source.substr(0, partial));
 
-  CDownloaderProcess downloader(FolderArguments(), m_runtime.Path().string());
-  EXPECT_EQ(downloader.Wait(), 0);
-  EXPECT_TRUE(ReadFileBytes(target) == source);
-  EXPECT_FALSE(fs::exists(m_tasks.Path() / "a.xml"));
-  EXPECT_NE(m_tasks.Read("a.xml.rep").find("cname=\"DONE\""), std::string::npos);
+  ExpectNextRunCompletes(target, source);
   auto requests = m_server.Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(HeaderValue(requests[1], "Range"), "bytes=" + std::to_string(partial) + "-");

@@ -36,12 +36,3 @@ bool AFileIsPartWritten(const fs::path& folder, std::uintmax_t above, std::uintm
   }
   return false;
 }
-
-std::vector<std::string> NamesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}

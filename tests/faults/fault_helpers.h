@@ -24,6 +24,3 @@ class CFolderWatch {
 // file part-way through being written.
 bool AFileIsPartWritten(const std::filesystem::path& folder, std::uintmax_t above,
                         std::uintmax_t below);
-
-// The names in `folder`, sorted.
-std::vector<std::string> NamesIn(const std::filesystem::path& folder);

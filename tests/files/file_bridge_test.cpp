@@ -144,12 +144,8 @@ TEST(FileBridge, ACopyOntoAFullDiskLeavesTheOldTarget) {
   bridge.SendLine(Request({"fs_copy", source.string(), app.Slashed() + "target"}).dump());
   EXPECT_EQ(bridge.ReadLine(), R"({"result":0})");
   EXPECT_EQ(app.Read("target"), "old target");
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(app.Path())) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"Log", "interface", "small", "source", "target"}));
+  EXPECT_EQ(NamesIn(app.Path()),
+            (std::vector<std::string>{"Log", "interface", "small", "source", "target"}));
 }
 
 // The program gets its arguments, goes on running after kestrane-bridge has ended, and is not

@@ -55,14 +55,9 @@ class FileCopy : public ::testing::Test {
 
   // The names in the folder apart from the host's own folders: no temporary file may remain.
   std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(m_folder.Path())) {
-      std::string name = entry.path().filename().string();
-      if (name != "interface" && name != "Log") {
-        names.push_back(name);
-      }
-    }
-    std::sort(names.begin(), names.end());
+    std::vector<std::string> names = NamesIn(m_folder.Path());
+    std::erase_if(names,
+                  [](const std::string& name) { return name == "interface" || name == "Log"; });
     return names;
   }
 

@@ -14,15 +14,6 @@ namespace fs = std::filesystem;
 
 using Calls = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
 
-std::vector<std::string> Names(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string Pattern(std::size_t size) {
   std::string bytes(size, '\0');
   for (std::size_t i = 0; i < size; ++i) {
@@ -60,7 +51,7 @@ TEST(CopyFileInChunks, AFailureHalfWayLeavesTheOldTarget) {
                                           }));
   EXPECT_EQ(calls, (Calls{{1000, 0}, {1000, 300}}));
   EXPECT_EQ(folder.Read("target"), "old target");
-  EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"source", "target"}));
+  EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"source", "target"}));
 }
 
 TEST(CopyFileInChunks, ATargetLinkIsFollowed) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A fresh folder under the system's temporary folder, removed with everything in it when the
 // object goes.
@@ -23,6 +24,9 @@ class CTempFolder {
  private:
   std::filesystem::path m_path;
 };
+
+// The names in `folder`, sorted.
+std::vector<std::string> NamesIn(const std::filesystem::path& folder);
 
 // The bytes of a file, or the empty string when it cannot be read.
 std::string ReadFileBytes(const std::filesystem::path& path);
