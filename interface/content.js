@@ -63,6 +63,21 @@ function Bytes(value) {
   return (unit ? value.toFixed(1).replace(".", ",") : String(value)) + " " + units[unit];
 }
 
+// Метод программы бросает исключение только при неверном вызове (не то число аргументов, значение
+// не того типа) или если метода ещё нет; его name — код ошибки, например DISP_E_TYPEMISMATCH.
+// Такая ошибка выводится в своём месте страницы и не мешает остальным.
+function Guarded(placeId, action) {
+  var section = $(placeId);
+  var shown = section.querySelector(".error");
+  try {
+    action();
+    if (shown) section.removeChild(shown);
+  } catch (error) {
+    if (!shown) shown = section.appendChild(Make("p", "error"));
+    shown.textContent = "Ошибка: " + (error && error.message ? error.message : String(error));
+  }
+}
+
 // ---- Программа: папки и командная строка ----
 
 function ShowProgram(bridge) {
@@ -72,7 +87,10 @@ function ShowProgram(bridge) {
   app.sep = app.dir.endsWith("\\") ? "\\" : "/";
   app.root = app.dir;
   $("app-dir").textContent = app.dir;
+  $("root-dir").textContent = app.root;
+}
 
+function ShowCommandLine(bridge) {
   var line = $("cmd-line");
   line.textContent = "";
   var args = Lines(bridge.system_getCmdLine());
@@ -259,29 +277,36 @@ function Start() {
   state.textContent = "window.external подключён";
   state.classList.add("on");
 
-  ShowProgram(bridge);
-  bridge.fs_log("Страница открыта");
-  ShowListing(bridge);
-  ShowLog(bridge);
+  Guarded("program", function () { ShowProgram(bridge); });
+  Guarded("cmd-line", function () { ShowCommandLine(bridge); });
+  Guarded("listing", function () { ShowListing(bridge); });
+  Guarded("log", function () {
+    bridge.fs_log("Страница открыта");
+    ShowLog(bridge);
+  });
 
   $("go-up").addEventListener("click", function () {
-    SetRoot(bridge, ParentFolder(app.root));
+    Guarded("listing", function () { SetRoot(bridge, ParentFolder(app.root)); });
   });
-  $("go-home").addEventListener("click", function () { SetRoot(bridge, ""); });
+  $("go-home").addEventListener("click", function () {
+    Guarded("listing", function () { SetRoot(bridge, ""); });
+  });
   $("refresh").addEventListener("click", function () {
-    ShowListing(bridge);
-    ShowLog(bridge);
+    Guarded("listing", function () { ShowListing(bridge); });
+    Guarded("log", function () { ShowLog(bridge); });
   });
   $("copy-form").addEventListener("submit", function (event) {
     event.preventDefault();
-    Copy(bridge);
+    Guarded("copy", function () { Copy(bridge); });
   });
   $("log-form").addEventListener("submit", function (event) {
     event.preventDefault();
-    var text = $("log-text");
-    bridge.fs_log(text.value);
-    text.value = "";
-    ShowLog(bridge);
+    Guarded("log", function () {
+      var text = $("log-text");
+      bridge.fs_log(text.value);
+      text.value = "";
+      ShowLog(bridge);
+    });
   });
 }
 

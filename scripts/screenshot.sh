@@ -57,9 +57,9 @@ ProgramFolder() {
     echo "$program_dir"
     return
   fi
-  local folder=$scratch/$1/Центр управления
-  mkdir -p "$(dirname "$folder")"
+  local folder="$scratch/Центр управления"
   [[ -x $repo/build/bin/kestrane ]] || Fail "build/bin/kestrane is missing; run scripts/build.sh"
+  rm -rf "$folder"
   cp -a "$repo/build/bin" "$folder"
   rm -rf "$folder/Log"
   echo "$folder"
@@ -114,7 +114,7 @@ Stop() {
 
 Shot_default_page() {
   local folder
-  folder=$(ProgramFolder default-page)
+  folder=$(ProgramFolder)
   # Two arguments, one of them quoted, to show the page's command-line view.
   Start "$folder/kestrane" пример "два слова"
   local pid=$started_pid
