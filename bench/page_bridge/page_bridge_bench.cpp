@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -120,7 +121,7 @@ bool MeasureStartUp() {
   MakeProgramFolder(folder, "startup.htm", true);
   const std::string program = (folder.Path() / "kestrane").string();
   const fs::path stamp = folder.Path() / "onload.txt";
-  std::vector<double> startUps;
+  std::vector<double> startUps, toNavigation;
   for (int run = 0; run < kStartUpRuns; ++run) {
     fs::remove(stamp);
     const auto started = std::chrono::system_clock::now();
@@ -133,11 +134,16 @@ bool MeasureStartUp() {
     }
     const double startedMs =
         std::chrono::duration<double, std::milli>(started.time_since_epoch()).count();
-    startUps.push_back(std::stod(onload) - startedMs);
+    double onloadMs = 0, navigationMs = 0;
+    std::istringstream(onload) >> onloadMs >> navigationMs;
+    startUps.push_back(onloadMs - startedMs);
+    toNavigation.push_back(navigationMs - startedMs);
   }
   std::printf("start-up, exec of kestrane to the page's onload (%d runs):\n", kStartUpRuns);
   std::printf("  median %6.0f ms, best %6.0f ms  (goal < 1000 ms)\n", Median(startUps),
               *std::min_element(startUps.begin(), startUps.end()));
+  std::printf("  of which exec to content.htm's navigation: median %6.0f ms\n",
+              Median(toNavigation));
   return true;
 }
 
