@@ -15,7 +15,7 @@ var app = {
   sep: "/",       // разделитель путей этой системы: тот, которым кончается папка программы
   root: "",       // текущий корень файловых методов
   copying: false,
-  copyEvents: 0
+  replaceTarget: null  // файл, который пользователь согласился заменить
 };
 
 // ---- Мелочи для разметки ----
@@ -160,6 +160,12 @@ function ChooseSource(name, item) {
   var copyName = dot > 0 ? name.slice(0, dot) + " (копия)" + name.slice(dot) : name + " (копия)";
   $("copy-target").value = app.root + copyName;
   $("copy-status").textContent = "Готово к копированию.";
+  ResetCopyButton();
+}
+
+function ResetCopyButton() {
+  app.replaceTarget = null;
+  $("copy-start").textContent = "Копировать";
 }
 
 function CopyEvent(text) {
@@ -209,6 +215,14 @@ function Copy(bridge) {
     return;
   }
   if (app.copying) return;  // ход копирования может вызвать страницу, пока fs_copy не вернулся
+  // fs_copy молча заменяет существующий файл: сначала спросим (вторым нажатием кнопки).
+  if (bridge.fs_file_exist(target) === 1 && app.replaceTarget !== target) {
+    app.replaceTarget = target;
+    $("copy-start").textContent = "Заменить";
+    $("copy-status").textContent = "Такой файл уже есть. Заменить его?";
+    return;
+  }
+  ResetCopyButton();
   app.copying = true;
   $("copy-events").textContent = "";
   $("copy-start").disabled = true;
@@ -295,6 +309,8 @@ function Start() {
     Guarded("listing", function () { ShowListing(bridge); });
     Guarded("log", function () { ShowLog(bridge); });
   });
+  $("copy-target").addEventListener("input", ResetCopyButton);
+  $("copy-source").addEventListener("input", ResetCopyButton);
   $("copy-form").addEventListener("submit", function (event) {
     event.preventDefault();
     Guarded("copy", function () { Copy(bridge); });
