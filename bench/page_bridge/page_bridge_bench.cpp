@@ -14,6 +14,7 @@
 // under 1 s. The figures are printed, never asserted. Run it on a display:
 //   bash bench/page_bridge/run.sh
 #include <gtk/gtk.h>
+#include <sys/resource.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -48,6 +49,14 @@ void MakeProgramFolder(const CTempFolder& folder, const std::string& page, bool 
   fs::create_directory(folder.Path() / "interface");
   fs::copy_file(fs::path(KESTRANE_SOURCE_DIR) / "bench/page_bridge" / page,
                 folder.Path() / "interface/content.htm");
+}
+
+// User and system CPU seconds of every child reaped so far, and of the children they reaped.
+double ChildrenCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  auto seconds = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 double Median(std::vector<double> values) {
@@ -103,16 +112,21 @@ bool MeasureRoundTrips() {
       return false;
     }
   }
-  const double bridge = result["bridge_median_us"].get<double>();
-  const double async = result["async_median_us"].get<double>();
-  std::printf("round trips from a page (median of %zu alternating rounds):\n",
+  auto figures = [&](const char* key) {
+    std::vector<double> values = result[key].get<std::vector<double>>();
+    return std::pair(Median(values), *std::min_element(values.begin(), values.end()));
+  };
+  const auto [bridge, bridgeBest] = figures("bridge_us");
+  const auto [async, asyncBest] = figures("async_us");
+  std::printf("round trips from a page, %zu alternating rounds (median, best):\n",
               result["bridge_us"].size());
-  std::printf("  window.external.fs_list(\"\", 3)      %8.1f us  %9.0f calls/s  (goal < 40 us)\n",
-              bridge, 1e6 / bridge);
-  std::printf("  postMessage with reply (Promise)    %8.1f us  %9.0f calls/s\n", async,
-              1e6 / async);
-  std::printf("  bridge / asynchronous round trip     %8.3f        (goal <= 0.200)\n",
-              bridge / async);
+  std::printf(
+      "  window.external.fs_list(\"\", 3)     %7.1f us %7.1f us  %7.0f calls/s  (goal < 40 us)\n",
+      bridge, bridgeBest, 1e6 / bridge);
+  std::printf("  postMessage with reply (Promise)   %7.1f us %7.1f us  %7.0f calls/s\n", async,
+              asyncBest, 1e6 / async);
+  std::printf("  bridge / asynchronous round trip   %7.3f    %7.3f             (goal <= 0.200)\n",
+              bridge / async, bridgeBest / asyncBest);
   return true;
 }
 
@@ -121,11 +135,13 @@ bool MeasureStartUp() {
   MakeProgramFolder(folder, "startup.htm", true);
   const std::string program = (folder.Path() / "kestrane").string();
   const fs::path stamp = folder.Path() / "onload.txt";
-  std::vector<double> startUps, toNavigation;
+  std::vector<double> startUps, toNavigation, cpuSeconds;
   for (int run = 0; run < kStartUpRuns; ++run) {
     fs::remove(stamp);
+    const double cpuBefore = ChildrenCpuSeconds();
     const auto started = std::chrono::system_clock::now();
     CChildResult child = RunChild({program}, "");
+    cpuSeconds.push_back(ChildrenCpuSeconds() - cpuBefore);
     const std::string onload = ReadFileBytes(stamp);
     if (child.m_exitStatus != 0 || onload.empty()) {
       std::printf("start-up: kestrane ended with %d before its page's onload\n%s",
@@ -144,6 +160,11 @@ bool MeasureStartUp() {
               *std::min_element(startUps.begin(), startUps.end()));
   std::printf("  of which exec to content.htm's navigation: median %6.0f ms\n",
               Median(toNavigation));
+  // Wall time on a busy machine is mostly waiting for a core; the CPU time is not.
+  std::printf(
+      "  CPU time of a whole run (kestrane and the web processes it reaped): median "
+      "%6.0f ms\n",
+      Median(cpuSeconds) * 1000);
   return true;
 }
 
