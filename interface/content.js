@@ -93,12 +93,14 @@ function ShowProgram(bridge) {
 function ShowCommandLine(bridge) {
   var line = $("cmd-line");
   line.textContent = "";
-  var args = Lines(bridge.system_getCmdLine());
+  // Каждый аргумент — строка с "\n" в конце; аргумент из одних пробелов даёт пустую строку.
+  var text = bridge.system_getCmdLine();
+  var args = text === "" ? [] : text.replace(/\n$/, "").split("\n");
   if (args.length === 0) {
     line.appendChild(Make("span", "muted", "без аргументов"));
   }
   args.forEach(function (arg) {
-    line.appendChild(Make("code", "arg", arg));
+    line.appendChild(Make("code", "arg", arg === "" ? "«»" : arg));
   });
 }
 
@@ -115,7 +117,7 @@ function ShowListing(bridge) {
 
   // Режим 1 — только папки, режим 0 — всё; имена на точку не попадают ни в один из них.
   var folders = Lines(bridge.fs_list("", 1));
-  var isFolder = {};
+  var isFolder = Object.create(null);
   folders.forEach(function (name) { isFolder[name] = true; });
   var files = Lines(bridge.fs_list("", 0)).filter(function (name) { return !isFolder[name]; });
 
@@ -127,9 +129,11 @@ function ShowListing(bridge) {
     item.appendChild(Make("span", "name", name));
     item.title = "Открыть папку " + name;
     item.addEventListener("click", function () {
-      bridge.fs_log("Открыта папка " + app.root + name);
-      SetRoot(bridge, WithSeparator(app.root + name));
-      ShowLog(bridge);
+      Guarded("listing", function () {
+        bridge.fs_log("Открыта папка " + app.root + name);
+        SetRoot(bridge, WithSeparator(app.root + name));
+      });
+      Guarded("log", function () { ShowLog(bridge); });
     });
     list.appendChild(item);
   });
