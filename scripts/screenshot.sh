@@ -65,6 +65,17 @@ ProgramFolder() {
   echo "$folder"
 }
 
+# Openbox frames the windows as a desktop does (caption, borders); pictures include the frame.
+# It manages the screen once it has announced itself on the root window.
+StartWindowManager() {
+  Start openbox --sm-disable
+  local deadline=$((SECONDS + 30))
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id"; do
+    ((SECONDS < deadline)) || Fail "openbox did not start"
+    sleep 0.05
+  done
+}
+
 # Stops with a message and what the started programs printed.
 Fail() {
   echo "screenshot: $*" >&2
@@ -86,8 +97,8 @@ WaitForWindow() {
   [[ -n $window ]] || Fail "no window of process $pid appeared"
 }
 
-# Saves a picture of the window once its page has painted: two captures in a row the same,
-# and more colours than a blank window has.
+# Saves a picture of the window with its frame once its page has painted: two captures of the
+# client area in a row the same, and more colours there than a blank page has.
 Capture() {
   local window=$1 picture=$2 previous=$scratch/previous.png current=$scratch/current.png
   local deadline=$((SECONDS + 30))
@@ -96,7 +107,7 @@ Capture() {
     import -window "$window" "$current"
     if (($(identify -format '%k' "$current") > 64)) && [[ -f $previous ]] &&
        cmp -s "$previous" "$current"; then
-      mv "$current" "$picture"
+      import -frame -window "$window" "$picture"
       echo "screenshot: $picture"
       return
     fi
@@ -123,6 +134,7 @@ Shot_default_page() {
   Stop "$pid"
 }
 
+StartWindowManager
 for name in "${cases[@]}"; do
   if ! declare -F "Shot_${name//-/_}" > /dev/null; then
     echo "screenshot: unknown case $name (cases: ${kCases[*]})" >&2
