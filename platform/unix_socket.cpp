@@ -16,8 +16,6 @@
 
 namespace platform {
 
-namespace {}  // namespace
-
 std::string UserRuntimeFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   struct stat status {};
