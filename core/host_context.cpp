@@ -28,7 +28,7 @@ CHostContext::CHostContext(IMessageTarget* owner, std::string appDir)
   }
   m_interfaceDir = m_appDir + "interface/";
   if (!platform::PathExists(m_interfaceDir)) {
-    platform::CreateFolder(m_interfaceDir);
+    static_cast<void>(platform::CreateFolder(m_interfaceDir));
     if (!platform::PathExists(m_interfaceDir)) {
       m_interfaceDir.clear();
     }
@@ -38,6 +38,6 @@ CHostContext::CHostContext(IMessageTarget* owner, std::string appDir)
   m_logDir = m_appDir + "Log/";
   // A log folder that cannot be made is not recorded: the log then simply cannot be written.
   if (!platform::PathExists(m_logDir)) {
-    platform::CreateFolder(m_logDir);
+    static_cast<void>(platform::CreateFolder(m_logDir));
   }
 }

@@ -29,5 +29,5 @@ void WriteLog(const CHostContext& host, const std::string& text) {
   }
   line += "\r\n";
   // One write per entry: with O_APPEND a reader never sees half of it interleaved with another.
-  file->Write(line);
+  static_cast<void>(file->Write(line));
 }

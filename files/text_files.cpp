@@ -32,7 +32,7 @@ std::string FsRead1251(const CHostContext& host, const std::string& name,
 
 std::int32_t FsWrite(const std::string& path, const std::string& text) {
   std::string utf8 = ConvertCharset(kCharsetWindows1251, text, kCharsetUtf8);
-  if (!platform::ReplaceFileContents(path, utf8)) {
+  if (!platform::ReplaceFileContents(path, utf8).has_value()) {
     return 0;
   }
   return static_cast<std::int32_t>(utf8.size());

@@ -22,7 +22,7 @@ CBridgeOutcome Bridge_fs_arhive_read(const CBridgeCall& call) {
 }
 
 CBridgeOutcome Bridge_fs_arhive_write(const CBridgeCall& call) {
-  return FsArhiveWrite(call.String(0), call.String(1), call.String(2));
+  return std::int32_t{FsArhiveWrite(call.String(0), call.String(1), call.String(2)) ? 1 : 0};
 }
 
 CBridgeOutcome Bridge_net_check_url(const CBridgeCall& call) {

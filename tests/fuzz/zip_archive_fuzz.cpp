@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto names = EntryNames(path);
   FUZZ_CHECK(FileBytes(path) == bytes);
 
-  if (FsArhiveWrite(path, "note.txt", "fuzz") == 0) {
+  if (!FsArhiveWrite(path, "note.txt", "fuzz")) {
     FUZZ_CHECK(FileBytes(path) == bytes);
     return 0;
   }

@@ -66,7 +66,7 @@ TEST(ReplaceFileContents, AWriteCutShortByTheFileSizeLimitLeavesTheOldContent) {
   struct rlimit limit = saved;
   limit.rlim_cur = 1000;
   setrlimit(RLIMIT_FSIZE, &limit);
-  bool replaced = platform::ReplaceFileContents(folder.Slashed() + "data", std::string(5000, 'x'));
+  auto replaced = platform::ReplaceFileContents(folder.Slashed() + "data", std::string(5000, 'x'));
   setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_FALSE(replaced);
   EXPECT_EQ(folder.Read("data"), "old");
