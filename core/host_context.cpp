@@ -23,8 +23,8 @@ CHostContext::CHostContext(IMessageTarget* owner)
 
 CHostContext::CHostContext(IMessageTarget* owner, std::string appDir)
     : m_appDir(std::move(appDir)), m_owner(owner) {
-  if (!m_appDir.empty() && m_appDir.back() != '/') {
-    m_appDir += '/';
+  if (!m_appDir.empty()) {
+    m_appDir = platform::WithTrailingSeparator(std::move(m_appDir));
   }
   m_interfaceDir = m_appDir + "interface/";
   if (!platform::PathExists(m_interfaceDir)) {

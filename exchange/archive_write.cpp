@@ -3,6 +3,7 @@
 #include "common/convert_charset.h"
 #include "exchange/zip_entry_name.h"
 #include "platform/clock.h"
+#include "platform/narrow_string.h"
 #include "platform/zip_writer.h"
 
 namespace {
@@ -15,7 +16,7 @@ constexpr std::uint32_t kArchiveAttribute = 0x20;
 platform::CResult<void> FsArhiveWrite(const std::string& archivePath, const std::string& entryName,
                                       const std::string& text) {
   // The name arrives as a narrow string, which ends at its first zero byte.
-  const std::string name = entryName.substr(0, entryName.find('\0'));
+  const std::string name(platform::NarrowString(entryName));
   auto archive = platform::CZipReader::Open(archivePath, platform::CZipReader::Access::Update);
   if (!archive) {
     return archive.error();

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "common/command_line.h"
+#include "platform/file_system.h"
 #include "platform/process_launch.h"
 
 std::optional<std::string> LocateProgram(const CHostContext& host, const std::string& name) {
@@ -17,7 +18,7 @@ std::optional<std::string> LocateProgram(const CHostContext& host, const std::st
     return host.m_appDir + name;
   }
   for (const auto& folder : platform::SearchPathFolders()) {
-    std::string candidate = folder + (folder.back() == '/' ? "" : "/") + name;
+    std::string candidate = platform::WithTrailingSeparator(folder) + name;
     if (platform::IsExecutableFile(candidate)) {
       return candidate;
     }

@@ -6,6 +6,7 @@
 #include "common/read_whole_file.h"
 #include "files/paths.h"
 #include "platform/file.h"
+#include "platform/narrow_string.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ std::string ReadText(const CHostContext& host, const std::string& name, const st
   if (!contents) {
     return {};
   }
-  contents->resize(std::min(contents->size(), contents->find('\0')));
+  contents->resize(platform::NarrowString(*contents).size());
   return std::move(*contents);
 }
 

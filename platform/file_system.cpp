@@ -17,6 +17,15 @@ std::string ToOsPath(std::string_view path) {
   return osPath;
 }
 
+std::string WithTrailingSeparator(std::string folder) {
+  // A backslash is a separator too where paths meet the file system; doubling it would change
+  // nothing there but the path's text.
+  if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) {
+    folder += '/';
+  }
+  return folder;
+}
+
 bool PathExists(const std::string& path) {
   return access(ToOsPath(path).c_str(), F_OK) == 0;
 }

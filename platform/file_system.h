@@ -15,6 +15,10 @@ namespace platform {
 // The UTF-8, slash-separated form of `path` that the OS calls take.
 std::string ToOsPath(std::string_view path);
 
+// `folder` with "/" appended unless it already ends with a separator ("/" or "\"), so that a
+// name can follow it; "" becomes "/".
+std::string WithTrailingSeparator(std::string folder);
+
 // True when anything (file, folder, device) exists at `path`; existence only, no permission test.
 bool PathExists(const std::string& path);
 bool IsFolder(const std::string& path);
