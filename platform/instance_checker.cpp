@@ -13,21 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/unix_address.h"
 #include "platform/unix_socket.h"
 
 namespace platform {
 
 namespace {
-
-bool FillAddress(const std::string& path, sockaddr_un& address) {
-  address = {};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) {
-    return false;
-  }
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
 
 gboolean OnConnectionWaiting(gint /*descriptor*/, GIOCondition /*condition*/, gpointer checker) {
   static_cast<CInstanceChecker*>(checker)->AcceptActivationRequests();
@@ -84,7 +75,7 @@ void CInstanceChecker::ReleaseLock() {
 
 bool CInstanceChecker::IsAnotherInstanceRunning() {
   sockaddr_un address;
-  if (m_folder.empty() || !FillAddress(SocketPath(), address)) {
+  if (m_folder.empty() || !FillUnixAddress(SocketPath(), address)) {
     return false;
   }
   CDescriptor peer(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -112,7 +103,7 @@ CResult<void> CInstanceChecker::RegisterInstance(std::function<void()> onActivat
   if (!m_lock) {
     return CError::System(ENOLCK);
   }
-  if (!FillAddress(SocketPath(), address)) {
+  if (!FillUnixAddress(SocketPath(), address)) {
     return CError::System(ENAMETOOLONG);
   }
   CDescriptor listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));

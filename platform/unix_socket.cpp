@@ -12,21 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/unix_address.h"
+
 namespace platform {
-
-namespace {
-
-bool FillAddress(const std::string& path, sockaddr_un& address) {
-  address = {};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) {
-    return false;
-  }
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
-
-}  // namespace
 
 std::string UserRuntimeFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -100,7 +88,7 @@ bool EqualInConstantTime(std::string_view a, std::string_view b) {
 
 CResult<CSocket> ListenOnUnixSocket(const std::string& osPath) {
   sockaddr_un address;
-  if (!FillAddress(osPath, address)) {
+  if (!FillUnixAddress(osPath, address)) {
     return CError::System(ENAMETOOLONG);
   }
   CSocket listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
@@ -128,7 +116,7 @@ CResult<CSocket> AcceptConnection(const CSocket& listener) {
 
 CResult<CSocket> ConnectToUnixSocket(const std::string& osPath) {
   sockaddr_un address;
-  if (!FillAddress(osPath, address)) {
+  if (!FillUnixAddress(osPath, address)) {
     return CError::System(ENAMETOOLONG);
   }
   CSocket connection(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
