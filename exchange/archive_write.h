@@ -9,5 +9,5 @@
 // in the existing ZIP archive at `archivePath` (taken as given, not joined to the root),
 // replacing an entry of that name. The cause of any failure; a failure leaves the archive as it
 // was, and a missing or empty file is neither created nor changed.
-platform::CResult<void> FsArhiveWrite(const std::string& archivePath, const std::string& entryName,
-                                      const std::string& text);
+platform::CResult<void> FsArchiveWrite(const std::string& archivePath, const std::string& entryName,
+                                       const std::string& text);

@@ -32,10 +32,10 @@ std::int32_t Bridge_fs_file_exist(const CBridgeContext& context, const std::stri
 std::string Bridge_fs_md5_file(const CBridgeContext& context, const std::string& path);
 
 // Archive, network and order numbers.
-std::string Bridge_fs_arhive_read(const CBridgeContext& context, const std::string& archivePath,
-                                  const std::string& entryName);
-std::int32_t Bridge_fs_arhive_write(const CBridgeContext& context, const std::string& archivePath,
-                                    const std::string& entryName, const std::string& text);
+std::string Bridge_fs_archive_read(const CBridgeContext& context, const std::string& archivePath,
+                                   const std::string& entryName);
+std::int32_t Bridge_fs_archive_write(const CBridgeContext& context, const std::string& archivePath,
+                                     const std::string& entryName, const std::string& text);
 std::string Bridge_net_check_url(const CBridgeContext& context, const std::string& url);
 std::string Bridge_net_send_post(const CBridgeContext& context, const std::string& url,
                                  const std::string& fields);

@@ -17,14 +17,14 @@ BridgeResult<std::string> OrInvalidArgument(std::optional<std::string> text) {
 
 }  // namespace
 
-std::string Bridge_fs_arhive_read(const CBridgeContext&, const std::string& archivePath,
-                                  const std::string& entryName) {
-  return FsArhiveRead(archivePath, entryName);
+std::string Bridge_fs_archive_read(const CBridgeContext&, const std::string& archivePath,
+                                   const std::string& entryName) {
+  return FsArchiveRead(archivePath, entryName);
 }
 
-std::int32_t Bridge_fs_arhive_write(const CBridgeContext&, const std::string& archivePath,
-                                    const std::string& entryName, const std::string& text) {
-  return FsArhiveWrite(archivePath, entryName, text) ? 1 : 0;
+std::int32_t Bridge_fs_archive_write(const CBridgeContext&, const std::string& archivePath,
+                                     const std::string& entryName, const std::string& text) {
+  return FsArchiveWrite(archivePath, entryName, text) ? 1 : 0;
 }
 
 std::string Bridge_net_check_url(const CBridgeContext&, const std::string& url) {
