@@ -17,6 +17,3 @@ std::optional<std::string> ReadTaskFile(const std::string& path);
 // Cuts the four task values out of `text` (UTF-8 as read). Returns 0 and replaces `task` on
 // success; returns -1 and leaves `task` as it was when the text is not a task file.
 int ParseTaskFile(std::string_view text, DownloadTask& task);
-
-// `folder` with the "/" separator appended unless it already ends with a separator.
-std::string WithTrailingSeparator(std::string folder);

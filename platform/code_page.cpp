@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/iconv_descriptor.h"
+#include "platform/narrow_string.h"
 
 namespace platform {
 
@@ -30,11 +31,15 @@ bool IsAscii(std::string_view text) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-std::string ConvertWithReplacement(std::string_view text, const char* fromSet, const char* toSet) {
-  text = text.substr(0, text.find('\0'));
-  // ASCII is the same in every set here; skipping iconv for it keeps listings of large folders
-  // from opening a descriptor per name.
-  if (IsAscii(text)) {
+}  // namespace
+
+std::string ConvertText(std::string_view text, const char* fromSet, const char* toSet,
+                        Unconvertible unconvertible) {
+  text = NarrowString(text);
+  // ASCII is the same in the sets of the code-page conversions; skipping iconv for it keeps
+  // listings of large folders cheap. A strict conversion may name any set, and an unknown one
+  // must still give the empty text.
+  if (unconvertible == Unconvertible::ReplaceWithQuestionMark && IsAscii(text)) {
     return std::string(text);
   }
   std::string result;
@@ -43,7 +48,9 @@ std::string ConvertWithReplacement(std::string_view text, const char* fromSet, c
     return result;
   }
   const bool fromUtf8 = std::strcmp(fromSet, kUtf8Charset) == 0;
-  // Four bytes per input byte hold any conversion between these sets, replacements included.
+  // windows-1251 and IBM 866 never need more than three UTF-8 bytes per byte, UTF-8 never yields
+  // more single-byte characters than it has bytes, and a replacement is one byte for at least
+  // one: four bytes per input byte always suffice.
   result.resize(text.size() * 4);
   const char* in = text.data();
   std::size_t inLeft = text.size();
@@ -51,7 +58,8 @@ std::string ConvertWithReplacement(std::string_view text, const char* fromSet, c
   std::size_t outLeft = result.size();
   while (inLeft > 0) {
     auto stop = descriptor->Convert(in, inLeft, out, outLeft);
-    if (stop == CIconvDescriptor::Stop::Done || stop == CIconvDescriptor::Stop::OutputFull) {
+    if (stop == CIconvDescriptor::Stop::Done || stop == CIconvDescriptor::Stop::OutputFull ||
+        unconvertible == Unconvertible::StopThere) {
       break;
     }
     std::size_t skipped = fromUtf8 ? Utf8SequenceLength(in, inLeft) : 1;
@@ -67,22 +75,20 @@ std::string ConvertWithReplacement(std::string_view text, const char* fromSet, c
   return result;
 }
 
-}  // namespace
-
 std::string Utf8ToAnsi(std::string_view utf8) {
-  return ConvertWithReplacement(utf8, kUtf8Charset, kAnsiCharset);
+  return ConvertText(utf8, kUtf8Charset, kAnsiCharset, Unconvertible::ReplaceWithQuestionMark);
 }
 
 std::string AnsiToUtf8(std::string_view ansi) {
-  return ConvertWithReplacement(ansi, kAnsiCharset, kUtf8Charset);
+  return ConvertText(ansi, kAnsiCharset, kUtf8Charset, Unconvertible::ReplaceWithQuestionMark);
 }
 
 std::string AnsiToOem(std::string_view ansi) {
-  return ConvertWithReplacement(ansi, kAnsiCharset, kOemCharset);
+  return ConvertText(ansi, kAnsiCharset, kOemCharset, Unconvertible::ReplaceWithQuestionMark);
 }
 
 std::string OemToAnsi(std::string_view oem) {
-  return ConvertWithReplacement(oem, kOemCharset, kAnsiCharset);
+  return ConvertText(oem, kOemCharset, kAnsiCharset, Unconvertible::ReplaceWithQuestionMark);
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <utility>
@@ -19,6 +20,10 @@ namespace {
 
 unzFile Archive(void* archive) {
   return static_cast<unzFile>(archive);
+}
+
+CError ZipError(int status) {
+  return {CError::Source::Zip, status};
 }
 
 // The entry the kit stands on, with its name, extra field and comment.
@@ -50,60 +55,63 @@ std::optional<CZipEntry> CurrentEntry(unzFile archive) {
 
 }  // namespace
 
-std::optional<CZipReader> CZipReader::Open(const std::string& path, Access access) {
+CResult<CZipReader> CZipReader::Open(const std::string& path, Access access) {
   CZipReader reader;
   reader.m_osPath = ResolvedOsPath(path);
   if (reader.m_osPath.empty()) {
-    return std::nullopt;
+    return CError::System(ENOENT);
   }
   const bool update = access == Access::Update;
   // Non-blocking, so that a FIFO does not wait for a writer before it is found not to be a file.
-  reader.m_descriptor =
-      open(reader.m_osPath.c_str(), (update ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
-  if (reader.m_descriptor < 0) {
-    return std::nullopt;
+  auto descriptor = CDescriptor::Open(reader.m_osPath, (update ? O_RDWR : O_RDONLY) | O_NONBLOCK);
+  if (!descriptor) {
+    return descriptor.error();
   }
+  reader.m_descriptor = std::move(*descriptor);
+  const int openedFile = reader.m_descriptor.Get();
   struct stat opened {};
   struct stat named {};
-  if (fstat(reader.m_descriptor, &opened) != 0 || !S_ISREG(opened.st_mode) ||
-      fcntl(reader.m_descriptor, F_SETFL, 0) != 0) {
-    return std::nullopt;
+  if (fstat(openedFile, &opened) != 0 || fcntl(openedFile, F_SETFL, 0) != 0) {
+    return CError::FromErrno();
+  }
+  if (!S_ISREG(opened.st_mode)) {
+    return ZipError(kZipNotAnArchive);
   }
   // Readers share the file, an update has it alone; the locks bind the programs of this system.
-  if (flock(reader.m_descriptor, (update ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-    return std::nullopt;
+  if (flock(openedFile, (update ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    return CError::FromErrno();
   }
   // An update that replaced the file between our open and our lock would be lost by ours.
   if (update && (stat(reader.m_osPath.c_str(), &named) != 0 || named.st_ino != opened.st_ino ||
                  named.st_dev != opened.st_dev)) {
-    return std::nullopt;
+    return CError::System(EWOULDBLOCK);
   }
 
   zlib_filefunc64_def functions = DescriptorFileFunctions();
-  const CKitFile kitFile{reader.m_descriptor};
-  reader.m_archive = unzOpen2_64(&kitFile, &functions);
-  if (reader.m_archive == nullptr) {
-    return std::nullopt;
+  const CKitFile kitFile{openedFile};
+  reader.m_archive.reset(unzOpen2_64(&kitFile, &functions));
+  if (!reader.m_archive) {
+    return ZipError(kZipNotAnArchive);
   }
-  unzFile archive = Archive(reader.m_archive);
+  unzFile archive = Archive(reader.m_archive.get());
   unz_global_info64 global{};
-  if (unzGetGlobalInfo64(archive, &global) != UNZ_OK) {
-    return std::nullopt;
+  if (int status = unzGetGlobalInfo64(archive, &global); status != UNZ_OK) {
+    return ZipError(status);
   }
   reader.m_comment.resize(global.size_comment);
   if (global.size_comment > 0 &&
       unzGetGlobalComment(archive, reader.m_comment.data(), global.size_comment + 1) < 0) {
-    return std::nullopt;
+    return ZipError(UNZ_BADZIPFILE);
   }
   for (int status = unzGoToFirstFile(archive); status != UNZ_END_OF_LIST_OF_FILE;
        status = unzGoToNextFile(archive)) {
     if (status != UNZ_OK) {
-      return std::nullopt;
+      return ZipError(status);
     }
     auto entry = CurrentEntry(archive);
     unz64_file_pos position{};
     if (!entry || unzGetFilePos64(archive, &position) != UNZ_OK) {
-      return std::nullopt;
+      return ZipError(UNZ_BADZIPFILE);
     }
     reader.m_entries.push_back(std::move(*entry));
     reader.m_positions.emplace_back(position.pos_in_zip_directory, position.num_of_file);
@@ -111,69 +119,40 @@ std::optional<CZipReader> CZipReader::Open(const std::string& path, Access acces
   return reader;
 }
 
-CZipReader::CZipReader(CZipReader&& other) noexcept
-    : m_descriptor(std::exchange(other.m_descriptor, -1)),
-      m_archive(std::exchange(other.m_archive, nullptr)),
-      m_osPath(std::move(other.m_osPath)),
-      m_entries(std::move(other.m_entries)),
-      m_positions(std::move(other.m_positions)),
-      m_comment(std::move(other.m_comment)) {}
-
-CZipReader& CZipReader::operator=(CZipReader&& other) noexcept {
-  if (this != &other) {
-    Close();
-    m_descriptor = std::exchange(other.m_descriptor, -1);
-    m_archive = std::exchange(other.m_archive, nullptr);
-    m_osPath = std::move(other.m_osPath);
-    m_entries = std::move(other.m_entries);
-    m_positions = std::move(other.m_positions);
-    m_comment = std::move(other.m_comment);
-  }
-  return *this;
+void CZipReader::CArchiveCloser::operator()(void* archive) const {
+  unzClose(Archive(archive));
 }
 
-CZipReader::~CZipReader() {
-  Close();
-}
-
-void CZipReader::Close() {
-  if (m_archive != nullptr) {
-    unzClose(Archive(m_archive));
-    m_archive = nullptr;
-  }
-  if (m_descriptor >= 0) {
-    close(m_descriptor);
-    m_descriptor = -1;
-  }
-}
-
-bool CZipReader::GoToEntry(std::size_t index) {
+CResult<void> CZipReader::GoToEntry(std::size_t index) {
   if (index >= m_positions.size()) {
-    return false;
+    return ZipError(UNZ_PARAMERROR);
   }
   unz64_file_pos position{m_positions[index].first, m_positions[index].second};
-  return unzGoToFilePos64(Archive(m_archive), &position) == UNZ_OK;
+  if (int status = unzGoToFilePos64(Archive(m_archive.get()), &position); status != UNZ_OK) {
+    return ZipError(status);
+  }
+  return {};
 }
 
-std::optional<std::string> CZipReader::ReadEntry(std::size_t index) {
-  if (!GoToEntry(index)) {
-    return std::nullopt;
+CResult<std::string> CZipReader::ReadEntry(std::size_t index) {
+  if (auto found = GoToEntry(index); !found) {
+    return found.error();
   }
   const CZipEntry& entry = m_entries[index];
   // No password is ever given, and the kit would read the encrypted bytes as if they were not.
   if (entry.Encrypted() || (entry.m_method != 0 && entry.m_method != Z_DEFLATED)) {
-    return std::nullopt;
+    return ZipError(kZipUnsupportedEntry);
   }
-  unzFile archive = Archive(m_archive);
-  if (unzOpenCurrentFile(archive) != UNZ_OK) {
-    return std::nullopt;
+  unzFile archive = Archive(m_archive.get());
+  if (int status = unzOpenCurrentFile(archive); status != UNZ_OK) {
+    return ZipError(status);
   }
   std::string data;
   try {
     data.resize(entry.m_uncompressedSize);
   } catch (const std::exception&) {
     unzCloseCurrentFile(archive);
-    return std::nullopt;
+    return CError::System(ENOMEM);
   }
   std::size_t done = 0;
   while (done < data.size()) {
@@ -187,7 +166,7 @@ std::optional<std::string> CZipReader::ReadEntry(std::size_t index) {
   // Closing compares the CRC of everything read with the header's.
   const int closed = unzCloseCurrentFile(archive);
   if (done != data.size() || closed != UNZ_OK) {
-    return std::nullopt;
+    return ZipError(closed != UNZ_OK ? closed : kZipDamagedEntry);
   }
   return data;
 }

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/descriptor.h"
+#include "platform/result.h"
 
 // Reading ZIP archives (the ZIP kit is zlib's minizip). Entry names are the stored bytes, never
 // converted: what code page they are in is the caller's business.
@@ -39,34 +43,31 @@ class CZipReader {
     Update,
   };
 
-  // An existing regular file whose central directory reads; nullopt when it is missing, is not
-  // a ZIP archive (a zero-byte file included), is damaged, or another program of this system
-  // holds it open for update (or, with Access::Update, for reading).
-  static std::optional<CZipReader> Open(const std::string& path, Access access);
-
-  CZipReader(CZipReader&& other) noexcept;
-  CZipReader& operator=(CZipReader&& other) noexcept;
-  CZipReader(const CZipReader&) = delete;
-  CZipReader& operator=(const CZipReader&) = delete;
-  ~CZipReader();
+  // An existing regular file whose central directory reads. Fails when it is missing (errno),
+  // is not a ZIP archive (a zero-byte file included) or is damaged (the kit's status), or another
+  // program of this system holds it open for update (or, with Access::Update, for reading:
+  // EWOULDBLOCK).
+  static CResult<CZipReader> Open(const std::string& path, Access access);
 
   const std::vector<CZipEntry>& Entries() const { return m_entries; }
   const std::string& Comment() const { return m_comment; }
 
-  // All decompressed data of entry `index`, its CRC-32 checked. Nullopt when the entry is
+  // All decompressed data of entry `index`, its CRC-32 checked. Fails when the entry is
   // encrypted, uses a method other than stored (0) or Deflate (8), is damaged, or fails its CRC.
-  std::optional<std::string> ReadEntry(std::size_t index);
+  CResult<std::string> ReadEntry(std::size_t index);
 
  private:
   friend class CZipWriter;
+  struct CArchiveCloser {
+    void operator()(void* archive) const;
+  };
   CZipReader() = default;
-  void Close();
   // Makes entry `index` the kit's current one.
-  bool GoToEntry(std::size_t index);
+  CResult<void> GoToEntry(std::size_t index);
 
-  int m_descriptor = -1;
-  void* m_archive = nullptr;  // unzFile
-  std::string m_osPath;       // the file itself, symbolic links resolved
+  CDescriptor m_descriptor;
+  std::unique_ptr<void, CArchiveCloser> m_archive;  // unzFile; closed before the descriptor
+  std::string m_osPath;                             // the file itself, symbolic links resolved
   std::vector<CZipEntry> m_entries;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> m_positions;  // kit's position of each
   std::string m_comment;

@@ -25,6 +25,10 @@ zipFile Archive(void* archive) {
   return static_cast<zipFile>(archive);
 }
 
+CError ZipError(int status) {
+  return {CError::Source::Zip, status};
+}
+
 // The kit writes its own Zip64 blocks where they are needed; a copied one would be a second.
 // The blocks are walked here rather than by the kit's zipRemoveExtraInfoBlock, which reads past
 // the field when a block claims more bytes than the field holds; such a tail is kept as it is.
@@ -61,84 +65,52 @@ std::uint32_t MsDosDateTime(const CLocalTime& time) {
          (static_cast<std::uint32_t>(time.m_second) / 2);
 }
 
-std::optional<CZipWriter> CZipWriter::CreateReplacement(const CZipReader& original) {
+CResult<CZipWriter> CZipWriter::CreateReplacement(const CZipReader& original) {
   struct stat status {};
-  if (fstat(original.m_descriptor, &status) != 0) {
-    return std::nullopt;
+  if (fstat(original.m_descriptor.Get(), &status) != 0) {
+    return CError::FromErrno();
   }
-  CZipWriter writer;
+  auto temporary = CTemporaryFile::CreateBeside(original.m_osPath);
+  if (!temporary) {
+    return temporary.error();
+  }
+  CZipWriter writer(std::move(*temporary));
   writer.m_targetPath = original.m_osPath;
   writer.m_targetMode = status.st_mode & 07777;
   writer.m_targetOwner = status.st_uid;
   writer.m_targetGroup = status.st_gid;
-  writer.m_temporary = CTemporaryFile::CreateBeside(writer.m_targetPath);
-  if (!writer.m_temporary) {
-    return std::nullopt;
-  }
   zlib_filefunc64_def functions = DescriptorFileFunctions();
-  const CKitFile kitFile{writer.m_temporary->m_file.Descriptor()};
-  writer.m_archive = zipOpen2_64(&kitFile, APPEND_STATUS_CREATE, nullptr, &functions);
+  const CKitFile kitFile{writer.m_temporary.File().Descriptor()};
+  writer.m_archive.reset(zipOpen2_64(&kitFile, APPEND_STATUS_CREATE, nullptr, &functions));
   writer.m_stream = kitFile.m_stream;
-  if (writer.m_archive == nullptr) {
-    return std::nullopt;
+  if (!writer.m_archive) {
+    return ZipError(ZIP_ERRNO);
   }
   return writer;
 }
 
-CZipWriter::CZipWriter(CZipWriter&& other) noexcept
-    : m_archive(std::exchange(other.m_archive, nullptr)),
-      m_stream(std::exchange(other.m_stream, nullptr)),
-      m_temporary(std::exchange(other.m_temporary, std::nullopt)),
-      m_targetPath(std::move(other.m_targetPath)),
-      m_targetMode(other.m_targetMode),
-      m_targetOwner(other.m_targetOwner),
-      m_targetGroup(other.m_targetGroup) {}
-
-CZipWriter& CZipWriter::operator=(CZipWriter&& other) noexcept {
-  if (this != &other) {
-    Discard();
-    m_archive = std::exchange(other.m_archive, nullptr);
-    m_stream = std::exchange(other.m_stream, nullptr);
-    m_temporary = std::exchange(other.m_temporary, std::nullopt);
-    m_targetPath = std::move(other.m_targetPath);
-    m_targetMode = other.m_targetMode;
-    m_targetOwner = other.m_targetOwner;
-    m_targetGroup = other.m_targetGroup;
-  }
-  return *this;
+void CZipWriter::CArchiveCloser::operator()(void* archive) const {
+  zipClose(Archive(archive), nullptr);
 }
 
-CZipWriter::~CZipWriter() {
-  Discard();
-}
-
-void CZipWriter::Discard() {
-  if (m_archive != nullptr) {
-    zipClose(Archive(m_archive), nullptr);
-    m_archive = nullptr;
-    m_stream = nullptr;
+CResult<void> CZipWriter::CopyEntry(CZipReader& reader, std::size_t index) {
+  if (!m_archive) {
+    return ZipError(ZIP_PARAMERROR);
   }
-  if (m_temporary) {
-    m_temporary->Discard();
-    m_temporary.reset();
-  }
-}
-
-bool CZipWriter::CopyEntry(CZipReader& reader, std::size_t index) {
-  if (m_archive == nullptr || !reader.GoToEntry(index)) {
-    return false;
+  if (auto found = reader.GoToEntry(index); !found) {
+    return found;
   }
   const CZipEntry& entry = reader.m_entries[index];
   // The kit writes names and comments as C strings.
   if (entry.m_name.find('\0') != std::string::npos ||
       entry.m_comment.find('\0') != std::string::npos) {
-    return false;
+    return ZipError(kZipUnsupportedEntry);
   }
-  unzFile source = static_cast<unzFile>(reader.m_archive);
+  unzFile source = static_cast<unzFile>(reader.m_archive.get());
   int method = 0;
   int level = 0;
-  if (unzOpenCurrentFile2(source, &method, &level, 1) != UNZ_OK) {
-    return false;
+  if (int status = unzOpenCurrentFile2(source, &method, &level, 1); status != UNZ_OK) {
+    return ZipError(status);
   }
   std::string localExtra(
       static_cast<std::size_t>(std::max(0, unzGetLocalExtrafield(source, nullptr, 0))), '\0');
@@ -154,7 +126,7 @@ bool CZipWriter::CopyEntry(CZipReader& reader, std::size_t index) {
   info.external_fa = entry.m_externalAttributes;
   const bool zip64 =
       entry.m_uncompressedSize >= 0xFFFFFFFFu || entry.m_compressedSize >= 0xFFFFFFFFu;
-  zipFile target = Archive(m_archive);
+  zipFile target = Archive(m_archive.get());
   copied = copied && zipOpenNewFileInZip4_64(
                          target, entry.m_name.c_str(), &info, localExtra.data(),
                          static_cast<uInt>(localExtra.size()), centralExtra.data(),
@@ -182,8 +154,11 @@ bool CZipWriter::CopyEntry(CZipReader& reader, std::size_t index) {
       zipCloseFileInZipRaw64(target, entry.m_uncompressedSize, entry.m_crc) == ZIP_OK && copied;
   // The flags are kept as they were (an encrypted entry's password check depends on bit 3), so
   // an entry announcing a data descriptor gets one; the kit writes none itself.
-  return copied &&
-         ((entry.m_flags & kDataDescriptorFlag) == 0 || WriteDataDescriptor(entry, zip64));
+  if (!copied ||
+      ((entry.m_flags & kDataDescriptorFlag) != 0 && !WriteDataDescriptor(entry, zip64))) {
+    return ZipError(kZipDamagedEntry);
+  }
+  return {};
 }
 
 bool CZipWriter::WriteDataDescriptor(const CZipEntry& entry, bool zip64) {
@@ -201,49 +176,51 @@ bool CZipWriter::WriteDataDescriptor(const CZipEntry& entry, bool zip64) {
          std::fwrite(descriptor.data(), 1, descriptor.size(), m_stream) == descriptor.size();
 }
 
-bool CZipWriter::AddDeflatedEntry(const CZipNewEntry& entry, std::string_view data) {
-  if (m_archive == nullptr || entry.m_name.find('\0') != std::string::npos) {
-    return false;
+CResult<void> CZipWriter::AddDeflatedEntry(const CZipNewEntry& entry, std::string_view data) {
+  if (!m_archive || entry.m_name.find('\0') != std::string::npos) {
+    return ZipError(ZIP_PARAMERROR);
   }
   zip_fileinfo info{};
   info.dosDate = entry.m_dosDateTime;
   info.external_fa = entry.m_externalAttributes;
-  zipFile target = Archive(m_archive);
+  zipFile target = Archive(m_archive.get());
   if (zipOpenNewFileInZip4_64(target, entry.m_name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
                               Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8,
                               Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0,
                               data.size() >= 0xFFFFFFFFu ? 1 : 0) != ZIP_OK) {
-    return false;
+    return ZipError(ZIP_PARAMERROR);
   }
-  bool written = true;
-  while (written && !data.empty()) {
+  int written = ZIP_OK;
+  while (written == ZIP_OK && !data.empty()) {
     const auto piece = static_cast<unsigned>(std::min<std::size_t>(data.size(), 1 << 30));
-    written = zipWriteInFileInZip(target, data.data(), piece) == ZIP_OK;
+    written = zipWriteInFileInZip(target, data.data(), piece);
     data.remove_prefix(piece);
   }
-  return zipCloseFileInZip(target) == ZIP_OK && written;
+  const int closed = zipCloseFileInZip(target);
+  if (written != ZIP_OK || closed != ZIP_OK) {
+    return ZipError(written != ZIP_OK ? written : closed);
+  }
+  return {};
 }
 
-bool CZipWriter::Commit(const std::string& comment) {
-  if (m_archive == nullptr) {
-    return false;
+CResult<void> CZipWriter::Commit(const std::string& comment) {
+  if (!m_archive) {
+    return ZipError(ZIP_PARAMERROR);
   }
-  const int closed = zipClose(Archive(std::exchange(m_archive, nullptr)),
-                              comment.empty() ? nullptr : comment.c_str());
+  const int closed =
+      zipClose(Archive(m_archive.release()), comment.empty() ? nullptr : comment.c_str());
   if (closed != ZIP_OK) {
-    return false;
+    return ZipError(closed);
   }
   // Owner and group can only be kept by a privileged process; the permission bits always.
-  const int descriptor = m_temporary->m_file.Descriptor();
+  const int descriptor = m_temporary.File().Descriptor();
   if (fchown(descriptor, m_targetOwner, m_targetGroup) != 0) {
     // Not privileged: the new file belongs to this process's user, as any file it creates.
   }
   if (fchmod(descriptor, m_targetMode) != 0 || fsync(descriptor) != 0) {
-    return false;
+    return CError::FromErrno();
   }
-  const bool renamed = m_temporary->CloseAndRenameOver(m_targetPath);
-  m_temporary.reset();
-  return renamed;
+  return m_temporary.CommitOver(m_targetPath);
 }
 
 }  // namespace platform

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "core/host_context.h"
 #include "host/bridge/bridge_window.h"
 #include "host/headless/json_protocol.h"
-#include "core/host_context.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
 
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     }
   }
   CHostContext host(nullptr, appDir ? *appDir : FolderOfProgramFile(platform::ProgramFilePath()));
-  g_hostContext = &host;
+  // The context goes to the bridge by reference; g_hostContext is the windows' to publish.
   CNoWindow window;
 
   std::ios::sync_with_stdio(false);
@@ -31,6 +31,5 @@ int main(int argc, char** argv) {
   while (std::getline(std::cin, line)) {
     std::cout << AnswerBridgeRequest(line, host, window) << '\n' << std::flush;
   }
-  g_hostContext = nullptr;
   return 0;
 }

@@ -44,7 +44,7 @@ class ArchiveWrite : public testing::Test {
 TEST_F(ArchiveWrite, NewEntryIsAStandardDeflatedEntryWithAnOemName) {
   MakeArchive(ArchivePath(), {{"keep.txt", "kept"}});
   const auto before = platform::LocalTimeNow();
-  ASSERT_EQ(FsArhiveWrite(ArchivePath(), Ansi("Папка\\сон.txt"), Ansi("Мир, Ёж!")), 1);
+  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), Ansi("Папка\\сон.txt"), Ansi("Мир, Ёж!")));
   const auto after = platform::LocalTimeNow();
 
   auto listing = ListArchive(ArchivePath());
@@ -66,8 +66,8 @@ TEST_F(ArchiveWrite, NewEntryIsAStandardDeflatedEntryWithAnOemName) {
   };
   EXPECT_TRUE(entry.m_dateTime == dosTime(before) || entry.m_dateTime == dosTime(after));
 
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), Ansi("папка\\сон.txt")), "");
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), Ansi("Папка\\сон.TXT")), Ansi("Мир, Ёж!"));
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), Ansi("папка\\сон.txt")), "");
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), Ansi("Папка\\сон.TXT")), Ansi("Мир, Ёж!"));
   EXPECT_EQ(FolderFiles(), (NameList{"a.zip"}));
 }
 
@@ -85,7 +85,7 @@ TEST_F(ArchiveWrite, OtherEntriesAndTheCommentAreKeptAsTheyWere) {
               "archive comment");
   const auto before = ListArchive(ArchivePath());
   std::filesystem::permissions(ArchivePath(), std::filesystem::perms(0640));
-  ASSERT_EQ(FsArhiveWrite(ArchivePath(), "REPLACE.txt", "new"), 1);
+  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), "REPLACE.txt", "new"));
 
   auto after = ListArchive(ArchivePath());
   EXPECT_TRUE(after.m_crcsPass);
@@ -115,7 +115,7 @@ TEST_F(ArchiveWrite, EntriesWithDataDescriptorsOrPasswordsSurviveARewrite) {
   auto before = ListArchive(ArchivePath());
   ASSERT_EQ(before.m_entries.size(), 2u);
   ASSERT_EQ(before.m_entries[0].m_flags & 0x0008, 0x0008);
-  ASSERT_EQ(FsArhiveWrite(ArchivePath(), "new.txt", "new"), 1);
+  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), "new.txt", "new"));
   auto after = ListArchive(ArchivePath());
   ASSERT_TRUE(after.m_read);
   EXPECT_TRUE(after.m_crcsPass);
@@ -132,27 +132,30 @@ TEST_F(ArchiveWrite, EntriesWithDataDescriptorsOrPasswordsSurviveARewrite) {
   const auto encrypted = m_folder.Path() / "encrypted.zip";
   MakeEncryptedArchiveWithZip(encrypted, m_folder.Path(), "secret.txt");
   ASSERT_TRUE(UnzipTestPasses(encrypted, "secret"));
-  ASSERT_EQ(FsArhiveWrite(encrypted.string(), "new.txt", "new"), 1);
-  ASSERT_EQ(FsArhiveWrite(encrypted.string(), "new.txt", "newer"), 1);
+  ASSERT_TRUE(FsArchiveWrite(encrypted.string(), "new.txt", "new"));
+  ASSERT_TRUE(FsArchiveWrite(encrypted.string(), "new.txt", "newer"));
   EXPECT_TRUE(UnzipTestPasses(encrypted, "secret"));
   auto listing = ListArchive(encrypted);
   ASSERT_TRUE(listing.m_read);
   EXPECT_EQ(Names(listing), (NameList{"secret.txt", "new.txt"}));
-  EXPECT_EQ(FsArhiveRead(encrypted.string(), "new.txt"), "newer");
-  EXPECT_EQ(FsArhiveRead(encrypted.string(), "secret.txt"), "");
+  EXPECT_EQ(FsArchiveRead(encrypted.string(), "new.txt"), "newer");
+  EXPECT_EQ(FsArchiveRead(encrypted.string(), "secret.txt"), "");
 }
 
 TEST_F(ArchiveWrite, ExtraFieldsAreCopiedEvenWhenTheirBlocksAreDamaged) {
   // A block that claims 255 bytes where the field holds 2 (the ZIP kit's own block walker reads
   // past such a field), beside a sound block.
-  const std::string damaged("\x99\x99\xFF\x00" "ab", 6);
+  const std::string damaged(
+      "\x99\x99\xFF\x00"
+      "ab",
+      6);
   const std::string sound("\x55\x54\x05\x00\x01\x00\x00\x00\x00", 9);
   MakeArchive(ArchivePath(), {{"damaged.txt", "first", 8, false, "", damaged},
                               {"sound.txt", "second", 0, false, "", sound}});
-  ASSERT_EQ(FsArhiveWrite(ArchivePath(), "new.txt", "third"), 1);
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), "damaged.txt"), "first");
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), "sound.txt"), "second");
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), "new.txt"), "third");
+  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), "new.txt", "third"));
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), "damaged.txt"), "first");
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), "sound.txt"), "second");
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), "new.txt"), "third");
   const std::string bytes = ReadFileBytes(ArchivePath());
   auto count = [&](const std::string& needle) {
     int found = 0;
@@ -188,7 +191,7 @@ TEST_F(ArchiveWrite, NamesReplaceOrAddAsTheirWindows1251BackslashFormsCompare) {
       entries.push_back({name, "old " + name});
     }
     MakeArchive(ArchivePath(), entries);
-    ASSERT_EQ(FsArhiveWrite(ArchivePath(), c.entry, "new"), 1) << c.label;
+    ASSERT_TRUE(FsArchiveWrite(ArchivePath(), c.entry, "new")) << c.label;
     auto listing = ListArchive(ArchivePath());
     EXPECT_EQ(Names(listing), c.storedAfter) << c.label;
     EXPECT_EQ(listing.m_entries.back().m_data, "new") << c.label;
@@ -197,29 +200,29 @@ TEST_F(ArchiveWrite, NamesReplaceOrAddAsTheirWindows1251BackslashFormsCompare) {
 
 TEST_F(ArchiveWrite, TheSecondWriteOfANameLeavesOneEntry) {
   MakeArchive(ArchivePath(), {{"other", "x"}});
-  ASSERT_EQ(FsArhiveWrite(ArchivePath(), Ansi("Заметка.txt"), Ansi("первый")), 1);
-  ASSERT_EQ(FsArhiveWrite(ArchivePath(), Ansi("Заметка.txt"), Ansi("второй")), 1);
-  ASSERT_EQ(FsArhiveWrite(ArchivePath(), "empty.txt", ""), 1);
+  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), Ansi("Заметка.txt"), Ansi("первый")));
+  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), Ansi("Заметка.txt"), Ansi("второй")));
+  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), "empty.txt", ""));
   auto listing = ListArchive(ArchivePath());
   ASSERT_EQ(Names(listing), (NameList{"other", Oem("Заметка.txt"), "empty.txt"}));
   EXPECT_EQ(listing.m_entries[1].m_data, "второй");  // two bytes per letter
   EXPECT_EQ(listing.m_entries[1].m_data.size(), 12u);
   EXPECT_EQ(listing.m_entries[2].m_data, "");
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), Ansi("Заметка.txt")), Ansi("второй"));
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), Ansi("Заметка.txt")), Ansi("второй"));
 }
 
 TEST_F(ArchiveWrite, OnlyAnExistingArchiveIsWritten) {
   const auto missing = m_folder.Path() / "missing.zip";
-  EXPECT_EQ(FsArhiveWrite(missing.string(), "a.txt", "text"), 0);
+  EXPECT_FALSE(FsArchiveWrite(missing.string(), "a.txt", "text"));
   EXPECT_FALSE(std::filesystem::exists(missing));
   m_folder.Write("empty.zip", "");
-  EXPECT_EQ(FsArhiveWrite((m_folder.Path() / "empty.zip").string(), "a.txt", "text"), 0);
+  EXPECT_FALSE(FsArchiveWrite((m_folder.Path() / "empty.zip").string(), "a.txt", "text"));
   EXPECT_EQ(m_folder.Read("empty.zip"), "");
   m_folder.Write("text.zip", "not an archive");
-  EXPECT_EQ(FsArhiveWrite((m_folder.Path() / "text.zip").string(), "a.txt", "text"), 0);
+  EXPECT_FALSE(FsArchiveWrite((m_folder.Path() / "text.zip").string(), "a.txt", "text"));
   EXPECT_EQ(m_folder.Read("text.zip"), "not an archive");
   ASSERT_EQ(mkfifo((m_folder.Path() / "fifo.zip").c_str(), 0600), 0);
-  EXPECT_EQ(FsArhiveWrite((m_folder.Path() / "fifo.zip").string(), "a.txt", "text"), 0);
+  EXPECT_FALSE(FsArchiveWrite((m_folder.Path() / "fifo.zip").string(), "a.txt", "text"));
   EXPECT_EQ(FolderFiles(), (NameList{"empty.zip", "fifo.zip", "text.zip"}));
 }
 
@@ -233,7 +236,7 @@ TEST_F(ArchiveWrite, AFailedWriteLeavesTheArchiveAsItWas) {
   const std::string before = ReadFileBytes(ArchivePath());
 
   // A name too long for a ZIP header.
-  EXPECT_EQ(FsArhiveWrite(ArchivePath(), std::string(65536, 'n'), "text"), 0);
+  EXPECT_FALSE(FsArchiveWrite(ArchivePath(), std::string(65536, 'n'), "text"));
   EXPECT_EQ(ReadFileBytes(ArchivePath()), before);
   EXPECT_EQ(FolderFiles(), (NameList{"a.zip"}));
 
@@ -244,15 +247,15 @@ TEST_F(ArchiveWrite, AFailedWriteLeavesTheArchiveAsItWas) {
   struct rlimit limited = saved;
   limited.rlim_cur = 100000;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const auto written = FsArhiveWrite(ArchivePath(), "a.txt", "new");
+  const auto written = FsArchiveWrite(ArchivePath(), "a.txt", "new");
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, savedSignal);
-  EXPECT_EQ(written, 0);
+  EXPECT_FALSE(written);
   EXPECT_EQ(ReadFileBytes(ArchivePath()), before);
   EXPECT_EQ(FolderFiles(), (NameList{"a.zip"}));
 
-  EXPECT_EQ(FsArhiveWrite(ArchivePath(), "a.txt", "new"), 1);
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), "a.txt"), "new");
+  EXPECT_TRUE(FsArchiveWrite(ArchivePath(), "a.txt", "new"));
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), "a.txt"), "new");
 }
 
 TEST_F(ArchiveWrite, AnArchiveInUseIsNotWritten) {
@@ -261,7 +264,7 @@ TEST_F(ArchiveWrite, AnArchiveInUseIsNotWritten) {
   for (auto access : {platform::CZipReader::Access::Read, platform::CZipReader::Access::Update}) {
     auto holder = platform::CZipReader::Open(ArchivePath(), access);
     ASSERT_TRUE(holder);
-    EXPECT_EQ(FsArhiveWrite(ArchivePath(), "a.txt", "new"), 0);
+    EXPECT_FALSE(FsArchiveWrite(ArchivePath(), "a.txt", "new"));
     EXPECT_EQ(ReadFileBytes(ArchivePath()), before);
   }
   EXPECT_EQ(FolderFiles(), (NameList{"a.zip"}));
@@ -271,9 +274,9 @@ TEST_F(ArchiveWrite, ASymbolicLinkStaysALinkToTheUpdatedArchive) {
   MakeArchive(ArchivePath(), {{"a.txt", "old"}});
   const auto link = m_folder.Path() / "link.zip";
   std::filesystem::create_symlink("a.zip", link);
-  ASSERT_EQ(FsArhiveWrite(link.string(), "a.txt", "new"), 1);
+  ASSERT_TRUE(FsArchiveWrite(link.string(), "a.txt", "new"));
   EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), "a.txt"), "new");
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), "a.txt"), "new");
   EXPECT_EQ(FolderFiles(), (NameList{"a.zip", "link.zip"}));
 }
 
