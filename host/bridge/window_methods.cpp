@@ -1,4 +1,5 @@
 #include "host/bridge/bridge_methods.h"
+#include "host/program_arguments.h"
 
 CBridgeOutcome Bridge_dialog_selectFolder(const CBridgeCall& call) {
   return call.m_window.SelectFolder();
@@ -30,5 +31,5 @@ CBridgeOutcome Bridge_app_set_caption(const CBridgeCall& call) {
 }
 
 CBridgeOutcome Bridge_system_getCmdLine(const CBridgeCall&) {
-  return BridgeError::NotImplemented;
+  return FormatCommandLineText(RecordedProgramArguments());
 }
