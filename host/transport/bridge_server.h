@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/bridge/bridge_window.h"
-#include "host/host_context.h"
+#include "core/host_context.h"
 #include "host/transport/wire_format.h"
 #include "platform/main_loop_sources.h"
 #include "platform/unix_socket.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "common/ascii_text.h"
+#include "platform/ascii_text.h"
 #include "host/webext/page_connection.h"
 
 namespace {
@@ -135,7 +135,7 @@ std::optional<std::size_t> FindMethod(const CPageState& page, const char* name) 
   }
   const auto& names = page.m_connection->MethodNames();
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (EqualsIgnoringAsciiCase(name, names[i])) {
+    if (platform::EqualsIgnoringAsciiCase(name, names[i])) {
       return i;
     }
   }

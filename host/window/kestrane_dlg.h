@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "host/host_context.h"
-#include "host/message_target.h"
+#include "core/host_context.h"
+#include "core/message_target.h"
 #include "host/transport/bridge_server.h"
 #include "host/window/html_window.h"
 
