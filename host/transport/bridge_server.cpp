@@ -28,7 +28,8 @@ struct CBridgeServer::CConnection {
   std::uint64_t m_pageId = 0;
 };
 
-std::unique_ptr<CBridgeServer> CBridgeServer::Start(CHostContext& host) {
+std::unique_ptr<CBridgeServer> CBridgeServer::Start(CHostContext& host,
+                                                    std::chrono::milliseconds helloTimeout) {
   std::string folder = platform::CreatePrivateFolder("kestrane");
   if (folder.empty()) {
     return nullptr;
@@ -39,15 +40,17 @@ std::unique_ptr<CBridgeServer> CBridgeServer::Start(CHostContext& host) {
     return nullptr;
   }
   std::unique_ptr<CBridgeServer> server(
-      new CBridgeServer(host, std::move(folder), std::move(*listener)));
+      new CBridgeServer(host, std::move(folder), std::move(*listener), helloTimeout));
   if (server->m_token.empty()) {
     return nullptr;
   }
   return server;
 }
 
-CBridgeServer::CBridgeServer(CHostContext& host, std::string folder, platform::CSocket listener)
+CBridgeServer::CBridgeServer(CHostContext& host, std::string folder, platform::CSocket listener,
+                             std::chrono::milliseconds helloTimeout)
     : m_host(host),
+      m_helloTimeout(helloTimeout),
       m_folder(std::move(folder)),
       m_socketPath(m_folder + "bridge.socket"),
       m_token(platform::RandomHex(32)),
@@ -99,12 +102,11 @@ void CBridgeServer::AcceptConnections() {
         OnInput(alive);
       }
     });
-    connection->m_helloDeadline =
-        platform::RunOnceAfter(std::chrono::milliseconds(kHelloTimeoutMilliseconds), [this, weak] {
-          if (auto alive = weak.lock(); alive && !alive->m_authenticated) {
-            Drop(alive);
-          }
-        });
+    connection->m_helloDeadline = platform::RunOnceAfter(m_helloTimeout, [this, weak] {
+      if (auto alive = weak.lock(); alive && !alive->m_authenticated) {
+        Drop(alive);
+      }
+    });
     m_connections[connection->m_socket.Descriptor()] = std::move(connection);
   }
 }

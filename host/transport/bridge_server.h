@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -28,8 +29,12 @@ class IBridgePage {
 // through the bridge, and the window can run script in its page.
 class CBridgeServer {
  public:
+  // How long a connection may take to present its token.
+  static constexpr std::chrono::milliseconds kHelloTimeout{10000};
+
   // Listens in a fresh 0700 folder of the user's runtime folder; nullptr when it cannot.
-  static std::unique_ptr<CBridgeServer> Start(CHostContext& host);
+  static std::unique_ptr<CBridgeServer> Start(
+      CHostContext& host, std::chrono::milliseconds helloTimeout = kHelloTimeout);
   // Closes every connection and removes the socket and its folder.
   ~CBridgeServer();
   CBridgeServer(const CBridgeServer&) = delete;
@@ -50,8 +55,7 @@ class CBridgeServer {
   bool RunScript(std::uint64_t pageId, ScriptMode mode, const std::string& function,
                  const std::string& argumentText);
 
-  // How long a connection may take to present its token, and to take a frame we send.
-  static constexpr int kHelloTimeoutMilliseconds = 10000;
+  // How long a connection may take to take a frame we send.
   static constexpr int kSendTimeoutMilliseconds = 30000;
   // Frames are small until the token is shown; afterwards they carry page strings.
   static constexpr std::size_t kHelloFrameLimit = 1024;
@@ -61,7 +65,8 @@ class CBridgeServer {
 
  private:
   struct CConnection;
-  CBridgeServer(CHostContext& host, std::string folder, platform::CSocket listener);
+  CBridgeServer(CHostContext& host, std::string folder, platform::CSocket listener,
+                std::chrono::milliseconds helloTimeout);
 
   void AcceptConnections();
   void OnInput(const std::shared_ptr<CConnection>& connection);
@@ -73,6 +78,7 @@ class CBridgeServer {
   std::size_t WaitingConnections() const;
 
   CHostContext& m_host;
+  std::chrono::milliseconds m_helloTimeout;
   std::string m_folder;
   std::string m_socketPath;
   std::string m_token;
