@@ -12,6 +12,7 @@ It prints "PORT <n>" once it listens, logs every request as one JSON line (--log
                       drop_once=N     as drop_after=N for the first request of this exact
                                       target only; later requests are served whole
                       rate=B          send at most B body bytes per second
+                      type=T          T as the Content-Type (application/octet-stream else)
   /status/<code>    that status; query reason=... replaces the reason phrase (sent as UTF-8),
                     body=... the body
   /redirect/<code>  that status with Location: <query to>
@@ -155,7 +156,7 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
         else:
             self.send_header("Content-Length", str(length))
-        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Type", query.get("type", "application/octet-stream"))
         self.end_headers()
         drop_after = int(query["drop_after"]) if "drop_after" in query else None
         if "drop_once" in query:
