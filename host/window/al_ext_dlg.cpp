@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/window/frame_extents.h"
+#include "host/window/x11_window_manager.h"
 #include "platform/message_loop.h"
 
 CAlExtDlg::CAlExtDlg(CHostContext& host, CBridgeServer* server, CHtmlWindow* mainWindow,

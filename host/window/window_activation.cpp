@@ -2,6 +2,7 @@
 // into the window that opened it, or switches to another application.
 
 #include "host/window/html_window.h"
+#include "host/window/x11_window_manager.h"
 
 namespace {
 
@@ -19,6 +20,20 @@ bool AnyWindowOfOursActive() {
 
 void CHtmlWindow::ConnectActivation() {
   g_signal_connect(m_view, "button-press-event", G_CALLBACK(&CHtmlWindow::OnButtonPress), this);
+  GdkScreen* screen = gtk_widget_get_screen(m_window);
+  if (WindowManagerReportsActiveWindow(screen)) {
+    // A switch to another application is the window manager activating a window that is not
+    // ours. Reading that avoids guessing from our own focus changes: when a pop-up hides, the
+    // focus leaves us for a moment before the window manager hands it to the opener.
+    if (m_mainWindow == this) {
+      WatchActiveWindow(screen, [this, lifetime = Lifetime(), screen] {
+        if (!lifetime.expired() && AnotherApplicationIsActive(screen)) {
+          OnActivateApp(false);
+        }
+      });
+    }
+    return;
+  }
   g_signal_connect(m_window, "notify::is-active", G_CALLBACK(&CHtmlWindow::OnActiveChanged), this);
 }
 
@@ -28,13 +43,13 @@ gboolean CHtmlWindow::OnButtonPress(GtkWidget*, GdkEventButton*, gpointer self) 
 }
 
 void CHtmlWindow::OnActiveChanged(GObject*, GParamSpec*, gpointer self) {
+  // Without a window manager that reports the active window: the focus leaving our windows for
+  // good is the switch. Which window has it is known once the focus events of the change have
+  // all been handled; they are pending at default priority, so the check runs after them.
   auto* window = static_cast<CHtmlWindow*>(self);
   if (gtk_window_is_active(window->Window())) {
     return;
   }
-  // Focus moving to a window of our own is no switch to another application. Which window has
-  // it is known once the focus events of the change have all been handled: they are pending at
-  // default priority, so the check runs after them.
   struct CCheck {
     CHtmlWindow* m_mainWindow;
     std::weak_ptr<void> m_lifetime;

@@ -37,13 +37,15 @@ void CKestraneProgram::AddPage(const std::string& name, const std::string& body)
                      "</head><body>" + body + "</body></html>");
 }
 
-void CKestraneProgram::Start(const std::vector<std::string>& environment) {
+void CKestraneProgram::Start(const std::vector<std::string>& environment,
+                             const std::vector<std::string>& arguments) {
   CChildOptions options;
   options.m_environment = environment;
   options.m_environment.push_back(m_display.Environment());
   options.m_environment.push_back("XDG_RUNTIME_DIR=" + m_runtime.Path().string());
-  m_child = std::make_unique<CRunningChild>(
-      std::vector<std::string>{(m_folder / "kestrane").string()}, m_temp.Path().string(), options);
+  std::vector<std::string> argv{(m_folder / "kestrane").string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  m_child = std::make_unique<CRunningChild>(argv, m_temp.Path().string(), options);
 }
 
 std::string CKestraneProgram::Result(const std::string& name) {
