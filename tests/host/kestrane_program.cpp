@@ -49,7 +49,11 @@ void CKestraneProgram::Start(const std::vector<std::string>& environment,
 }
 
 std::string CKestraneProgram::Result(const std::string& name) {
-  return WaitForFileBytes(m_folder / ("result-" + name));
+  // fs_write puts a file in place whole (by a rename), so it is complete once it exists. A
+  // start on a busy machine may take seconds.
+  const fs::path path = m_folder / ("result-" + name);
+  WaitFor([&] { return fs::exists(path); }, std::chrono::seconds(30));
+  return ReadFileBytes(path);
 }
 
 void CKestraneProgram::Signal(const std::string& name) {
