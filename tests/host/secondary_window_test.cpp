@@ -278,6 +278,30 @@ TEST_F(SecondaryWindow, ThreeNestedWindowsGoWithTheirOpener) {
   EXPECT_EQ(Secondaries(0).size(), 0u);
 }
 
+// A modal window opened from a pop-up: a switch to another application closes the pop-up, and the
+// modal window whose run waits inside the pop-up's call goes with it; the program runs on.
+TEST_F(SecondaryWindow, ASwitchAwayClosesAPopUpWhileItsOwnModalWindowRuns) {
+  Start(R"(openWhenSignalled("open", "popup.htm", 10, 20, 400, 300, true, false, true);
+           waitFor("ping", function () { report("pong", 1); });)",
+        {{"popup.htm", LoadedPage("popup.htm", R"(
+openWhenSignalled("modal", "modal.htm", 20, 20, 300, 200, false, false, false);)")},
+         {"modal.htm", LoadedPage("modal.htm")}});
+  m_program.Signal("open");
+  ASSERT_EQ(m_program.Result("open"), "1 1");
+  m_program.Signal("modal");
+  ASSERT_EQ(m_program.Result("modal.htm"), "1");
+  ASSERT_EQ(Secondaries(2).size(), 2u);
+
+  CChildOptions options;
+  options.m_environment = {m_program.Display().Environment()};
+  CRunningChild other({FindProgramOnPath("xmessage"), "another application"}, {}, options);
+  ASSERT_FALSE(WaitForActiveWindowNamed(m_program.Display(), "xmessage").empty());
+  EXPECT_EQ(Secondaries(0).size(), 0u);
+  m_program.Signal("ping");
+  EXPECT_EQ(m_program.Result("pong"), "1");
+  EXPECT_TRUE(m_program.Running());
+}
+
 TEST_F(SecondaryWindow, ACopyStartedInASecondaryPageReportsItsProgressToTheMainPage) {
   WriteFileBytes(m_program.Folder() / "source.bin", std::string(1000, 'c'));
   Start(R"(
