@@ -23,8 +23,11 @@ std::int32_t CHtmlWindow::OpenDialog(const CDialogRequest& request) {
   if (m_window == nullptr || m_destroyed) {
     return 0;
   }
+  // The client area's top-left corner on the screen.
   int originX = 0, originY = 0;
-  gdk_window_get_origin(gtk_widget_get_window(m_window), &originX, &originY);
+  if (GdkWindow* client = gtk_widget_get_window(m_window)) {
+    gdk_window_get_origin(client, &originX, &originY);
+  }
   auto dialog = std::make_unique<CAlExtDlg>(m_host, m_server, m_mainWindow, *this, request,
                                             ScreenCoordinate(originX, request.m_x),
                                             ScreenCoordinate(originY, request.m_y));
