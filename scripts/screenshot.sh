@@ -1,103 +1,188 @@
 #!/usr/bin/env bash
-# Screenshots of the control center on a private display (Xvfb with openbox), each from a
-# scratch copy of the program folder:
-#   bash scripts/screenshot.sh [CASE...]      saves docs/screenshots/<case>.png
-# Cases:
-#   dialog   the main window with a modal secondary window (interface/dialog.htm) over it
+# Takes screenshots of the control center under a virtual display (Xvfb), one picture per case.
+#
+#   bash scripts/screenshot.sh [--program-dir DIR] [--out DIR] [CASE...]
+#
+# Cases (all of them when none is named):
+#   default-page   the shipped interface/content.htm in the main window
+#   modal-dialog   the same with the shipped example interface/dialog.htm open modally over it
+# --program-dir    the program folder to run (default: a scratch copy of build/bin in a folder
+#                  with a Cyrillic name, so the picture shows no build machine's folders)
+# --out            where the pictures go (default: build/screenshots)
+#
+# A new case is a function Shot_<case, with _ for -> that starts what it shows and calls
+# Capture; add its name to kCases. Build first (scripts/build.sh); this script builds nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[[ -x build/bin/kestrane ]] || bash scripts/build.sh
-out=docs/screenshots
-mkdir -p "$out"
+repo=$(pwd)
 
-pids=()
+kCases=(default-page modal-dialog)
+
+# Every case runs on a display of its own, so a desktop session is never photographed.
+if [[ -z ${KESTRANE_SCREENSHOT_XVFB:-} ]]; then
+  KESTRANE_SCREENSHOT_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+unset WAYLAND_DISPLAY
+
+program_dir=
+out_dir=$repo/build/screenshots
+cases=()
+while (($#)); do
+  case $1 in
+    --program-dir) program_dir=$(cd "$2" && pwd); shift 2 ;;
+    --out) mkdir -p "$2"; out_dir=$(cd "$2" && pwd); shift 2 ;;
+    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    -*) echo "screenshot: unknown option $1" >&2; exit 2 ;;
+    *) cases+=("$1"); shift ;;
+  esac
+done
+((${#cases[@]})) || cases=("${kCases[@]}")
+mkdir -p "$out_dir"
+
 scratch=$(mktemp -d)
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
+children=()
+Cleanup() {
+  local pid
+  for pid in "${children[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
   done
-  pids=()
   rm -rf "$scratch"
 }
-trap cleanup EXIT
+trap Cleanup EXIT
 
-# Waits (up to 30 s) until the command succeeds.
-wait_until() {
-  for _ in $(seq 300); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  echo "screenshot: gave up waiting for: $*" >&2
-  return 1
-}
-
-# A private display with openbox; sets DISPLAY.
-start_display() {
-  local numbers="$scratch/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numbers" 2>/dev/null &
-  pids+=($!)
-  wait_until test -s "$numbers"
-  export DISPLAY=":$(head -n1 "$numbers")"
-  openbox --sm-disable >/dev/null 2>&1 &
-  pids+=($!)
-  wait_until sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
-}
-
-# A copy of the program folder; kestrane runs from it, so m_appDir is the copy.
-program_folder() {
+# The folder a case runs the programs from: the given one, or a fresh copy of build/bin
+# without the logs of earlier runs.
+ProgramFolder() {
+  if [[ -n $program_dir ]]; then
+    echo "$program_dir"
+    return
+  fi
   local folder="$scratch/Центр управления"
-  mkdir -p "$folder"
-  cp -r build/bin/kestrane build/bin/kestrane-webext build/bin/interface "$folder/"
+  [[ -x $repo/build/bin/kestrane ]] || Fail "build/bin/kestrane is missing; run scripts/build.sh"
+  rm -rf "$folder"
+  cp -a "$repo/build/bin" "$folder"
+  rm -rf "$folder/Log"
   echo "$folder"
 }
 
-shoot_dialog() {
+# Openbox frames the windows as a desktop does (caption, borders); pictures include the frame.
+# It manages the screen once it has announced itself on the root window.
+StartWindowManager() {
+  Start openbox --sm-disable
+  local deadline=$((SECONDS + 30))
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id"; do
+    ((SECONDS < deadline)) || Fail "openbox did not start"
+    sleep 0.05
+  done
+}
+
+# Stops with a message and what the started programs printed.
+Fail() {
+  echo "screenshot: $*" >&2
+  [[ -s $scratch/programs.log ]] && sed 's/^/  | /' "$scratch/programs.log" >&2
+  exit 1
+}
+
+# Starts a program in the background and remembers it, so that it ends with the script.
+Start() {
+  "$@" >> "$scratch/programs.log" 2>&1 &
+  children+=($!)
+  started_pid=$!
+}
+
+# Sets `window` to the visible top-level window of a process, once it is mapped.
+WaitForWindow() {
+  local pid=$1
+  window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1) || true
+  [[ -n $window ]] || Fail "no window of process $pid appeared"
+}
+
+# Saves a picture of the window with its frame once its page has painted: two captures of the
+# client area in a row the same, and more colours there than a blank page has.
+Capture() {
+  local window=$1 picture=$2 previous=$scratch/previous.png current=$scratch/current.png
+  local deadline=$((SECONDS + 30))
+  rm -f "$previous"
+  while ((SECONDS < deadline)); do
+    import -window "$window" "$current"
+    if (($(identify -format '%k' "$current") > 64)) && [[ -f $previous ]] &&
+       cmp -s "$previous" "$current"; then
+      import -frame -window "$window" "$picture"
+      echo "screenshot: $picture"
+      return
+    fi
+    mv "$current" "$previous"
+    sleep 0.2
+  done
+  Fail "the window never finished painting"
+}
+
+# Ends one started program and waits for it.
+Stop() {
+  kill "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+
+Shot_default_page() {
   local folder
-  folder=$(program_folder)
-  # The shipped main page, which opens the shipped example dialog modally once it has shown.
-  local opener='<script>window.addEventListener("load", function () {
-  setTimeout(function () {
-    window.external.dialog_open("dialog.htm", 150, 110, 560, 330, false, false, false);
-  }, 500);
-});</script>'
-  if [[ -f "$folder/interface/content.htm" ]]; then
-    python3 - "$folder/interface/content.htm" "$opener" <<'PY'
+  folder=$(ProgramFolder)
+  # Two arguments, one of them quoted, to show the page's command-line view.
+  Start "$folder/kestrane" пример "два слова"
+  local pid=$started_pid
+  WaitForWindow "$pid"
+  Capture "$window" "$out_dir/default-page.png"
+  Stop "$pid"
+}
+
+Shot_modal_dialog() {
+  local folder
+  folder=$(ProgramFolder)
+  # The default page opens the example dialog modally once it has shown itself.
+  python3 - "$folder/interface/content.htm" << 'PY'
 import sys
-path, opener = sys.argv[1], sys.argv[2]
+path = sys.argv[1]
 page = open(path, encoding="utf-8").read()
+# A page waiting in dialog_open is not repainted: open once it has settled and painted a frame.
+opener = """<script>window.addEventListener("load", function () {
+  setTimeout(function () {
+    requestAnimationFrame(function () {
+      requestAnimationFrame(function () {
+        window.external.dialog_open("dialog.htm", 330, 170, 540, 330, false, false, false);
+      });
+    });
+  }, 1500);
+});</script>"""
 at = page.lower().rfind("</body>")
 page = page[:at] + opener + page[at:] if at >= 0 else page + opener
 open(path, "w", encoding="utf-8").write(page)
 PY
-  else
-    printf '<!DOCTYPE html><meta charset="utf-8"><body style="font:14px sans-serif">%s' \
-      "Центр управления$opener" >"$folder/interface/content.htm"
-  fi
-  (cd "$folder" && exec ./kestrane one "два слова" >/dev/null 2>&1) &
-  pids+=($!)
-  wait_until xdotool search --onlyvisible --name '^Параметры$'
-  # Both pages paint once they have loaded; give them a moment.
-  sleep 1
-  import -window root "$scratch/root.png"
-  # The main window's frame starts at the screen's top-left corner: cut the black screen away.
-  convert "$scratch/root.png" -trim +repage "$out/dialog.png"
-  echo "screenshot: $out/dialog.png"
+  Start "$folder/kestrane" пример "два слова"
+  local pid=$started_pid
+  WaitForWindow "$pid"
+  local main=$window
+  local dialog
+  dialog=$(timeout 30 xdotool search --sync --onlyvisible --name '^Параметры$' | head -n 1) ||
+    Fail "the dialog did not appear"
+  Capture "$dialog" "$scratch/dialog.png"
+  # The main window with its frame and the dialog over it, as the screen shows them: the client
+  # area grown by the frame's extents (left, right, top, bottom).
+  local geometry
+  geometry=$( (xwininfo -id "$main"; xprop -id "$main" _NET_FRAME_EXTENTS) | awk -F'[:=,]' '
+    /Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
+    /Width:/ { w = $2 } /Height:/ { h = $2 }
+    /_NET_FRAME_EXTENTS/ { l = $2; r = $3; t = $4; b = $5 }
+    END { printf "%dx%d+%d+%d", w + l + r, h + t + b, x - l, y - t }')
+  import -window root -crop "$geometry" +repage "$out_dir/modal-dialog.png"
+  echo "screenshot: $out_dir/modal-dialog.png"
+  Stop "$pid"
 }
 
-cases=("$@")
-((${#cases[@]})) || cases=(dialog)
+StartWindowManager
 for name in "${cases[@]}"; do
-  case "$name" in
-    dialog)
-      start_display
-      shoot_dialog
-      cleanup
-      scratch=$(mktemp -d)
-      ;;
-    *)
-      echo "screenshot: unknown case $name" >&2
-      exit 2
-      ;;
-  esac
+  if ! declare -F "Shot_${name//-/_}" > /dev/null; then
+    echo "screenshot: unknown case $name (cases: ${kCases[*]})" >&2
+    exit 2
+  fi
+  "Shot_${name//-/_}"
 done
