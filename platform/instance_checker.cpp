@@ -13,21 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/unix_address.h"
 #include "platform/unix_socket.h"
 
 namespace platform {
 
 namespace {
-
-bool FillAddress(const std::string& path, sockaddr_un& address) {
-  address = {};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) {
-    return false;
-  }
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
 
 gboolean OnConnectionWaiting(gint /*descriptor*/, GIOCondition /*condition*/, gpointer checker) {
   static_cast<CInstanceChecker*>(checker)->AcceptActivationRequests();
@@ -87,7 +78,7 @@ void CInstanceChecker::ReleaseLock() {
 
 bool CInstanceChecker::IsAnotherInstanceRunning() {
   sockaddr_un address;
-  if (m_folder.empty() || !FillAddress(SocketPath(), address)) {
+  if (m_folder.empty() || !FillUnixAddress(SocketPath(), address)) {
     return false;
   }
   int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -117,7 +108,7 @@ void CInstanceChecker::ActivateRunningInstance() {
 
 bool CInstanceChecker::RegisterInstance(std::function<void()> onActivate) {
   sockaddr_un address;
-  if (m_lockDescriptor < 0 || !FillAddress(SocketPath(), address)) {
+  if (m_lockDescriptor < 0 || !FillUnixAddress(SocketPath(), address)) {
     return false;
   }
   int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);

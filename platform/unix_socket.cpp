@@ -12,21 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/unix_address.h"
+
 namespace platform {
-
-namespace {
-
-bool FillAddress(const std::string& path, sockaddr_un& address) {
-  address = {};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) {
-    return false;
-  }
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
-
-}  // namespace
 
 std::string UserRuntimeFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -124,7 +112,7 @@ void CSocket::Close() {
 
 std::optional<CSocket> ListenOnUnixSocket(const std::string& osPath) {
   sockaddr_un address;
-  if (!FillAddress(osPath, address)) {
+  if (!FillUnixAddress(osPath, address)) {
     return std::nullopt;
   }
   CSocket listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
@@ -152,7 +140,7 @@ std::optional<CSocket> AcceptConnection(const CSocket& listener) {
 
 std::optional<CSocket> ConnectToUnixSocket(const std::string& osPath) {
   sockaddr_un address;
-  if (!FillAddress(osPath, address)) {
+  if (!FillUnixAddress(osPath, address)) {
     return std::nullopt;
   }
   CSocket connection(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
