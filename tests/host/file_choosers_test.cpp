@@ -93,6 +93,8 @@ class Choosers : public ::testing::Test {
     s_display = new CPrivateDisplay(CPrivateDisplay::WindowManager::None);
     setenv("DISPLAY", s_display->Name().c_str(), 1);
     setenv("GSETTINGS_BACKEND", "memory", 1);
+    // No accessibility bridge: it would connect to a session bus that the test does not have.
+    setenv("NO_AT_BRIDGE", "1", 1);
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
   }
   static void TearDownTestSuite() {
