@@ -5,6 +5,7 @@
 #
 # Cases (all of them when none is named):
 #   default-page   the shipped interface/content.htm in the main window
+#   modal-dialog   the same with the shipped example interface/dialog.htm open modally over it
 # --program-dir    the program folder to run (default: a scratch copy of build/bin in a folder
 #                  with a Cyrillic name, so the picture shows no build machine's folders)
 # --out            where the pictures go (default: build/screenshots)
@@ -15,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 
-kCases=(default-page)
+kCases=(default-page modal-dialog)
 
 # Every case runs on a display of its own, so a desktop session is never photographed.
 if [[ -z ${KESTRANE_SCREENSHOT_XVFB:-} ]]; then
@@ -131,6 +132,49 @@ Shot_default_page() {
   local pid=$started_pid
   WaitForWindow "$pid"
   Capture "$window" "$out_dir/default-page.png"
+  Stop "$pid"
+}
+
+Shot_modal_dialog() {
+  local folder
+  folder=$(ProgramFolder)
+  # The default page opens the example dialog modally once it has shown itself.
+  python3 - "$folder/interface/content.htm" << 'PY'
+import sys
+path = sys.argv[1]
+page = open(path, encoding="utf-8").read()
+# A page waiting in dialog_open is not repainted: open once it has settled and painted a frame.
+opener = """<script>window.addEventListener("load", function () {
+  setTimeout(function () {
+    requestAnimationFrame(function () {
+      requestAnimationFrame(function () {
+        window.external.dialog_open("dialog.htm", 330, 170, 540, 330, false, false, false);
+      });
+    });
+  }, 1500);
+});</script>"""
+at = page.lower().rfind("</body>")
+page = page[:at] + opener + page[at:] if at >= 0 else page + opener
+open(path, "w", encoding="utf-8").write(page)
+PY
+  Start "$folder/kestrane" пример "два слова"
+  local pid=$started_pid
+  WaitForWindow "$pid"
+  local main=$window
+  local dialog
+  dialog=$(timeout 30 xdotool search --sync --onlyvisible --name '^Параметры$' | head -n 1) ||
+    Fail "the dialog did not appear"
+  Capture "$dialog" "$scratch/dialog.png"
+  # The main window with its frame and the dialog over it, as the screen shows them: the client
+  # area grown by the frame's extents (left, right, top, bottom).
+  local geometry
+  geometry=$( (xwininfo -id "$main"; xprop -id "$main" _NET_FRAME_EXTENTS) | awk -F'[:=,]' '
+    /Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
+    /Width:/ { w = $2 } /Height:/ { h = $2 }
+    /_NET_FRAME_EXTENTS/ { l = $2; r = $3; t = $4; b = $5 }
+    END { printf "%dx%d+%d+%d", w + l + r, h + t + b, x - l, y - t }')
+  import -window root -crop "$geometry" +repage "$out_dir/modal-dialog.png"
+  echo "screenshot: $out_dir/modal-dialog.png"
   Stop "$pid"
 }
 

@@ -59,4 +59,4 @@ std::int32_t Bridge_dialog_open(const CBridgeContext& context, const std::string
 void Bridge_dialog_close(const CBridgeContext& context);
 void Bridge_app_terminate(const CBridgeContext& context);
 void Bridge_app_set_caption(const CBridgeContext& context, const std::string& caption);
-BridgeResult<std::string> Bridge_system_getCmdLine(const CBridgeContext& context);
+std::string Bridge_system_getCmdLine(const CBridgeContext& context);

@@ -1,4 +1,5 @@
 #include "host/bridge/bridge_methods.h"
+#include "host/program_arguments.h"
 
 std::string Bridge_dialog_selectFolder(const CBridgeContext& context) {
   return context.m_window.SelectFolder();
@@ -28,6 +29,6 @@ void Bridge_app_set_caption(const CBridgeContext& context, const std::string& ca
   context.m_window.SetCaption(caption);
 }
 
-BridgeResult<std::string> Bridge_system_getCmdLine(const CBridgeContext&) {
-  return BridgeError::NotImplemented;
+std::string Bridge_system_getCmdLine(const CBridgeContext&) {
+  return FormatCommandLineText(RecordedProgramArguments());
 }

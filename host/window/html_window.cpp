@@ -48,6 +48,7 @@ void CHtmlWindow::Create() {
   g_signal_connect(m_view, "load-changed", G_CALLBACK(&CHtmlWindow::OnLoadChanged), this);
   g_signal_connect(m_window, "key-press-event", G_CALLBACK(&CHtmlWindow::OnKeyPress), this);
   g_signal_connect(m_window, "destroy", G_CALLBACK(&CHtmlWindow::OnWindowDestroyed), this);
+  ConnectActivation();
 
   m_pageId = webkit_web_view_get_page_id(m_view);
   if (m_server != nullptr) {
@@ -65,6 +66,22 @@ void CHtmlWindow::Navigate(const std::string& uri) {
 void CHtmlWindow::LoadBlankPageAndWait() {
   Navigate("about:blank");
   platform::RunMessagesUntil([this] { return m_loadComplete || m_destroyed; });
+}
+
+void CHtmlWindow::NavigateToFile(const std::string& path) {
+  // A file URI with every unsafe byte escaped: spaces, '#', '%' and non-ASCII names survive.
+  std::string osPath = platform::ToOsPath(path);
+  if (osPath.empty() || osPath[0] != '/') {
+    // An empty interface folder leaves a bare page name, found from the current folder.
+    gchar* current = g_get_current_dir();
+    osPath = std::string(current) + "/" + osPath;
+    g_free(current);
+  }
+  gchar* uri = g_filename_to_uri(osPath.c_str(), nullptr, nullptr);
+  if (uri != nullptr) {
+    Navigate(uri);
+    g_free(uri);
+  }
 }
 
 bool CHtmlWindow::ShowsLocalDocument() const {

@@ -35,6 +35,11 @@ class CHtmlWindow : public IBridgeWindow, public IBridgePage {
   // Loads "about:blank" and dispatches messages until it has loaded (the ready state reaching
   // complete); no time limit, as the window is not shown yet and has nothing else to do.
   void LoadBlankPageAndWait();
+  // Starts loading the local file `path` (windows-1251) as a file URI; a relative path (an empty
+  // interface folder) is taken from the current folder.
+  void NavigateToFile(const std::string& path);
+  // True once the document last navigated to has finished loading (or failed to).
+  bool IsLoadComplete() const { return m_loadComplete; }
 
   // True when the page's current document has a global member of that name.
   bool HasScriptFunction(const std::string& name);
@@ -50,11 +55,10 @@ class CHtmlWindow : public IBridgeWindow, public IBridgePage {
   bool ShowsLocalDocument() const override;
   IBridgeWindow& BridgeWindow() override { return *this; }
 
-  // IBridgeWindow. The secondary windows and the pickers are not built yet: they answer as a
-  // host without them does (0 and "").
-  std::string SelectFolder() override { return {}; }
-  std::string SelectFile(const std::string&) override { return {}; }
-  std::int32_t OpenDialog(const CDialogRequest&) override { return 0; }
+  // IBridgeWindow. The pickers and dialog_open are in window_dialogs.cpp.
+  std::string SelectFolder() override;
+  std::string SelectFile(const std::string& filter) override;
+  std::int32_t OpenDialog(const CDialogRequest& request) override;
   void CloseDialog() override;
   void TerminateApplication() override;
   void SetCaption(const std::string& caption) override;
@@ -66,6 +70,10 @@ class CHtmlWindow : public IBridgeWindow, public IBridgePage {
   // The secondary window that this window's page opened, owned by this window.
   std::unique_ptr<CHtmlWindow> m_secondary;
 
+  // Expires when this object goes. A nested loop run on behalf of a window checks it when it
+  // returns: the window may have been freed meanwhile (its opener opened another window).
+  std::weak_ptr<void> Lifetime() const { return m_lifetime; }
+
  protected:
   CHostContext& m_host;
   CBridgeServer* m_server;
@@ -74,6 +82,15 @@ class CHtmlWindow : public IBridgeWindow, public IBridgePage {
   WebKitWebView* m_view = nullptr;
 
  private:
+  // The pop-up rule (window_activation.cpp): a modeless secondary window closes when the user
+  // clicks into the window that opened it, or switches to another application.
+  void ConnectActivation();
+  void OnActivate(bool byClick);
+  void OnActivateApp(bool active);
+  void CloseModelessSecondary();
+  static gboolean OnButtonPress(GtkWidget*, GdkEventButton*, gpointer self);
+  static void OnActiveChanged(GObject*, GParamSpec*, gpointer self);
+
   static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
                                 gpointer);
   static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
@@ -85,4 +102,5 @@ class CHtmlWindow : public IBridgeWindow, public IBridgePage {
   bool m_endRequested = false;
   bool m_loadComplete = false;
   bool m_inspectorEnabled = false;
+  std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };

@@ -71,8 +71,6 @@ void CKestraneDlg::SetUpWindow() {
   gdk_window_set_functions(
       gdkWindow, static_cast<GdkWMFunction>(GDK_FUNC_RESIZE | GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
   g_signal_connect(m_window, "configure-event", G_CALLBACK(&CKestraneDlg::OnConfigure), this);
-  g_signal_connect(m_view, "button-press-event", G_CALLBACK(&CKestraneDlg::OnButtonPress), this);
-  g_signal_connect(m_window, "notify::is-active", G_CALLBACK(&CKestraneDlg::OnActiveChanged), this);
 }
 
 void CKestraneDlg::OnInitDialog() {
@@ -83,19 +81,7 @@ void CKestraneDlg::OnInitDialog() {
     WriteLog(m_host, platform::Utf8ToAnsi("content.htm не найден"));
     return;
   }
-  // A file URI with every unsafe byte escaped: spaces, '#', '%' and non-ASCII names survive.
-  std::string osPath = platform::ToOsPath(page);
-  if (osPath.empty() || osPath[0] != '/') {
-    // An empty interface folder leaves a bare page name, found from the current folder.
-    gchar* current = g_get_current_dir();
-    osPath = std::string(current) + "/" + osPath;
-    g_free(current);
-  }
-  gchar* uri = g_filename_to_uri(osPath.c_str(), nullptr, nullptr);
-  if (uri != nullptr) {
-    Navigate(uri);
-    g_free(uri);
-  }
+  NavigateToFile(page);
 }
 
 void CKestraneDlg::UpdateMinimumSize() {
@@ -124,51 +110,6 @@ void CKestraneDlg::UpdateMinimumSize() {
 gboolean CKestraneDlg::OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer self) {
   static_cast<CKestraneDlg*>(self)->UpdateMinimumSize();
   return FALSE;
-}
-
-gboolean CKestraneDlg::OnButtonPress(GtkWidget*, GdkEventButton*, gpointer self) {
-  static_cast<CKestraneDlg*>(self)->OnActivate(true);
-  return FALSE;  // the page gets the click
-}
-
-void CKestraneDlg::OnActiveChanged(GObject*, GParamSpec*, gpointer self) {
-  auto* dialog = static_cast<CKestraneDlg*>(self);
-  if (gtk_window_is_active(dialog->Window())) {
-    return;
-  }
-  // Focus moving to a window of our own is no switch to another application; which window has
-  // it is known once the change has settled.
-  platform::PostToMainLoop([dialog] {
-    if (dialog->IsDestroyed()) {
-      return;
-    }
-    GList* windows = gtk_window_list_toplevels();
-    bool ours = false;
-    for (GList* item = windows; item != nullptr; item = item->next) {
-      ours = ours || gtk_window_is_active(GTK_WINDOW(item->data));
-    }
-    g_list_free(windows);
-    dialog->OnActivateApp(ours);
-  });
-}
-
-void CKestraneDlg::OnActivate(bool byClick) {
-  if (byClick) {
-    CloseModelessSecondary();
-  }
-}
-
-void CKestraneDlg::OnActivateApp(bool active) {
-  if (!active) {
-    CloseModelessSecondary();
-  }
-}
-
-void CKestraneDlg::CloseModelessSecondary() {
-  if (m_secondary && m_secondary->IsModeless()) {
-    m_secondary->EndDialog();
-    m_secondary.reset();
-  }
 }
 
 void CKestraneDlg::OnPostedMessage(unsigned message, std::uint32_t wParam, std::uint32_t lParam) {

@@ -49,15 +49,8 @@ class CKestraneDlg final : private CMainWindowParts, public CHtmlWindow, public 
   void OnInitDialog();
   void SetUpWindow();
   void UpdateMinimumSize();
-  // A modeless secondary window closes when the user clicks into this window or switches to
-  // another application.
-  void OnActivate(bool byClick);
-  void OnActivateApp(bool active);
-  void CloseModelessSecondary();
 
   static gboolean OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer self);
-  static gboolean OnButtonPress(GtkWidget*, GdkEventButton*, gpointer self);
-  static void OnActiveChanged(GObject*, GParamSpec*, gpointer self);
 
   bool m_isMainWindow = false;
   int m_minimumClientWidth = 0, m_minimumClientHeight = 0;

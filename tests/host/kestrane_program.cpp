@@ -39,7 +39,8 @@ void CKestraneProgram::AddPage(const std::string& name, const std::string& body)
                      "</head><body>" + body + "</body></html>");
 }
 
-void CKestraneProgram::Start(const std::vector<std::string>& environment) {
+void CKestraneProgram::Start(const std::vector<std::string>& environment,
+                             const std::vector<std::string>& arguments) {
   CChildOptions options;
   options.m_environment = environment;
   options.m_environment.push_back(m_display.Environment());
@@ -51,8 +52,9 @@ void CKestraneProgram::Start(const std::vector<std::string>& environment) {
     options.m_environment.push_back(std::string("LSAN_OPTIONS=") + leakOptions +
                                     ":fast_unwind_on_malloc=0");
   }
-  m_child = std::make_unique<CRunningChild>(
-      std::vector<std::string>{(m_folder / "kestrane").string()}, m_temp.Path().string(), options);
+  std::vector<std::string> argv{(m_folder / "kestrane").string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  m_child = std::make_unique<CRunningChild>(argv, m_temp.Path().string(), options);
 }
 
 std::string CKestraneProgram::Result(const std::string& name) {

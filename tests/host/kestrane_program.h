@@ -22,7 +22,9 @@ class CKestraneProgram {
   const std::filesystem::path& Folder() const { return m_folder; }
   // Writes interface/<name>; the page script gets report(name, value) first (below).
   void AddPage(const std::string& name, const std::string& body);
-  void Start(const std::vector<std::string>& environment = {});
+  // `arguments` follow the program on its command line.
+  void Start(const std::vector<std::string>& environment = {},
+             const std::vector<std::string>& arguments = {});
 
   // What the page reported under `name` through report(): waits for it; "" after the time-out.
   std::string Result(const std::string& name);
