@@ -29,6 +29,7 @@ window.addEventListener("load", function () {
   }
   report("start", {
     state: text("bridge-state"), appDir: text("app-dir"), root: text("root-dir"),
+    arguments: texts("#cmd-line .arg"),
     folders: texts("#entries .folder .name"), files: texts("#entries .file .name"),
     log: texts("#log-lines td:last-child"), errors: errors()
   });
@@ -76,7 +77,8 @@ TEST(DefaultPage, ShowsTheProgramFolderItsListingAndLogAndCopiesWithProgress) {
   WriteFileBytes(interface / "content.htm", page);
   // More than one copy chunk, so the page sees progress between start and end.
   WriteFileBytes(program.Folder() / "data.bin", std::string(5'000'000, 'k'));
-  program.Start();
+  // A quoted argument with spaces and one of white space only (shown as an empty one).
+  program.Start({}, {"пример", "два слова", "  "});
 
   const std::string folder = program.Folder().string() + "/";
   nlohmann::json start = nlohmann::json::parse(program.Result("start"));
@@ -87,11 +89,9 @@ TEST(DefaultPage, ShowsTheProgramFolderItsListingAndLogAndCopiesWithProgress) {
   EXPECT_EQ(Strings(start["folders"]),
             (std::vector<std::string>{"Log", "interface", "kestrane-webext"}));
   EXPECT_EQ(Strings(start["files"]), (std::vector<std::string>{"data.bin", "kestrane"}));
+  EXPECT_EQ(Strings(start["arguments"]), (std::vector<std::string>{"пример", "два слова", "«»"}));
   EXPECT_EQ(Strings(start["log"]), std::vector<std::string>{"Страница открыта"});
-  // The command line's method may not be built yet; every other section worked.
-  for (const auto& error : Strings(start["errors"])) {
-    EXPECT_TRUE(error.starts_with("cmd-line: ")) << error;
-  }
+  EXPECT_EQ(Strings(start["errors"]), std::vector<std::string>{});
 
   nlohmann::json copy = nlohmann::json::parse(program.Result("copy"));
   EXPECT_EQ(copy["target"], folder + "data (копия).bin");
@@ -106,9 +106,7 @@ TEST(DefaultPage, ShowsTheProgramFolderItsListingAndLogAndCopiesWithProgress) {
   EXPECT_TRUE(Contains(Strings(copy["files"]), "data (копия).bin"));
   EXPECT_TRUE(Contains(Strings(copy["log"]),
                        "Скопирован файл " + folder + "data.bin -> " + folder + "data (копия).bin"));
-  for (const auto& error : Strings(copy["errors"])) {
-    EXPECT_TRUE(error.starts_with("cmd-line: ")) << error;
-  }
+  EXPECT_EQ(Strings(copy["errors"]), std::vector<std::string>{});
   EXPECT_EQ(ReadFileBytes(program.Folder() / "data (копия).bin").size(), 5'000'000u);
   EXPECT_EQ(program.WaitForExit(), 0);
 }
