@@ -1,10 +1,22 @@
 #include "tests/host/kestrane_program.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "tests/support/child_process.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// How long a step of the program may take: under the sanitizers (whose options the run sets)
+// kestrane is several times slower, and the suite runs two programs at once.
+std::chrono::seconds Patience() {
+  return std::getenv("ASAN_OPTIONS") != nullptr ? std::chrono::seconds(120)
+                                                : std::chrono::seconds(30);
+}
+
+}  // namespace
 
 const char* const kPageHarness = R"(<script>
 var root = window.external ? window.external.fs_setRoot("") : "";
@@ -61,7 +73,7 @@ std::string CKestraneProgram::Result(const std::string& name) {
   // fs_write puts a file in place whole (by a rename), so it is complete once it exists. A
   // start on a busy machine may take seconds.
   const fs::path path = m_folder / ("result-" + name);
-  WaitFor([&] { return fs::exists(path); }, std::chrono::seconds(30));
+  WaitFor([&] { return fs::exists(path); }, Patience());
   return ReadFileBytes(path);
 }
 
@@ -70,17 +82,20 @@ void CKestraneProgram::Signal(const std::string& name) {
 }
 
 std::optional<int> CKestraneProgram::WaitForExit(std::chrono::milliseconds timeout) {
-  return m_child ? m_child->WaitFor(timeout) : std::nullopt;
+  return m_child ? m_child->WaitFor(std::max<std::chrono::milliseconds>(timeout, Patience()))
+                 : std::nullopt;
 }
 
 std::string CKestraneProgram::WindowId() {
   std::string id;
-  WaitFor([&] {
-    std::string found = m_display.Run(
-        {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(m_child->Pid())});
-    id = found.substr(0, found.find('\n'));
-    return !id.empty();
-  });
+  WaitFor(
+      [&] {
+        std::string found = m_display.Run(
+            {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(m_child->Pid())});
+        id = found.substr(0, found.find('\n'));
+        return !id.empty();
+      },
+      Patience());
   return id;
 }
 
