@@ -6,6 +6,7 @@
 #include "common/ascii_text.h"
 #include "common/convert_charset.h"
 #include "platform/http_client.h"
+#include "platform/http_fields.h"
 
 namespace {
 
@@ -91,6 +92,11 @@ std::string NetSendPost(const std::string& url, const std::string& fieldText) {
   request.m_body = FormBody(SplitFormFields(fieldText));
   auto response = platform::SendHttpRequest(request);
   if (!response || response->StatusCode() != 200) {
+    return {};
+  }
+  // A length that cannot be read would let a cut body pass for a whole one.
+  auto announced = platform::AnnouncedContentLength(response->HeaderValues("Content-Length"));
+  if (announced && !*announced) {
     return {};
   }
   std::string body;

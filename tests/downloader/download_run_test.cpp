@@ -165,6 +165,62 @@ TEST_F(DownloadRunTest, WholeAnswerToARangeRequestReplacesThePartialTarget) {
   ExpectReport(Report("task.xml"), "g", ExpectedStatus::Done, "", 117, 117);
 }
 
+TEST_F(DownloadRunTest, AnswersThatAreNotTheRestOfTheFileLeaveTargetAndTask) {
+  struct Case {
+    const char* m_what;
+    std::size_t m_partial;  // bytes of the target before the run
+    std::string m_query;
+  };
+  const Case kCases[] = {
+      {"206 from byte 0 to a resumed request", 100000, "force_206=0"},
+      {"206 starting 1 KiB early", 100000, "force_206=98976"},
+      {"206 whose total disagrees with its range", 100000,
+       "content_range=bytes%20100000-299999%2F400000"},
+      {"206 without a Content-Range", 100000, "content_range="},
+      {"206 with a malformed Content-Range", 100000, "content_range=bytes%20100000-%2F300000"},
+      {"206 to a request without Range", 0, "force_206=0&fresh=1"},
+      {"Content-Length beyond any file", 100000, "ignore_range=1&fake_length=99999999999999999999"},
+      {"Content-Length beyond any file, fresh target", 0, "fake_length=99999999999999999999"},
+      {"Content-Length that is not a number", 0, "fake_length=12abc"},
+      {"negative Content-Length", 0, "fake_length=-1"},
+  };
+  const std::string source = PatternBytes(300000);
+  m_server.AddFile("data.bin", source);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.m_what);
+    m_window = CRecordingWindow();
+    const std::string name = "data.bin?" + c.m_query;
+    if (c.m_partial != 0) {
+      m_targets.Write(name, source.substr(0, c.m_partial));
+    }
+    AddTask("task.xml", "g", m_server.Url("/files/" + name));
+    RunFolder();
+    EXPECT_NE(Report("task.xml").find("cname=\"ERROR\""), std::string::npos);
+    EXPECT_TRUE(TaskFileExists("task.xml"));
+    // An empty target may have been created by the open.
+    EXPECT_TRUE(m_targets.Read(name) == source.substr(0, c.m_partial));
+    EXPECT_EQ(HeaderValue(m_server.Requests().back(), "Range"),
+              c.m_partial ? "bytes=" + std::to_string(c.m_partial) + "-" : "");
+  }
+}
+
+TEST_F(DownloadRunTest, ARangeAnswerWithItsOwnLengthsIsAppended) {
+  const std::string source = PatternBytes(300000);
+  m_server.AddFile("data.bin", source);
+  // Chunked: the length comes from the range; an unknown total is accepted.
+  for (std::string query : {"chunked=1", "content_range=bytes%20100000-299999%2F*"}) {
+    SCOPED_TRACE(query);
+    m_window = CRecordingWindow();
+    const std::string name = "data.bin?" + query;
+    m_targets.Write(name, source.substr(0, 100000));
+    AddTask("task.xml", "g", m_server.Url("/files/" + name));
+    RunFolder();
+    EXPECT_EQ(m_targets.Read(name), source);
+    EXPECT_FALSE(TaskFileExists("task.xml"));
+    EXPECT_EQ(m_window.m_ranges, std::vector<int>{195});
+  }
+}
+
 TEST_F(DownloadRunTest, BodiesWithoutALengthAreReadToTheirEnd) {
   std::string source = PatternBytes(100000);
   m_server.AddFile("data.bin", source);

@@ -12,6 +12,10 @@ It prints "PORT <n>" once it listens, logs every request as one JSON line (--log
                       drop_once=N     as drop_after=N for the first request of this exact
                                       target only; later requests are served whole
                       rate=B          send at most B body bytes per second
+                      force_206=N     answer 206 with the bytes from N on, whatever was asked
+                      content_range=T send T as the Content-Range of a 206 (empty: none)
+                      fake_length=T   send T as the Content-Length, then the body as it is,
+                                      and close the connection
   /status/<code>    that status; query reason=... replaces the reason phrase (sent as UTF-8),
                     body=... the body
   /redirect/<code>  that status with Location: <query to>
@@ -130,7 +134,11 @@ class Handler(BaseHTTPRequestHandler):
         size = os.path.getsize(path)
         start = 0
         ranged = self.headers.get("Range")
-        if ranged and query.get("ignore_range") != "1":
+        status = 200
+        if "force_206" in query:
+            start = int(query["force_206"])
+            status = 206
+        elif ranged and query.get("ignore_range") != "1":
             spec = ranged.strip()
             if spec.startswith("bytes=") and spec.endswith("-") and spec[6:-1].isdigit():
                 start = int(spec[6:-1])
@@ -140,16 +148,21 @@ class Handler(BaseHTTPRequestHandler):
                     self.send_header("Content-Length", "0")
                     self.end_headers()
                     return
-                self.send_response(206)
-                self.send_header("Content-Range", "bytes %d-%d/%d" % (start, size - 1, size))
-            else:
-                self.send_response(200)
-        else:
-            self.send_response(200)
+                status = 206
+        self.send_response(status)
+        if status == 206:
+            content_range = query.get("content_range",
+                                      "bytes %d-%d/%d" % (start, size - 1, size))
+            if content_range:
+                self.send_header("Content-Range", content_range)
         length = size - start
         chunked = query.get("chunked") == "1"
         if chunked:
             self.send_header("Transfer-Encoding", "chunked")
+        elif "fake_length" in query:
+            self.send_header("Content-Length", query["fake_length"])
+            self.send_header("Connection", "close")
+            self.close_connection = True
         elif query.get("no_length") == "1":
             self.send_header("Connection", "close")
             self.close_connection = True
@@ -193,6 +206,14 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(b"0\r\n\r\n")
 
 
+class Server(ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A client that hangs up on an answer it refuses is no fault of the server's.
+        if isinstance(sys.exc_info()[1], (BrokenPipeError, ConnectionResetError)):
+            return
+        super().handle_error(request, client_address)
+
+
 def make_tls_context():
     folder = tempfile.mkdtemp(prefix="kestrane-tls-")
     cert, key = os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem")
@@ -213,7 +234,7 @@ def main():
     parser.add_argument("--tls", action="store_true")
     args = parser.parse_args()
 
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server = Server(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     server.root = args.root
     server.log_path = args.log
