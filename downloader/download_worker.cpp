@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "downloader/download_answer.h"
+#include "downloader/task_file.h"
 #include "platform/code_page.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
@@ -32,6 +33,11 @@ int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& 
     return -1;
   };
 
+  // The name comes from the server's side: one that could leave the target folder is refused
+  // before anything is opened or asked for.
+  if (!IsPlainTargetName(TargetNameFromUrl(task.m_url))) {
+    return fail(FileAccessError());
+  }
   auto target = platform::CFile::OpenForAppending(task.m_targetPath);
   if (!target) {
     return fail(FileAccessError());

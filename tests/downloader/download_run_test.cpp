@@ -174,10 +174,10 @@ TEST_F(DownloadRunTest, AnswersThatAreNotTheRestOfTheFileLeaveTargetAndTask) {
   const Case kCases[] = {
       {"206 from byte 0 to a resumed request", 100000, "force_206=0"},
       {"206 starting 1 KiB early", 100000, "force_206=98976"},
-      {"206 whose total disagrees with its range", 100000,
-       "content_range=bytes%20100000-299999%2F400000"},
+      {"206 whose total disagrees with its range", 100000, "range_total=400000"},
       {"206 without a Content-Range", 100000, "content_range="},
-      {"206 with a malformed Content-Range", 100000, "content_range=bytes%20100000-%2F300000"},
+      {"206 with a malformed Content-Range", 100000, "content_range=bytes%20100000-"},
+      {"206 with a total beyond any file", 100000, "range_total=99999999999999999999"},
       {"206 to a request without Range", 0, "force_206=0&fresh=1"},
       {"Content-Length beyond any file", 100000, "ignore_range=1&fake_length=99999999999999999999"},
       {"Content-Length beyond any file, fresh target", 0, "fake_length=99999999999999999999"},
@@ -208,7 +208,7 @@ TEST_F(DownloadRunTest, ARangeAnswerWithItsOwnLengthsIsAppended) {
   const std::string source = PatternBytes(300000);
   m_server.AddFile("data.bin", source);
   // Chunked: the length comes from the range; an unknown total is accepted.
-  for (std::string query : {"chunked=1", "content_range=bytes%20100000-299999%2F*"}) {
+  for (std::string query : {"chunked=1", "range_total=*"}) {
     SCOPED_TRACE(query);
     m_window = CRecordingWindow();
     const std::string name = "data.bin?" + query;
@@ -301,6 +301,37 @@ TEST_F(DownloadRunTest, FailuresBeforeTheBodyKeepTheTaskAndAskNothingOfTheServer
     EXPECT_TRUE(TaskFileExists("task.xml"));
   }
   EXPECT_TRUE(m_server.Requests().empty());
+}
+
+TEST_F(DownloadRunTest, ANameFromTheUrlThatIsNoPlainNameWritesNothing) {
+  const fs::path to = m_targets.Path() / "one" / "two";
+  fs::create_directories(to);
+  m_server.AddFile("name", "payload");
+  const char* kLastSegments[] = {
+      "..\\..\\name", "x\\name",   "..",       ".",     "%2e%2E",
+      "%2E",          "..%5Cname", "a%2Fname", "a%5cb", "%00",
+  };
+  for (const char* segment : kLastSegments) {
+    SCOPED_TRACE(segment);
+    m_window = CRecordingWindow();
+    m_tasks.Write("task.xml", TaskXml("g", to.string(), m_server.Url("/files/") + segment, "n"));
+    RunFolder();
+    EXPECT_EQ(m_errorText, "Ошибка при доступе к файлу");
+    EXPECT_TRUE(TaskFileExists("task.xml"));
+    std::vector<fs::path> written;
+    for (const auto& entry : fs::recursive_directory_iterator(m_targets.Path())) {
+      if (!entry.is_directory()) {
+        written.push_back(entry.path());
+      }
+    }
+    EXPECT_TRUE(written.empty()) << written.front();
+  }
+  EXPECT_TRUE(m_server.Requests().empty());
+  // A plain name with a query is still taken as it is.
+  m_tasks.Write("task.xml", TaskXml("g", to.string(), m_server.Url("/files/name?v=1.0"), "n"));
+  m_window = CRecordingWindow();
+  RunFolder();
+  EXPECT_EQ(ReadFileBytes(to / "name?v=1.0"), "payload");
 }
 
 TEST_F(DownloadRunTest, DroppedConnectionIsAnErrorAndTheNextRunCompletesTheFile) {

@@ -14,6 +14,7 @@ It prints "PORT <n>" once it listens, logs every request as one JSON line (--log
                       rate=B          send at most B body bytes per second
                       force_206=N     answer 206 with the bytes from N on, whatever was asked
                       content_range=T send T as the Content-Range of a 206 (empty: none)
+                      range_total=T   a 206's Content-Range gives T as the file's total
                       fake_length=T   send T as the Content-Length, then the body as it is,
                                       and close the connection
   /status/<code>    that status; query reason=... replaces the reason phrase (sent as UTF-8),
@@ -151,8 +152,9 @@ class Handler(BaseHTTPRequestHandler):
                 status = 206
         self.send_response(status)
         if status == 206:
+            total = query.get("range_total", str(size))
             content_range = query.get("content_range",
-                                      "bytes %d-%d/%d" % (start, size - 1, size))
+                                      "bytes %d-%d/%s" % (start, size - 1, total))
             if content_range:
                 self.send_header("Content-Range", content_range)
         length = size - start
