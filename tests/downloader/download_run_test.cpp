@@ -455,6 +455,14 @@ TEST_F(DownloadRunTest, MissingTaskFolderShowsThePathAndWritesNothing) {
   EXPECT_EQ(std::distance(fs::directory_iterator(m_tasks.Path()), fs::directory_iterator()), 1);
 }
 
+TEST_F(DownloadRunTest, TheCaptionShowsTheStartOfALongNameWithTheCounts) {
+  m_server.AddFile("a.bin", PatternBytes(100));
+  AddTask("a.xml", "g", m_server.Url("/files/a.bin"), std::string(5000, 'n'));
+  RunFolder();
+  const std::string shown(kCaptionNameLimit, 'n');
+  EXPECT_EQ(m_window.m_captions, (std::vector<std::string>{shown, shown + " [50 из 0]"}));
+}
+
 TEST_F(DownloadRunTest, EmptyFolderEndsTheRunWithoutAReport) {
   RunFolder();
   EXPECT_TRUE(m_window.m_minimised);
