@@ -45,6 +45,10 @@ json ResultToJson(const ScriptValue& value) {
 }  // namespace
 
 std::optional<CBridgeRequest> ParseBridgeRequest(std::string_view requestLine) {
+  // The parser would stop at a zero byte and run what stands before it.
+  if (requestLine.find('\0') != std::string_view::npos) {
+    return std::nullopt;
+  }
   json request = json::parse(requestLine, nullptr, /*allow_exceptions=*/false);
   if (!request.is_array() || request.empty() || !request[0].is_string()) {
     return std::nullopt;
