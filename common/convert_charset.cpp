@@ -8,14 +8,21 @@ std::string ConvertCharset(const char* fromSet, std::string_view text, const cha
   if (!descriptor) {
     return {};
   }
-  // windows-1251 never needs more than three UTF-8 bytes per byte, and UTF-8 never yields more
-  // windows-1251 bytes than it has, so four bytes per input byte always suffice.
-  std::string converted(text.size() * 4, '\0');
+  // The output grows piece by piece: a block of four bytes per input byte, which always
+  // suffices, would hold up to four times the text for nothing. Conversion stops at the first
+  // sequence that is invalid or has no form in the target set.
+  std::string converted;
+  converted.reserve(text.size());
+  char piece[64 * 1024];
   const char* in = text.data();
   std::size_t inLeft = text.size();
-  char* out = converted.data();
-  std::size_t outLeft = converted.size();
-  descriptor->Convert(in, inLeft, out, outLeft);
-  converted.resize(converted.size() - outLeft);
-  return converted;
+  for (;;) {
+    char* out = piece;
+    std::size_t outLeft = sizeof piece;
+    const auto stop = descriptor->Convert(in, inLeft, out, outLeft);
+    converted.append(piece, sizeof piece - outLeft);
+    if (stop != platform::CIconvDescriptor::Stop::OutputFull) {
+      return converted;
+    }
+  }
 }

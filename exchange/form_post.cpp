@@ -5,6 +5,7 @@
 
 #include "common/ascii_text.h"
 #include "common/convert_charset.h"
+#include "platform/bounded_append.h"
 #include "platform/http_client.h"
 #include "platform/http_fields.h"
 
@@ -78,7 +79,8 @@ std::string FormBody(std::vector<CFormField> fields) {
   return body;
 }
 
-std::string NetSendPost(const std::string& url, const std::string& fieldText) {
+std::string NetSendPost(const std::string& url, const std::string& fieldText,
+                        std::size_t bodyLimit) {
   auto parts = platform::SplitHttpUrl(Narrow(url));
   if (!parts) {
     return {};
@@ -109,7 +111,10 @@ std::string NetSendPost(const std::string& url, const std::string& fieldText) {
     if (*count == 0) {
       break;
     }
-    body.append(piece, 0, *count);
+    // A server that never stops sending is cut off at the bound, and what came is dropped.
+    if (!platform::AppendWithinLimit(body, std::string_view(piece).substr(0, *count), bodyLimit)) {
+      return {};
+    }
   }
   return ConvertCharset(kCharsetUtf8, body, kCharsetWindows1251);
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/bounded_append.h"
 #include "platform/file.h"
 #include "platform/zip_descriptor_io.h"
 
@@ -155,7 +156,7 @@ bool CZipReader::GoToEntry(std::size_t index) {
   return unzGoToFilePos64(Archive(m_archive), &position) == UNZ_OK;
 }
 
-std::optional<std::string> CZipReader::ReadEntry(std::size_t index) {
+std::optional<std::string> CZipReader::ReadEntry(std::size_t index, std::size_t limit) {
   if (!GoToEntry(index)) {
     return std::nullopt;
   }
@@ -168,25 +169,32 @@ std::optional<std::string> CZipReader::ReadEntry(std::size_t index) {
   if (unzOpenCurrentFile(archive) != UNZ_OK) {
     return std::nullopt;
   }
+  // The sizes in the headers are the archive's word only: the data is read in pieces until it
+  // ends, and given up past the limit.
+  constexpr std::size_t kPiece = 1 << 20;
   std::string data;
-  try {
-    data.resize(entry.m_uncompressedSize);
-  } catch (const std::exception&) {
-    unzCloseCurrentFile(archive);
-    return std::nullopt;
-  }
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const auto piece = static_cast<unsigned>(std::min<std::size_t>(data.size() - done, 1 << 20));
-    const int count = unzReadCurrentFile(archive, data.data() + done, piece);
+  std::string piece(kPiece, '\0');
+  bool read = true;
+  for (;;) {
+    const int count = unzReadCurrentFile(archive, piece.data(), static_cast<unsigned>(kPiece));
     if (count <= 0) {
+      read = count == 0;
       break;
     }
-    done += static_cast<std::size_t>(count);
+    try {
+      if (!AppendWithinLimit(data, std::string_view(piece).substr(0, count), limit)) {
+        read = false;
+        break;
+      }
+    } catch (const std::exception&) {
+      read = false;
+      break;
+    }
   }
-  // Closing compares the CRC of everything read with the header's.
+  // Closing compares the CRC of everything read with the header's; the kit also stops at the
+  // header's uncompressed size, so a shorter entry fails here.
   const int closed = unzCloseCurrentFile(archive);
-  if (done != data.size() || closed != UNZ_OK) {
+  if (!read || closed != UNZ_OK || data.size() != entry.m_uncompressedSize) {
     return std::nullopt;
   }
   return data;

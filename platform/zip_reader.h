@@ -54,8 +54,9 @@ class CZipReader {
   const std::string& Comment() const { return m_comment; }
 
   // All decompressed data of entry `index`, its CRC-32 checked. Nullopt when the entry is
-  // encrypted, uses a method other than stored (0) or Deflate (8), is damaged, or fails its CRC.
-  std::optional<std::string> ReadEntry(std::size_t index);
+  // encrypted, uses a method other than stored (0) or Deflate (8), is damaged, fails its CRC,
+  // or holds more than `limit` bytes (whatever its header says).
+  std::optional<std::string> ReadEntry(std::size_t index, std::size_t limit);
 
  private:
   friend class CZipWriter;

@@ -64,11 +64,15 @@ std::optional<CBridgeRequest> ParseBridgeRequest(std::string_view requestLine) {
   return parsed;
 }
 
+std::string BadRequestAnswer() {
+  return Answer({{"error", "bad request"}});
+}
+
 std::string AnswerBridgeRequest(std::string_view requestLine, CHostContext& host,
                                 IBridgeWindow& window) {
   auto request = ParseBridgeRequest(requestLine);
   if (!request) {
-    return Answer({{"error", "bad request"}});
+    return BadRequestAnswer();
   }
   auto id = LookUpBridgeMethod(request->m_method);
   if (!id) {

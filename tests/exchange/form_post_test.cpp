@@ -101,6 +101,13 @@ TEST_F(FormPost, ALongCyrillicBodyArrivesWhole) {
     EXPECT_EQ(NetSendPost(m_server.Url(std::string("/files/answer.txt") + options), "x=1"), "")
         << options;
   }
+  // A body past the limit is dropped whole, with or without a length.
+  const std::size_t size = text.size();
+  for (const char* options : {"", "?chunked=1", "?no_length=1"}) {
+    const std::string url = m_server.Url(std::string("/files/answer.txt") + options);
+    EXPECT_EQ(NetSendPost(url, "x=1", size), Ansi(text)) << options;
+    EXPECT_EQ(NetSendPost(url, "x=1", size - 1), "") << options;
+  }
 }
 
 TEST(FormPostFailures, NoAnswerGivesTheEmptyString) {

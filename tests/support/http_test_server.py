@@ -21,6 +21,7 @@ It prints "PORT <n>" once it listens, logs every request as one JSON line (--log
                     body=... the body
   /redirect/<code>  that status with Location: <query to>
   /stall            headers announcing 10 bytes, then nothing until the client gives up
+  /endless          200 without a length, then zero bytes for as long as the client reads
 """
 
 import argparse
@@ -89,6 +90,17 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Location", query.get("to", "/"))
             self.send_header("Content-Length", "0")
             self.end_headers()
+        elif route == "endless":
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            zeros = b"\0" * (1 << 20)
+            try:
+                while True:
+                    self.wfile.write(zeros)
+            except OSError:
+                pass
         elif route == "stall":
             self.send_response(200)
             self.send_header("Content-Length", "10")
