@@ -141,7 +141,7 @@ std::string TemporaryNameBeside(const std::string& osPath) {
 std::optional<CTemporaryFile> CTemporaryFile::CreateBeside(const std::string& osPath) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::string temporaryPath = TemporaryNameBeside(osPath);
-    int descriptor = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int descriptor = open(temporaryPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor >= 0) {
       return CTemporaryFile{CFile(descriptor), std::move(temporaryPath)};
     }

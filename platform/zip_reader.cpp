@@ -1,53 +1,46 @@
 #include "platform/zip_reader.h"
 
 #include <fcntl.h>
-#include <minizip/unzip.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 #include "platform/bounded_append.h"
 #include "platform/file.h"
-#include "platform/zip_descriptor_io.h"
+#include "platform/zip_directory.h"
 
 namespace platform {
 
 namespace {
 
-unzFile Archive(void* archive) {
-  return static_cast<unzFile>(archive);
+// Reads exactly `size` bytes at `offset`.
+bool ReadAt(int descriptor, std::uint64_t offset, std::size_t size, char* buffer) {
+  while (size > 0) {
+    const ssize_t count = pread(descriptor, buffer, size, static_cast<off_t>(offset));
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count <= 0) {
+      return false;
+    }
+    buffer += count;
+    size -= static_cast<std::size_t>(count);
+    offset += static_cast<std::uint64_t>(count);
+  }
+  return true;
 }
 
-// The entry the kit stands on, with its name, extra field and comment.
-std::optional<CZipEntry> CurrentEntry(unzFile archive) {
-  unz_file_info64 info{};
-  if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
-    return std::nullopt;
-  }
-  CZipEntry entry;
-  entry.m_name.resize(info.size_filename);
-  entry.m_extra.resize(info.size_file_extra);
-  entry.m_comment.resize(info.size_file_comment);
-  if (unzGetCurrentFileInfo64(archive, &info, entry.m_name.data(), entry.m_name.size(),
-                              entry.m_extra.data(), entry.m_extra.size(), entry.m_comment.data(),
-                              entry.m_comment.size()) != UNZ_OK) {
-    return std::nullopt;
-  }
-  entry.m_flags = static_cast<std::uint16_t>(info.flag);
-  entry.m_method = static_cast<std::uint16_t>(info.compression_method);
-  entry.m_versionMadeBy = static_cast<std::uint16_t>(info.version);
-  entry.m_dosDateTime = static_cast<std::uint32_t>(info.dosDate);
-  entry.m_crc = static_cast<std::uint32_t>(info.crc);
-  entry.m_compressedSize = info.compressed_size;
-  entry.m_uncompressedSize = info.uncompressed_size;
-  entry.m_internalAttributes = static_cast<std::uint32_t>(info.internal_fa);
-  entry.m_externalAttributes = static_cast<std::uint32_t>(info.external_fa);
-  return entry;
-}
+struct CInflateEnd {
+  void operator()(z_stream* stream) const { inflateEnd(stream); }
+};
 
 }  // namespace
 
@@ -79,56 +72,36 @@ std::optional<CZipReader> CZipReader::Open(const std::string& path, Access acces
                  named.st_dev != opened.st_dev)) {
     return std::nullopt;
   }
-
-  zlib_filefunc64_def functions = DescriptorFileFunctions();
-  const CKitFile kitFile{reader.m_descriptor};
-  reader.m_archive = unzOpen2_64(&kitFile, &functions);
-  if (reader.m_archive == nullptr) {
+  const int descriptor = reader.m_descriptor;
+  auto directory =
+      ReadZipDirectory(static_cast<std::uint64_t>(opened.st_size),
+                       [descriptor](std::uint64_t offset, std::size_t size, char* buffer) {
+                         return ReadAt(descriptor, offset, size, buffer);
+                       });
+  if (!directory) {
     return std::nullopt;
   }
-  unzFile archive = Archive(reader.m_archive);
-  unz_global_info64 global{};
-  if (unzGetGlobalInfo64(archive, &global) != UNZ_OK) {
-    return std::nullopt;
-  }
-  reader.m_comment.resize(global.size_comment);
-  if (global.size_comment > 0 &&
-      unzGetGlobalComment(archive, reader.m_comment.data(), global.size_comment + 1) < 0) {
-    return std::nullopt;
-  }
-  for (int status = unzGoToFirstFile(archive); status != UNZ_END_OF_LIST_OF_FILE;
-       status = unzGoToNextFile(archive)) {
-    if (status != UNZ_OK) {
-      return std::nullopt;
-    }
-    auto entry = CurrentEntry(archive);
-    unz64_file_pos position{};
-    if (!entry || unzGetFilePos64(archive, &position) != UNZ_OK) {
-      return std::nullopt;
-    }
-    reader.m_entries.push_back(std::move(*entry));
-    reader.m_positions.emplace_back(position.pos_in_zip_directory, position.num_of_file);
-  }
+  reader.m_entries = std::move(directory->m_entries);
+  reader.m_comment = std::move(directory->m_comment);
+  reader.m_prefixSize = directory->m_prefixSize;
   return reader;
 }
 
 CZipReader::CZipReader(CZipReader&& other) noexcept
     : m_descriptor(std::exchange(other.m_descriptor, -1)),
-      m_archive(std::exchange(other.m_archive, nullptr)),
       m_osPath(std::move(other.m_osPath)),
       m_entries(std::move(other.m_entries)),
-      m_positions(std::move(other.m_positions)),
-      m_comment(std::move(other.m_comment)) {}
+      m_comment(std::move(other.m_comment)),
+      m_prefixSize(other.m_prefixSize) {}
 
 CZipReader& CZipReader::operator=(CZipReader&& other) noexcept {
   if (this != &other) {
     Close();
     m_descriptor = std::exchange(other.m_descriptor, -1);
-    m_archive = std::exchange(other.m_archive, nullptr);
     m_osPath = std::move(other.m_osPath);
     m_entries = std::move(other.m_entries);
-    m_positions = std::move(other.m_positions);
     m_comment = std::move(other.m_comment);
+    m_prefixSize = other.m_prefixSize;
   }
   return *this;
 }
@@ -138,63 +111,87 @@ CZipReader::~CZipReader() {
 }
 
 void CZipReader::Close() {
-  if (m_archive != nullptr) {
-    unzClose(Archive(m_archive));
-    m_archive = nullptr;
-  }
   if (m_descriptor >= 0) {
     close(m_descriptor);
     m_descriptor = -1;
   }
 }
 
-bool CZipReader::GoToEntry(std::size_t index) {
-  if (index >= m_positions.size()) {
-    return false;
-  }
-  unz64_file_pos position{m_positions[index].first, m_positions[index].second};
-  return unzGoToFilePos64(Archive(m_archive), &position) == UNZ_OK;
+bool CZipReader::ReadRaw(std::uint64_t offset, std::size_t size, char* buffer) const {
+  return ReadAt(m_descriptor, offset, size, buffer);
 }
 
 std::optional<std::string> CZipReader::ReadEntry(std::size_t index, std::size_t limit) {
-  if (!GoToEntry(index)) {
+  if (index >= m_entries.size()) {
     return std::nullopt;
   }
   const CZipEntry& entry = m_entries[index];
-  // No password is ever given, and the kit would read the encrypted bytes as if they were not.
+  // No password is ever given.
   if (entry.Encrypted() || (entry.m_method != 0 && entry.m_method != Z_DEFLATED)) {
     return std::nullopt;
   }
-  unzFile archive = Archive(m_archive);
-  if (unzOpenCurrentFile(archive) != UNZ_OK) {
+  // The sizes in the headers are the archive's word only: the data is read in pieces and given
+  // up past the limit, and must come out at exactly the stated size with the stated CRC.
+  constexpr std::size_t kPiece = 1 << 20;
+  z_stream stream{};
+  std::unique_ptr<z_stream, CInflateEnd> inflating;
+  if (entry.m_method == Z_DEFLATED) {
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
+      return std::nullopt;
+    }
+    inflating.reset(&stream);
+  }
+  std::string data;
+  std::string input(kPiece, '\0');
+  std::string output(kPiece, '\0');
+  std::uint64_t position = entry.m_dataOffset;
+  std::uint64_t left = entry.m_compressedSize;
+  bool ended = false;
+  try {
+    while (!ended) {
+      const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, kPiece));
+      if (piece > 0 && !ReadAt(m_descriptor, position, piece, input.data())) {
+        return std::nullopt;
+      }
+      position += piece;
+      left -= piece;
+      if (!inflating) {
+        if (!AppendWithinLimit(data, std::string_view(input.data(), piece), limit)) {
+          return std::nullopt;
+        }
+        ended = left == 0;
+        continue;
+      }
+      stream.next_in = reinterpret_cast<Bytef*>(input.data());
+      stream.avail_in = static_cast<uInt>(piece);
+      do {
+        stream.next_out = reinterpret_cast<Bytef*>(output.data());
+        stream.avail_out = static_cast<uInt>(output.size());
+        const int status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+          return std::nullopt;
+        }
+        const std::size_t produced = output.size() - stream.avail_out;
+        if (!AppendWithinLimit(data, std::string_view(output.data(), produced), limit)) {
+          return std::nullopt;
+        }
+        if (status == Z_STREAM_END) {
+          ended = true;
+          break;
+        }
+        if (status == Z_BUF_ERROR && stream.avail_in == 0 && left == 0) {
+          return std::nullopt;  // the data ends before its stream does
+        }
+      } while (stream.avail_out == 0 || stream.avail_in > 0);
+      if (!ended && left == 0 && stream.avail_in == 0) {
+        return std::nullopt;
+      }
+    }
+  } catch (const std::exception&) {
     return std::nullopt;
   }
-  // The sizes in the headers are the archive's word only: the data is read in pieces until it
-  // ends, and given up past the limit.
-  constexpr std::size_t kPiece = 1 << 20;
-  std::string data;
-  std::string piece(kPiece, '\0');
-  bool read = true;
-  for (;;) {
-    const int count = unzReadCurrentFile(archive, piece.data(), static_cast<unsigned>(kPiece));
-    if (count <= 0) {
-      read = count == 0;
-      break;
-    }
-    try {
-      if (!AppendWithinLimit(data, std::string_view(piece).substr(0, count), limit)) {
-        read = false;
-        break;
-      }
-    } catch (const std::exception&) {
-      read = false;
-      break;
-    }
-  }
-  // Closing compares the CRC of everything read with the header's; the kit also stops at the
-  // header's uncompressed size, so a shorter entry fails here.
-  const int closed = unzCloseCurrentFile(archive);
-  if (!read || closed != UNZ_OK || data.size() != entry.m_uncompressedSize) {
+  const auto crc = crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), data.size());
+  if (data.size() != entry.m_uncompressedSize || crc != entry.m_crc) {
     return std::nullopt;
   }
   return data;

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-// Reading ZIP archives (the ZIP kit is zlib's minizip). Entry names are the stored bytes, never
-// converted: what code page they are in is the caller's business.
+// Reading ZIP archives: the directory is read and checked by zip_directory, the data inflated by
+// zlib. Entry names are the stored bytes, never converted: what code page they are in is the
+// caller's business.
 namespace platform {
 
 // One entry as the archive's central directory lists it, with everything that a rewritten
@@ -24,6 +25,9 @@ struct CZipEntry {
   std::uint32_t m_externalAttributes = 0;
   std::string m_extra;  // central directory extra field
   std::string m_comment;
+  std::uint64_t m_localHeaderOffset = 0;  // from the file's start
+  std::uint64_t m_dataOffset = 0;         // where the stored data starts, from the file's start
+  std::string m_localExtra;               // the local header's extra field
 
   bool Encrypted() const { return (m_flags & 0x0001) != 0; }
   // General-purpose flag bit 11: the name is UTF-8 rather than the OEM code page.
@@ -40,7 +44,8 @@ class CZipReader {
   };
 
   // An existing regular file whose central directory reads; nullopt when it is missing, is not
-  // a ZIP archive (a zero-byte file included), is damaged, or another program of this system
+  // a ZIP archive (a zero-byte file included), is damaged or inconsistent (see
+  // ReadZipDirectory: overlapping entries, counts that disagree), or another program of this system
   // holds it open for update (or, with Access::Update, for reading).
   static std::optional<CZipReader> Open(const std::string& path, Access access);
 
@@ -52,6 +57,8 @@ class CZipReader {
 
   const std::vector<CZipEntry>& Entries() const { return m_entries; }
   const std::string& Comment() const { return m_comment; }
+  // Bytes before the first entry (a self-extracting stub), kept by a rewrite.
+  std::uint64_t PrefixSize() const { return m_prefixSize; }
 
   // All decompressed data of entry `index`, its CRC-32 checked. Nullopt when the entry is
   // encrypted, uses a method other than stored (0) or Deflate (8), is damaged, fails its CRC,
@@ -62,15 +69,14 @@ class CZipReader {
   friend class CZipWriter;
   CZipReader() = default;
   void Close();
-  // Makes entry `index` the kit's current one.
-  bool GoToEntry(std::size_t index);
+  // Reads exactly `size` bytes at `offset` of the archive file.
+  bool ReadRaw(std::uint64_t offset, std::size_t size, char* buffer) const;
 
   int m_descriptor = -1;
-  void* m_archive = nullptr;  // unzFile
-  std::string m_osPath;       // the file itself, symbolic links resolved
+  std::string m_osPath;  // the file itself, symbolic links resolved
   std::vector<CZipEntry> m_entries;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> m_positions;  // kit's position of each
   std::string m_comment;
+  std::uint64_t m_prefixSize = 0;
 };
 
 }  // namespace platform

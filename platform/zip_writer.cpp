@@ -1,7 +1,6 @@
 #include "platform/zip_writer.h"
 
 #include <fcntl.h>
-#include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 
 #include "platform/file.h"
 #include "platform/zip_descriptor_io.h"
+#include "platform/zip_directory.h"
 
 namespace platform {
 
@@ -75,9 +75,21 @@ std::optional<CZipWriter> CZipWriter::CreateReplacement(const CZipReader& origin
   if (!writer.m_temporary) {
     return std::nullopt;
   }
+  // The bytes before the first entry (a self-extracting stub) stay in front of the new entries.
+  std::vector<char> buffer(kCopyPiece);
+  for (std::uint64_t at = 0; at < original.PrefixSize();) {
+    const auto piece =
+        static_cast<std::size_t>(std::min<std::uint64_t>(original.PrefixSize() - at, kCopyPiece));
+    if (!original.ReadRaw(at, piece, buffer.data()) ||
+        writer.m_temporary->m_file.Write(std::string_view(buffer.data(), piece)) != piece) {
+      return std::nullopt;
+    }
+    at += piece;
+  }
   zlib_filefunc64_def functions = DescriptorFileFunctions();
   const CKitFile kitFile{writer.m_temporary->m_file.Descriptor()};
-  writer.m_archive = zipOpen2_64(&kitFile, APPEND_STATUS_CREATE, nullptr, &functions);
+  // After the prefix; the offsets the kit writes count from the file's start.
+  writer.m_archive = zipOpen2_64(&kitFile, APPEND_STATUS_CREATEAFTER, nullptr, &functions);
   writer.m_stream = kitFile.m_stream;
   if (writer.m_archive == nullptr) {
     return std::nullopt;
@@ -92,7 +104,8 @@ CZipWriter::CZipWriter(CZipWriter&& other) noexcept
       m_targetPath(std::move(other.m_targetPath)),
       m_targetMode(other.m_targetMode),
       m_targetOwner(other.m_targetOwner),
-      m_targetGroup(other.m_targetGroup) {}
+      m_targetGroup(other.m_targetGroup),
+      m_entryCount(other.m_entryCount) {}
 
 CZipWriter& CZipWriter::operator=(CZipWriter&& other) noexcept {
   if (this != &other) {
@@ -104,6 +117,7 @@ CZipWriter& CZipWriter::operator=(CZipWriter&& other) noexcept {
     m_targetMode = other.m_targetMode;
     m_targetOwner = other.m_targetOwner;
     m_targetGroup = other.m_targetGroup;
+    m_entryCount = other.m_entryCount;
   }
   return *this;
 }
@@ -125,7 +139,7 @@ void CZipWriter::Discard() {
 }
 
 bool CZipWriter::CopyEntry(CZipReader& reader, std::size_t index) {
-  if (m_archive == nullptr || !reader.GoToEntry(index)) {
+  if (m_archive == nullptr || index >= reader.m_entries.size()) {
     return false;
   }
   const CZipEntry& entry = reader.m_entries[index];
@@ -134,18 +148,7 @@ bool CZipWriter::CopyEntry(CZipReader& reader, std::size_t index) {
       entry.m_comment.find('\0') != std::string::npos) {
     return false;
   }
-  unzFile source = static_cast<unzFile>(reader.m_archive);
-  int method = 0;
-  int level = 0;
-  if (unzOpenCurrentFile2(source, &method, &level, 1) != UNZ_OK) {
-    return false;
-  }
-  std::string localExtra(
-      static_cast<std::size_t>(std::max(0, unzGetLocalExtrafield(source, nullptr, 0))), '\0');
-  bool copied =
-      unzGetLocalExtrafield(source, localExtra.data(), static_cast<unsigned>(localExtra.size())) ==
-      static_cast<int>(localExtra.size());
-  localExtra = WithoutZip64Block(localExtra);
+  const std::string localExtra = WithoutZip64Block(entry.m_localExtra);
   const std::string centralExtra = WithoutZip64Block(entry.m_extra);
 
   zip_fileinfo info{};
@@ -155,31 +158,25 @@ bool CZipWriter::CopyEntry(CZipReader& reader, std::size_t index) {
   const bool zip64 =
       entry.m_uncompressedSize >= 0xFFFFFFFFu || entry.m_compressedSize >= 0xFFFFFFFFu;
   zipFile target = Archive(m_archive);
-  copied = copied && zipOpenNewFileInZip4_64(
-                         target, entry.m_name.c_str(), &info, localExtra.data(),
-                         static_cast<uInt>(localExtra.size()), centralExtra.data(),
-                         static_cast<uInt>(centralExtra.size()),
-                         entry.m_comment.empty() ? nullptr : entry.m_comment.c_str(), method,
-                         Z_DEFAULT_COMPRESSION, 1, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0,
-                         entry.m_versionMadeBy, entry.m_flags, zip64 ? 1 : 0) == ZIP_OK;
+  bool copied = zipOpenNewFileInZip4_64(target, entry.m_name.c_str(), &info, localExtra.data(),
+                                        static_cast<uInt>(localExtra.size()), centralExtra.data(),
+                                        static_cast<uInt>(centralExtra.size()),
+                                        entry.m_comment.empty() ? nullptr : entry.m_comment.c_str(),
+                                        entry.m_method, Z_DEFAULT_COMPRESSION, 1, -MAX_WBITS, 8,
+                                        Z_DEFAULT_STRATEGY, nullptr, 0, entry.m_versionMadeBy,
+                                        entry.m_flags, zip64 ? 1 : 0) == ZIP_OK;
+  // The data goes over as stored, whatever its method.
   std::vector<char> buffer(kCopyPiece);
-  std::uint64_t total = 0;
-  while (copied) {
-    const int count =
-        unzReadCurrentFile(source, buffer.data(), static_cast<unsigned>(buffer.size()));
-    if (count < 0) {
-      copied = false;
-    } else if (count == 0) {
-      break;
-    } else {
-      copied = zipWriteInFileInZip(target, buffer.data(), static_cast<unsigned>(count)) == ZIP_OK;
-      total += static_cast<std::uint64_t>(count);
-    }
+  for (std::uint64_t at = 0; copied && at < entry.m_compressedSize;) {
+    const auto piece =
+        static_cast<unsigned>(std::min<std::uint64_t>(entry.m_compressedSize - at, kCopyPiece));
+    copied = reader.ReadRaw(entry.m_dataOffset + at, piece, buffer.data()) &&
+             zipWriteInFileInZip(target, buffer.data(), piece) == ZIP_OK;
+    at += piece;
   }
-  copied = copied && total == entry.m_compressedSize;
-  unzCloseCurrentFile(source);
   copied =
       zipCloseFileInZipRaw64(target, entry.m_uncompressedSize, entry.m_crc) == ZIP_OK && copied;
+  ++m_entryCount;
   // The flags are kept as they were (an encrypted entry's password check depends on bit 3), so
   // an entry announcing a data descriptor gets one; the kit writes none itself.
   return copied &&
@@ -221,20 +218,57 @@ bool CZipWriter::AddDeflatedEntry(const CZipNewEntry& entry, std::string_view da
     written = zipWriteInFileInZip(target, data.data(), piece) == ZIP_OK;
     data.remove_prefix(piece);
   }
+  ++m_entryCount;
   return zipCloseFileInZip(target) == ZIP_OK && written;
 }
 
 bool CZipWriter::Commit(const std::string& comment) {
-  if (m_archive == nullptr) {
+  if (m_archive == nullptr || m_stream == nullptr || comment.size() > 0xFFFF) {
     return false;
   }
-  const int closed = zipClose(Archive(std::exchange(m_archive, nullptr)),
-                              comment.empty() ? nullptr : comment.c_str());
-  if (closed != ZIP_OK) {
+  // The kit's end records are replaced by ours: it writes none for exactly 65,535 entries where
+  // one is needed, and takes the comment as a C string, which would cut it at a zero byte.
+  const off_t directoryStart = ftello(m_stream);
+  const int closed = zipClose(Archive(std::exchange(m_archive, nullptr)), nullptr);
+  m_stream = nullptr;
+  if (closed != ZIP_OK || directoryStart < 0) {
+    return false;
+  }
+  const int descriptor = m_temporary->m_file.Descriptor();
+  const auto readAt = [descriptor](std::uint64_t offset, std::size_t size, char* buffer) {
+    return pread(descriptor, buffer, size, static_cast<off_t>(offset)) ==
+           static_cast<ssize_t>(size);
+  };
+  auto directoryEnd = static_cast<std::uint64_t>(directoryStart);
+  for (std::uint64_t i = 0; i < m_entryCount; ++i) {
+    char header[46];
+    if (!readAt(directoryEnd, sizeof header, header)) {
+      return false;
+    }
+    const auto field = [&](int at) {
+      return static_cast<std::uint64_t>(static_cast<unsigned char>(header[at])) |
+             (static_cast<std::uint64_t>(static_cast<unsigned char>(header[at + 1])) << 8);
+    };
+    directoryEnd += sizeof header + field(28) + field(30) + field(32);
+  }
+  const std::string end =
+      ZipEndRecords(m_entryCount, directoryEnd - static_cast<std::uint64_t>(directoryStart),
+                    static_cast<std::uint64_t>(directoryStart), comment);
+  if (ftruncate(descriptor, static_cast<off_t>(directoryEnd)) != 0 ||
+      pwrite(descriptor, end.data(), end.size(), static_cast<off_t>(directoryEnd)) !=
+          static_cast<ssize_t>(end.size())) {
+    return false;
+  }
+  // The new archive replaces the old one only when it reads back whole with every entry.
+  struct stat written {};
+  if (fstat(descriptor, &written) != 0) {
+    return false;
+  }
+  auto check = ReadZipDirectory(static_cast<std::uint64_t>(written.st_size), readAt);
+  if (!check || check->m_entries.size() != m_entryCount || check->m_comment != comment) {
     return false;
   }
   // Owner and group can only be kept by a privileged process; the permission bits always.
-  const int descriptor = m_temporary->m_file.Descriptor();
   if (fchown(descriptor, m_targetOwner, m_targetGroup) != 0) {
     // Not privileged: the new file belongs to this process's user, as any file it creates.
   }
