@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "common/ascii_text.h"
 #include "common/convert_charset.h"
+#include "platform/ascii_text.h"
 #include "platform/bounded_append.h"
 #include "platform/http_client.h"
 #include "platform/http_fields.h"
@@ -20,11 +20,11 @@ bool IsAsciiAlphanumeric(unsigned char byte) {
 }
 
 bool NameLess(const CFormField& a, const CFormField& b) {
-  return std::lexicographical_compare(a.m_name.begin(), a.m_name.end(), b.m_name.begin(),
-                                      b.m_name.end(), [](char x, char y) {
-                                        return static_cast<unsigned char>(ToLowerAscii(x)) <
-                                               static_cast<unsigned char>(ToLowerAscii(y));
-                                      });
+  return std::lexicographical_compare(
+      a.m_name.begin(), a.m_name.end(), b.m_name.begin(), b.m_name.end(), [](char x, char y) {
+        return static_cast<unsigned char>(platform::ToLowerAscii(x)) <
+               static_cast<unsigned char>(platform::ToLowerAscii(y));
+      });
 }
 
 // Script text reaches the services as narrow strings, which end at their first zero byte.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/ascii_text.h"
+#include "platform/ascii_text.h"
 #include "platform/code_page.h"
 
 namespace {
@@ -24,7 +24,7 @@ std::optional<std::size_t> FindZipEntry(const std::vector<platform::CZipEntry>& 
     const auto& stored = entries[i].m_name;
     std::string name =
         entries[i].Utf8Name() ? platform::Utf8ToAnsi(stored) : platform::OemToAnsi(stored);
-    if (EqualsIgnoringAsciiCase(Replaced(std::move(name), '/', '\\'), entryName)) {
+    if (platform::EqualsIgnoringAsciiCase(Replaced(std::move(name), '/', '\\'), entryName)) {
       return i;
     }
   }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/host_context.h"
+#include "core/host_context.h"
 
 // The entries of one folder, one level deep, as lines: each selected name followed by "\n".
 // `folder` is the root when empty. Modes: 0 every entry whose name does not begin with ".";

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/host_context.h"
+#include "core/host_context.h"
 
 // The bytes copied between two progress messages. Measured on a 1 GiB copy with a post and a
 // pump per chunk (bench/file_services_bench): 256 KiB 0.198 s, 1 MiB 0.169 s, 4 MiB 0.158 s,

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/host_context.h"
+#include "core/host_context.h"
 
 // The path rule of the file services. Only fs_create, fs_list, fs_read and fs_read_1251 consult
 // the root; every other method hands its paths to the platform unchanged, so a relative path

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "host/host_context.h"
+#include "core/host_context.h"
 
 // Starts the program that `commandLine` (unchanged) names, with the rest of the line as its
 // arguments, split by the target platform's rules, and returns at once without watching it.

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/host_context.h"
+#include "core/host_context.h"
 
 // The run's log: one file per run, m_logDir + m_logFileName, in windows-1251.
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/host_context.h"
+#include "core/host_context.h"
 
 // The bridge methods that do one file-system step each. Results are 1 (done) or 0 (not done);
 // the reason for a failure is not reported.

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/host_context.h"
+#include "core/host_context.h"
 
 // The page's text files. Texts inside are windows-1251; files hold UTF-8 (fs_read, fs_write) or
 // windows-1251 (fs_read_1251) as raw bytes: no newline translation, no byte-order mark.

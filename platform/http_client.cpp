@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/ascii_text.h"
+#include "platform/ascii_text.h"
 #include "platform/code_page.h"
 
 namespace platform {

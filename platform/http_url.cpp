@@ -1,6 +1,6 @@
 #include "platform/http_url.h"
 
-#include "common/ascii_text.h"
+#include "platform/ascii_text.h"
 
 namespace platform {
 

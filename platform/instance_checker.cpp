@@ -13,28 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/unix_socket.h"
+
 namespace platform {
 
 namespace {
-
-// The folder for the lock and the socket: private to this user, so that nobody else can take
-// the name or talk to the running instance.
-std::string RuntimeFolder() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  struct stat status {};
-  if (runtime != nullptr && runtime[0] == '/' && stat(runtime, &status) == 0 &&
-      S_ISDIR(status.st_mode)) {
-    return std::string(runtime) + "/";
-  }
-  std::string folder = "/tmp/kestrane-" + std::to_string(getuid());
-  mkdir(folder.c_str(), 0700);
-  // Someone else's folder, or a link planted under that name, is not ours to use.
-  if (lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-      status.st_uid != getuid() || (status.st_mode & 077) != 0) {
-    return {};
-  }
-  return folder + "/";
-}
 
 bool FillAddress(const std::string& path, sockaddr_un& address) {
   address = {};
@@ -75,7 +58,8 @@ std::string CInstanceChecker::SocketPath() const {
 }
 
 bool CInstanceChecker::Lock() {
-  m_folder = RuntimeFolder();
+  // Private to this user, so that nobody else can take the name or talk to the running instance.
+  m_folder = UserRuntimeFolder();
   if (m_folder.empty()) {
     return false;
   }

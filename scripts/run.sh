@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and runs the main job: until the control center's window exists,
-# the headless bridge works through a short demo script in a scratch program folder.
+# Sets everything up, builds, and starts the control center (build/bin/kestrane) with the shipped
+# page interface/content.htm. Arguments go to kestrane (the page shows them as its command line).
+# Without a display (DISPLAY and WAYLAND_DISPLAY unset) it runs on a virtual one instead, saves a
+# screenshot of the window and prints where.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
-demo_dir=$(mktemp -d)
-trap 'rm -rf "$demo_dir"' EXIT
-echo "Program folder of the demo: $demo_dir"
-requests=$(sed "s|@DEMO@|$demo_dir|g" demo/bridge-demo.jsonl)
-answers=$(printf '%s\n' "$requests" | build/bin/kestrane-bridge --app-dir "$demo_dir")
-paste -d '\n' <(sed 's/^/> /' <<<"$requests") <(sed 's/^/< /' <<<"$answers")
+
+if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; then
+  exec build/bin/kestrane "$@"
+fi
+
+echo "run: no display; starting kestrane on a virtual one (Xvfb) for a screenshot"
+bash scripts/screenshot.sh --program-dir build/bin --out build/screenshots default-page

@@ -1,6 +1,6 @@
 #include "downloader/gtk/downloader_dlg.h"
 
-#include "downloader/gtk/app_icon.h"
+#include "common/gtk/app_icon.h"
 #include "platform/code_page.h"
 #include "platform/message_loop.h"
 
@@ -39,7 +39,7 @@ CDownloaderDlg::CDownloaderDlg() {
   // No close button: the run ends by itself, or through Enter or Escape.
   gtk_window_set_deletable(GTK_WINDOW(m_window), FALSE);
   gtk_window_set_default_size(GTK_WINDOW(m_window), kWindowWidth, kWindowHeight);
-  GList* icons = CreateApplicationIcons();
+  GList* icons = CreateApplicationIcons(AppIconSign::Download);
   gtk_window_set_icon_list(GTK_WINDOW(m_window), icons);
   gtk_window_set_default_icon_list(icons);
   g_list_free_full(icons, g_object_unref);

@@ -5,7 +5,7 @@
 
 #include "host/bridge/bridge_types.h"
 #include "host/bridge/bridge_window.h"
-#include "host/host_context.h"
+#include "core/host_context.h"
 
 // One invocation as a method's wrapper sees it: the host context, the window whose page made the
 // call, and the arguments coerced to the table's types, in table order.

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string_view>
 
-#include "common/ascii_text.h"
+#include "platform/ascii_text.h"
 #include "platform/code_page.h"
 
 // The coercion table (script value -> declared parameter type):
@@ -145,10 +145,10 @@ std::optional<BridgeArgument> ToBoolean(const ScriptValue& value) {
     return *number != 0;
   }
   if (auto* text = std::get_if<std::string>(&value)) {
-    if (EqualsIgnoringAsciiCase(*text, "true")) {
+    if (platform::EqualsIgnoringAsciiCase(*text, "true")) {
       return true;
     }
-    if (EqualsIgnoringAsciiCase(*text, "false")) {
+    if (platform::EqualsIgnoringAsciiCase(*text, "false")) {
       return false;
     }
     if (auto number = NumericTextValue(*text)) {

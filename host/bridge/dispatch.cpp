@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "common/ascii_text.h"
 #include "host/bridge/bridge_table.h"
 #include "host/bridge/coercion.h"
+#include "platform/ascii_text.h"
 #include "platform/code_page.h"
 
 std::optional<int> LookUpBridgeMethod(std::string_view name) {
@@ -13,7 +13,7 @@ std::optional<int> LookUpBridgeMethod(std::string_view name) {
   std::string ansiName = platform::Utf8ToAnsi(name);
   const auto& table = BridgeMethodTable();
   for (std::size_t i = 0; i < table.size(); ++i) {
-    if (EqualsIgnoringAsciiCase(ansiName, table[i].m_name)) {
+    if (platform::EqualsIgnoringAsciiCase(ansiName, table[i].m_name)) {
       return static_cast<int>(i + 1);
     }
   }

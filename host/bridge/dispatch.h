@@ -6,7 +6,7 @@
 
 #include "host/bridge/bridge_types.h"
 #include "host/bridge/bridge_window.h"
-#include "host/host_context.h"
+#include "core/host_context.h"
 
 // The bridge's two operations, in their calling order.
 

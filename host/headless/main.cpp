@@ -9,7 +9,7 @@
 #include "common/memory_bound.h"
 #include "host/bridge/bridge_window.h"
 #include "host/headless/json_protocol.h"
-#include "host/host_context.h"
+#include "core/host_context.h"
 #include "platform/bounded_append.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"

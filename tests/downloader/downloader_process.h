@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
+
 // The downloader program (build/bin/downloader) as a child process, with its own runtime folder
 // so that its single-instance guard meets only the instances of the same test.
 class CDownloaderProcess {
@@ -27,10 +29,3 @@ class CDownloaderProcess {
   pid_t m_pid = -1;
   int m_status = 0;
 };
-
-// Checks `condition` every few milliseconds until it holds or `timeout` passes.
-bool WaitFor(const std::function<bool()>& condition,
-             std::chrono::milliseconds timeout = std::chrono::seconds(30));
-
-// The full path of a program found through PATH, or "".
-std::string FindProgramOnPath(const std::string& name);

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "common/ascii_text.h"
 #include "exchange/form_post.h"
+#include "platform/ascii_text.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
@@ -29,7 +29,7 @@ std::string DecodeFormName(const std::string& encoded) {
 
 std::string LowerAscii(std::string text) {
   for (char& c : text) {
-    c = ToLowerAscii(c);
+    c = platform::ToLowerAscii(c);
   }
   return text;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,3 +23,10 @@ std::string ProgramPath(const std::string& name);
 std::vector<std::string> RunBridge(const std::vector<std::string>& requests,
                                    const std::string& appDir,
                                    const std::string& workingFolder = {});
+
+// Checks `condition` every few milliseconds until it holds or `timeout` passes.
+bool WaitFor(const std::function<bool()>& condition,
+             std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+// The full path of a program found through PATH, or "".
+std::string FindProgramOnPath(const std::string& name);

@@ -17,6 +17,7 @@ It prints "PORT <n>" once it listens, logs every request as one JSON line (--log
                       range_total=T   a 206's Content-Range gives T as the file's total
                       fake_length=T   send T as the Content-Length, then the body as it is,
                                       and close the connection
+                      type=T          T as the Content-Type (application/octet-stream else)
   /status/<code>    that status; query reason=... replaces the reason phrase (sent as UTF-8),
                     body=... the body
   /redirect/<code>  that status with Location: <query to>
@@ -182,7 +183,7 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
         else:
             self.send_header("Content-Length", str(length))
-        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Type", query.get("type", "application/octet-stream"))
         self.end_headers()
         drop_after = int(query["drop_after"]) if "drop_after" in query else None
         if "drop_once" in query:

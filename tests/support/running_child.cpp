@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+#include "tests/support/child_process.h"
+
 extern char** environ;
 
 CRunningChild::CRunningChild(const std::vector<std::string>& argv, const std::string& workingFolder,
@@ -124,6 +126,25 @@ int CRunningChild::Wait() {
     while (waitpid(m_pid, &status, 0) < 0) {
     }
     m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  }
+  return *m_status;
+}
+
+bool CRunningChild::Running() {
+  if (m_status) {
+    return false;
+  }
+  int status = 0;
+  if (waitpid(m_pid, &status, WNOHANG) != m_pid) {
+    return true;
+  }
+  m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  return false;
+}
+
+std::optional<int> CRunningChild::WaitFor(std::chrono::milliseconds timeout) {
+  if (!::WaitFor([this] { return !Running(); }, timeout)) {
+    return std::nullopt;
   }
   return *m_status;
 }

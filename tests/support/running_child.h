@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -43,6 +44,10 @@ class CRunningChild {
   void Kill();
   // Waits for the end; the exit status, or minus the signal that ended it.
   int Wait();
+  // The same, giving up after `timeout` (nullopt: it still runs).
+  std::optional<int> WaitFor(std::chrono::milliseconds timeout);
+  // True while the child has not ended.
+  bool Running();
 
  private:
   pid_t m_pid = -1;

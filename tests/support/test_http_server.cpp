@@ -9,7 +9,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "common/ascii_text.h"
+#include "platform/ascii_text.h"
 
 extern char** environ;
 
@@ -80,7 +80,7 @@ std::vector<nlohmann::json> CTestHttpServer::Requests() const {
 
 std::string HeaderValue(const nlohmann::json& request, const std::string& name) {
   for (const auto& header : request["headers"]) {
-    if (EqualsIgnoringAsciiCase(header[0].get<std::string>(), name)) {
+    if (platform::EqualsIgnoringAsciiCase(header[0].get<std::string>(), name)) {
       return header[1].get<std::string>();
     }
   }

@@ -1,4 +1,4 @@
-#include "host/host_context.h"
+#include "core/host_context.h"
 
 #include <cstdio>
 

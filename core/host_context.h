@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/message_target.h"
+#include "core/message_target.h"
 #include "platform/clock.h"
 
 // The control center's shared state: the folders derived from the program's location, the root

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+namespace platform {
+
 // Case rules for the Latin letters A to Z only: every other byte, a Cyrillic letter of
 // windows-1251 included, keeps its case.
 inline char ToLowerAscii(char c) {
@@ -19,3 +21,5 @@ inline bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   }
   return true;
 }
+
+}  // namespace platform

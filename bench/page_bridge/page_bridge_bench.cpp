@@ -1,0 +1,181 @@
+// The bridge as a page sees it, measured from real pages in real web views:
+//
+// 1. Round trips: a cheap bridge method called through window.external (synchronous, over the
+//    private socket to this process), side by side in the same page and the same run with
+//    WebKit's reply-capable asynchronous script message (postMessage to a handler registered
+//    with webkit_user_content_manager_register_script_message_handler_with_reply, answered with
+//    webkit_script_message_reply_return_value; postMessage returns a Promise), the fastest
+//    page-to-host mechanism that other HTML-host toolkits use. The page alternates the two in
+//    rounds and reports microseconds per call (round_trips.htm).
+// 2. Start-up: from exec of the real kestrane to the page's onload (startup.htm writes the
+//    wall-clock time at onload and ends the program).
+//
+// Goals: under 40 us a round trip, at most one fifth of the asynchronous round trip, start-up
+// under 1 s. The figures are printed, never asserted. Run it on a display:
+//   bash bench/page_bridge/run.sh
+#include <gtk/gtk.h>
+#include <sys/resource.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/window/kestrane_dlg.h"
+#include "platform/message_loop.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kStartUpRuns = 5;
+
+// A program folder of its own for one page: the extension beside `content.htm`, and kestrane
+// itself when the page is to run in the real program.
+void MakeProgramFolder(const CTempFolder& folder, const std::string& page, bool withProgram) {
+  const fs::path programDir = ProgramPath("");
+  fs::copy(programDir / "kestrane-webext", folder.Path() / "kestrane-webext",
+           fs::copy_options::recursive);
+  if (withProgram) {
+    fs::copy_file(programDir / "kestrane", folder.Path() / "kestrane");
+  }
+  fs::create_directory(folder.Path() / "interface");
+  fs::copy_file(fs::path(KESTRANE_SOURCE_DIR) / "bench/page_bridge" / page,
+                folder.Path() / "interface/content.htm");
+}
+
+// User and system CPU seconds of every child reaped so far, and of the children they reaped.
+double ChildrenCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  auto seconds = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The reply-capable handler "bench": answers a number n with n + 1.
+gboolean OnBenchMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                        gpointer) {
+  JSCValue* answer =
+      jsc_value_new_number(jsc_value_get_context(value), jsc_value_to_double(value) + 1);
+  webkit_script_message_reply_return_value(reply, answer);
+  g_object_unref(answer);
+  return TRUE;
+}
+
+// Registers the handler in the window's view before content.htm is loaded: the window creates
+// its view and then waits for its blank page, dispatching posted messages, so a message posted
+// before the run finds the view there.
+void RegisterBenchHandlerWhenViewExists(CKestraneDlg& window) {
+  platform::PostToMainLoop([&window] {
+    if (window.View() == nullptr) {
+      RegisterBenchHandlerWhenViewExists(window);
+      return;
+    }
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(window.View());
+    g_signal_connect(manager, "script-message-with-reply-received::bench",
+                     G_CALLBACK(OnBenchMessage), nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, "bench",
+                                                                           nullptr);
+  });
+}
+
+bool MeasureRoundTrips() {
+  CTempFolder folder;
+  MakeProgramFolder(folder, "round_trips.htm", false);
+  {
+    CKestraneDlg window(folder.Slashed());
+    RegisterBenchHandlerWhenViewExists(window);
+    window.RunModal();
+  }
+  nlohmann::json result =
+      nlohmann::json::parse(ReadFileBytes(folder.Path() / "round-trips.json"), nullptr, false);
+  if (result.is_discarded() || result.contains("error")) {
+    std::printf("round trips: the page reported no figures (%s)\n",
+                result.is_discarded() ? "nothing written" : result["error"].dump().c_str());
+    return false;
+  }
+  for (const auto& check : result["checks"]) {
+    if (!check.get<bool>()) {
+      std::printf("round trips: a mechanism gave a wrong answer: %s\n", result.dump().c_str());
+      return false;
+    }
+  }
+  auto figures = [&](const char* key) {
+    std::vector<double> values = result[key].get<std::vector<double>>();
+    return std::pair(Median(values), *std::min_element(values.begin(), values.end()));
+  };
+  const auto [bridge, bridgeBest] = figures("bridge_us");
+  const auto [async, asyncBest] = figures("async_us");
+  std::printf("round trips from a page, %zu alternating rounds (median, best):\n",
+              result["bridge_us"].size());
+  std::printf(
+      "  window.external.fs_list(\"\", 3)     %7.1f us %7.1f us  %7.0f calls/s  (goal < 40 us)\n",
+      bridge, bridgeBest, 1e6 / bridge);
+  std::printf("  postMessage with reply (Promise)   %7.1f us %7.1f us  %7.0f calls/s\n", async,
+              asyncBest, 1e6 / async);
+  std::printf("  bridge / asynchronous round trip   %7.3f    %7.3f             (goal <= 0.200)\n",
+              bridge / async, bridgeBest / asyncBest);
+  return true;
+}
+
+bool MeasureStartUp() {
+  CTempFolder folder;
+  MakeProgramFolder(folder, "startup.htm", true);
+  const std::string program = (folder.Path() / "kestrane").string();
+  const fs::path stamp = folder.Path() / "onload.txt";
+  std::vector<double> startUps, toNavigation, cpuSeconds;
+  for (int run = 0; run < kStartUpRuns; ++run) {
+    fs::remove(stamp);
+    const double cpuBefore = ChildrenCpuSeconds();
+    const auto started = std::chrono::system_clock::now();
+    CChildResult child = RunChild({program}, "");
+    cpuSeconds.push_back(ChildrenCpuSeconds() - cpuBefore);
+    const std::string onload = ReadFileBytes(stamp);
+    if (child.m_exitStatus != 0 || onload.empty()) {
+      std::printf("start-up: kestrane ended with %d before its page's onload\n%s",
+                  child.m_exitStatus, child.m_output.c_str());
+      return false;
+    }
+    const double startedMs =
+        std::chrono::duration<double, std::milli>(started.time_since_epoch()).count();
+    double onloadMs = 0, navigationMs = 0;
+    std::istringstream(onload) >> onloadMs >> navigationMs;
+    startUps.push_back(onloadMs - startedMs);
+    toNavigation.push_back(navigationMs - startedMs);
+  }
+  std::printf("start-up, exec of kestrane to the page's onload (%d runs):\n", kStartUpRuns);
+  std::printf("  median %6.0f ms, best %6.0f ms  (goal < 1000 ms)\n", Median(startUps),
+              *std::min_element(startUps.begin(), startUps.end()));
+  std::printf("  of which exec to content.htm's navigation: median %6.0f ms\n",
+              Median(toNavigation));
+  // Wall time on a busy machine is mostly waiting for a core; the CPU time is not.
+  std::printf(
+      "  CPU time of a whole run (kestrane and the web processes it reaped): median "
+      "%6.0f ms\n",
+      Median(cpuSeconds) * 1000);
+  return true;
+}
+
+}  // namespace
+
+int main() {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "page_bridge_bench: no display (run bench/page_bridge/run.sh)\n");
+    return 1;
+  }
+  bool ok = MeasureRoundTrips();
+  ok = MeasureStartUp() && ok;
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,252 @@
+#include "host/transport/bridge_server.h"
+
+#include "host/bridge/bridge_table.h"
+#include "host/bridge/dispatch.h"
+#include "platform/message_loop.h"
+
+namespace {
+
+// Bytes taken from one connection per wake-up; more wait for the next turn of the loop, so that
+// one busy page cannot starve the others.
+constexpr std::size_t kReadChunk = 1 << 16;
+constexpr int kReadsPerWakeUp = 64;
+
+// The error of a call that the window refuses: its view no longer shows a local document.
+constexpr const char* kAccessDenied = "E_ACCESSDENIED";
+
+}  // namespace
+
+struct CBridgeServer::CConnection {
+  explicit CConnection(platform::CSocket socket) : m_socket(std::move(socket)) {}
+
+  platform::CSocket m_socket;
+  CFrameReader m_reader{kHelloFrameLimit};
+  platform::CMainLoopSource m_watch;
+  platform::CMainLoopSource m_helloDeadline;
+  bool m_authenticated = false;
+  bool m_closed = false;
+  std::uint64_t m_pageId = 0;
+};
+
+std::unique_ptr<CBridgeServer> CBridgeServer::Start(CHostContext& host,
+                                                    std::chrono::milliseconds helloTimeout) {
+  std::string folder = platform::CreatePrivateFolder("kestrane");
+  if (folder.empty()) {
+    return nullptr;
+  }
+  auto listener = platform::ListenOnUnixSocket(folder + "bridge.socket");
+  if (!listener) {
+    platform::RemoveSocketAndFolder(folder + "bridge.socket", folder);
+    return nullptr;
+  }
+  std::unique_ptr<CBridgeServer> server(
+      new CBridgeServer(host, std::move(folder), std::move(*listener), helloTimeout));
+  if (server->m_token.empty()) {
+    return nullptr;
+  }
+  return server;
+}
+
+CBridgeServer::CBridgeServer(CHostContext& host, std::string folder, platform::CSocket listener,
+                             std::chrono::milliseconds helloTimeout)
+    : m_host(host),
+      m_helloTimeout(helloTimeout),
+      m_folder(std::move(folder)),
+      m_socketPath(m_folder + "bridge.socket"),
+      m_token(platform::RandomHex(32)),
+      m_listener(std::move(listener)) {
+  m_acceptWatch = platform::WatchForInput(m_listener.Descriptor(), [this] { AcceptConnections(); });
+}
+
+CBridgeServer::~CBridgeServer() {
+  for (auto& [descriptor, connection] : m_connections) {
+    connection->m_closed = true;
+    connection->m_watch.Remove();
+    connection->m_helloDeadline.Remove();
+    connection->m_socket.Close();
+  }
+  m_connections.clear();
+  m_acceptWatch.Remove();
+  m_listener.Close();
+  platform::RemoveSocketAndFolder(m_socketPath, m_folder);
+}
+
+void CBridgeServer::RegisterPage(std::uint64_t pageId, IBridgePage* page) {
+  m_pages[pageId] = page;
+}
+
+void CBridgeServer::UnregisterPage(std::uint64_t pageId) {
+  m_pages.erase(pageId);
+  m_currentConnection.erase(pageId);
+}
+
+std::size_t CBridgeServer::WaitingConnections() const {
+  std::size_t waiting = 0;
+  for (const auto& [descriptor, connection] : m_connections) {
+    waiting += connection->m_authenticated ? 0 : 1;
+  }
+  return waiting;
+}
+
+void CBridgeServer::AcceptConnections() {
+  while (auto socket = platform::AcceptConnection(m_listener)) {
+    // Only this user's processes may even try a token; a flood of connections that never show
+    // one is cut off instead of holding descriptors.
+    if (!platform::PeerIsSameUser(*socket) || WaitingConnections() >= kMaxWaitingConnections) {
+      continue;
+    }
+    auto connection = std::make_shared<CConnection>(std::move(*socket));
+    std::weak_ptr<CConnection> weak = connection;
+    connection->m_watch = platform::WatchForInput(connection->m_socket.Descriptor(), [this, weak] {
+      if (auto alive = weak.lock()) {
+        OnInput(alive);
+      }
+    });
+    connection->m_helloDeadline = platform::RunOnceAfter(m_helloTimeout, [this, weak] {
+      if (auto alive = weak.lock(); alive && !alive->m_authenticated) {
+        Drop(alive);
+      }
+    });
+    m_connections[connection->m_socket.Descriptor()] = std::move(connection);
+  }
+}
+
+void CBridgeServer::OnInput(const std::shared_ptr<CConnection>& connection) {
+  for (int read = 0; read < kReadsPerWakeUp && !connection->m_closed; ++read) {
+    auto status =
+        platform::ReceiveAvailable(connection->m_socket, connection->m_reader.Buffer(), kReadChunk);
+    if (status == platform::ReceiveStatus::Closed) {
+      Drop(connection);
+      return;
+    }
+    if (status == platform::ReceiveStatus::NothingYet) {
+      break;
+    }
+  }
+  // A frame handler may run a nested loop in which this connection's later frames are read and
+  // handled; each frame is taken from the reader exactly once, so the order holds.
+  while (!connection->m_closed) {
+    auto payload = connection->m_reader.Next();
+    if (!payload) {
+      if (connection->m_reader.Failed()) {
+        Drop(connection);
+      }
+      return;
+    }
+    auto frame = DecodeFramePayload(*payload);
+    if (!frame) {
+      Drop(connection);
+      return;
+    }
+    OnFrame(connection, std::move(*frame));
+  }
+}
+
+void CBridgeServer::OnFrame(const std::shared_ptr<CConnection>& connection, TransportFrame frame) {
+  if (!connection->m_authenticated) {
+    if (auto* hello = std::get_if<CHelloFrame>(&frame)) {
+      OnHello(connection, *hello);
+    } else {
+      Drop(connection);
+    }
+    return;
+  }
+  if (auto* call = std::get_if<CCallFrame>(&frame)) {
+    OnCall(connection, *call);
+  } else if (auto* done = std::get_if<CScriptDoneFrame>(&frame)) {
+    auto answer = m_scriptAnswers.find(done->m_scriptId);
+    if (answer != m_scriptAnswers.end()) {
+      answer->second = done->m_found;
+    }
+  } else if (std::holds_alternative<CDocumentFrame>(frame)) {
+    m_currentConnection[connection->m_pageId] = connection;
+  } else {
+    Drop(connection);
+  }
+}
+
+void CBridgeServer::OnHello(const std::shared_ptr<CConnection>& connection,
+                            const CHelloFrame& hello) {
+  if (!platform::EqualInConstantTime(hello.m_token, m_token)) {
+    Drop(connection);
+    return;
+  }
+  connection->m_authenticated = true;
+  connection->m_pageId = hello.m_pageId;
+  connection->m_reader.SetPayloadLimit(kFrameLimit);
+  connection->m_helloDeadline.Remove();
+  CWelcomeFrame welcome;
+  for (const auto& method : BridgeMethodTable()) {
+    welcome.m_methodNames.emplace_back(method.m_name);
+  }
+  Send(connection, welcome);
+}
+
+void CBridgeServer::OnCall(const std::shared_ptr<CConnection>& connection, const CCallFrame& call) {
+  CReplyFrame reply;
+  reply.m_callId = call.m_callId;
+  auto page = m_pages.find(connection->m_pageId);
+  if (page == m_pages.end() || !page->second->ShowsLocalDocument()) {
+    reply.m_error = kAccessDenied;
+  } else if (auto id = LookUpBridgeMethod(call.m_method)) {
+    CInvocationResult result =
+        InvokeBridgeMethod(*id, call.m_arguments, m_host, page->second->BridgeWindow());
+    if (result.m_error) {
+      reply.m_error = BridgeErrorName(*result.m_error);
+    } else {
+      reply.m_value = std::move(result.m_value);
+    }
+  } else {
+    reply.m_error = BridgeErrorName(BridgeError::UnknownName);
+  }
+  if (!connection->m_closed) {
+    Send(connection, reply);
+  }
+}
+
+bool CBridgeServer::Send(const std::shared_ptr<CConnection>& connection,
+                         const TransportFrame& frame) {
+  if (connection->m_closed) {
+    return false;
+  }
+  if (!platform::SendAll(connection->m_socket, EncodeFrame(frame), kSendTimeoutMilliseconds)) {
+    Drop(connection);
+    return false;
+  }
+  return true;
+}
+
+void CBridgeServer::Drop(const std::shared_ptr<CConnection>& connection) {
+  if (connection->m_closed) {
+    return;
+  }
+  connection->m_closed = true;
+  connection->m_watch.Remove();
+  connection->m_helloDeadline.Remove();
+  m_connections.erase(connection->m_socket.Descriptor());
+  connection->m_socket.Close();
+}
+
+bool CBridgeServer::RunScript(std::uint64_t pageId, ScriptMode mode, const std::string& function,
+                              const std::string& argumentText) {
+  auto current = m_currentConnection.find(pageId);
+  if (current == m_currentConnection.end()) {
+    return false;
+  }
+  std::shared_ptr<CConnection> connection = current->second.lock();
+  if (!connection || connection->m_closed) {
+    return false;
+  }
+  const std::uint32_t id = m_nextScriptId++;
+  m_scriptAnswers[id] = std::nullopt;
+  bool found = false;
+  if (Send(connection, CScriptFrame{id, mode, function, argumentText})) {
+    // The page may call the bridge while the script runs: those calls arrive and run here.
+    platform::RunMessagesUntil([&] {
+      return m_scriptAnswers[id].has_value() || connection->m_closed || !m_pages.contains(pageId);
+    });
+    found = m_scriptAnswers[id].value_or(false);
+  }
+  m_scriptAnswers.erase(id);
+  return found;
+}

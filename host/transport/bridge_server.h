@@ -1,0 +1,93 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "host/bridge/bridge_window.h"
+#include "core/host_context.h"
+#include "host/transport/wire_format.h"
+#include "platform/main_loop_sources.h"
+#include "platform/unix_socket.h"
+
+// A window's page as the transport sees it.
+class IBridgePage {
+ public:
+  virtual ~IBridgePage() = default;
+  // True while the view shows a document loaded from a local file: only such a document may
+  // use the bridge, whatever the process serving it claims.
+  virtual bool ShowsLocalDocument() const = 0;
+  // The window on whose behalf the page's calls run.
+  virtual IBridgeWindow& BridgeWindow() = 0;
+};
+
+// The kestrane end of the transport: a private Unix-domain socket that the web-process
+// extensions connect to, one connection per page. A connection counts only once it has
+// presented the token, from a process of the same user; then its calls run on the main loop
+// through the bridge, and the window can run script in its page.
+class CBridgeServer {
+ public:
+  // How long a connection may take to present its token.
+  static constexpr std::chrono::milliseconds kHelloTimeout{10000};
+
+  // Listens in a fresh 0700 folder of the user's runtime folder; nullptr when it cannot.
+  static std::unique_ptr<CBridgeServer> Start(
+      CHostContext& host, std::chrono::milliseconds helloTimeout = kHelloTimeout);
+  // Closes every connection and removes the socket and its folder.
+  ~CBridgeServer();
+  CBridgeServer(const CBridgeServer&) = delete;
+  CBridgeServer& operator=(const CBridgeServer&) = delete;
+
+  // What the extension is handed at start: where to connect and what to present.
+  const std::string& SocketPath() const { return m_socketPath; }
+  const std::string& Token() const { return m_token; }
+
+  // Calls for `pageId` run on behalf of `page` from now on, until it is unregistered.
+  void RegisterPage(std::uint64_t pageId, IBridgePage* page);
+  void UnregisterPage(std::uint64_t pageId);
+
+  // Asks the page's current document whether it has a global of that name and, with
+  // CallIfDefined, runs "name(argumentText);" in its global scope. Waits for the answer,
+  // dispatching the main loop meanwhile (the script may call the bridge). False when the global
+  // is missing or the page has no connected local document.
+  bool RunScript(std::uint64_t pageId, ScriptMode mode, const std::string& function,
+                 const std::string& argumentText);
+
+  // How long a connection may take to take a frame we send.
+  static constexpr int kSendTimeoutMilliseconds = 30000;
+  // Frames are small until the token is shown; afterwards they carry page strings.
+  static constexpr std::size_t kHelloFrameLimit = 1024;
+  static constexpr std::size_t kFrameLimit = std::size_t{1} << 30;
+  // Connections that have not yet shown the token, at most.
+  static constexpr std::size_t kMaxWaitingConnections = 16;
+
+ private:
+  struct CConnection;
+  CBridgeServer(CHostContext& host, std::string folder, platform::CSocket listener,
+                std::chrono::milliseconds helloTimeout);
+
+  void AcceptConnections();
+  void OnInput(const std::shared_ptr<CConnection>& connection);
+  void OnFrame(const std::shared_ptr<CConnection>& connection, TransportFrame frame);
+  void OnHello(const std::shared_ptr<CConnection>& connection, const CHelloFrame& hello);
+  void OnCall(const std::shared_ptr<CConnection>& connection, const CCallFrame& call);
+  bool Send(const std::shared_ptr<CConnection>& connection, const TransportFrame& frame);
+  void Drop(const std::shared_ptr<CConnection>& connection);
+  std::size_t WaitingConnections() const;
+
+  CHostContext& m_host;
+  std::chrono::milliseconds m_helloTimeout;
+  std::string m_folder;
+  std::string m_socketPath;
+  std::string m_token;
+  platform::CSocket m_listener;
+  platform::CMainLoopSource m_acceptWatch;
+  std::map<int, std::shared_ptr<CConnection>> m_connections;  // by descriptor
+  std::map<std::uint64_t, IBridgePage*> m_pages;
+  // The connection serving each page's current local document.
+  std::map<std::uint64_t, std::weak_ptr<CConnection>> m_currentConnection;
+  std::map<std::uint32_t, std::optional<bool>> m_scriptAnswers;
+  std::uint32_t m_nextScriptId = 1;
+};

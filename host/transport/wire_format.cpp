@@ -1,0 +1,320 @@
+#include "host/transport/wire_format.h"
+
+#include <bit>
+#include <cstring>
+#include <type_traits>
+
+namespace {
+
+enum class FrameType : std::uint8_t {
+  Hello = 1,
+  Welcome = 2,
+  Call = 3,
+  Reply = 4,
+  Script = 5,
+  ScriptDone = 6,
+  Document = 7,
+};
+
+enum class ValueTag : std::uint8_t {
+  Undefined = 0,
+  Null = 1,
+  False = 2,
+  True = 3,
+  Number = 4,
+  String = 5
+};
+
+// Bounds on counts inside a frame, far above any real use; they keep a crafted count from
+// reserving memory the frame does not back.
+constexpr std::uint32_t kMaxListLength = 1024;
+
+class CWriter {
+ public:
+  void Byte(std::uint8_t value) { m_bytes += static_cast<char>(value); }
+  void U32(std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+      Byte(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+  }
+  void U64(std::uint64_t value) {
+    for (int i = 0; i < 8; ++i) {
+      Byte(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+  }
+  void Text(std::string_view text) {
+    U32(static_cast<std::uint32_t>(text.size()));
+    m_bytes.append(text);
+  }
+  void Value(const ScriptValue& value) {
+    if (std::holds_alternative<CScriptNull>(value)) {
+      Byte(static_cast<std::uint8_t>(ValueTag::Null));
+    } else if (auto* flag = std::get_if<bool>(&value)) {
+      Byte(static_cast<std::uint8_t>(*flag ? ValueTag::True : ValueTag::False));
+    } else if (auto* number = std::get_if<double>(&value)) {
+      Byte(static_cast<std::uint8_t>(ValueTag::Number));
+      U64(std::bit_cast<std::uint64_t>(*number));
+    } else if (auto* text = std::get_if<std::string>(&value)) {
+      Byte(static_cast<std::uint8_t>(ValueTag::String));
+      Text(*text);
+    } else {
+      Byte(static_cast<std::uint8_t>(ValueTag::Undefined));
+    }
+  }
+  std::string Finish() {
+    CWriter length;
+    length.U32(static_cast<std::uint32_t>(m_bytes.size()));
+    return std::move(length.m_bytes) + m_bytes;
+  }
+
+ private:
+  std::string m_bytes;
+};
+
+// Reads fields from a payload; every read fails (and stays failed) past the end.
+class CParser {
+ public:
+  explicit CParser(std::string_view bytes) : m_bytes(bytes) {}
+
+  bool Byte(std::uint8_t& value) {
+    if (m_bytes.size() - m_at < 1) {
+      return false;
+    }
+    value = static_cast<std::uint8_t>(m_bytes[m_at++]);
+    return true;
+  }
+  template <typename T>
+  bool Unsigned(T& value) {
+    static_assert(std::is_unsigned_v<T>);
+    if (m_bytes.size() - m_at < sizeof(T)) {
+      return false;
+    }
+    value = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+      value |= static_cast<T>(static_cast<std::uint8_t>(m_bytes[m_at + i])) << (8 * i);
+    }
+    m_at += sizeof(T);
+    return true;
+  }
+  bool Text(std::string& text) {
+    std::uint32_t size = 0;
+    if (!Unsigned(size) || m_bytes.size() - m_at < size) {
+      return false;
+    }
+    text.assign(m_bytes.substr(m_at, size));
+    m_at += size;
+    return true;
+  }
+  bool Value(ScriptValue& value) {
+    std::uint8_t tag = 0;
+    if (!Byte(tag)) {
+      return false;
+    }
+    switch (static_cast<ValueTag>(tag)) {
+      case ValueTag::Undefined:
+        value = std::monostate{};
+        return true;
+      case ValueTag::Null:
+        value = CScriptNull{};
+        return true;
+      case ValueTag::False:
+      case ValueTag::True:
+        value = static_cast<ValueTag>(tag) == ValueTag::True;
+        return true;
+      case ValueTag::Number: {
+        std::uint64_t bits = 0;
+        if (!Unsigned(bits)) {
+          return false;
+        }
+        value = std::bit_cast<double>(bits);
+        return true;
+      }
+      case ValueTag::String: {
+        std::string text;
+        if (!Text(text)) {
+          return false;
+        }
+        value = std::move(text);
+        return true;
+      }
+    }
+    return false;
+  }
+  bool Count(std::uint32_t& count) { return Unsigned(count) && count <= kMaxListLength; }
+  bool AtEnd() const { return m_at == m_bytes.size(); }
+
+ private:
+  std::string_view m_bytes;
+  std::size_t m_at = 0;
+};
+
+void Encode(CWriter& out, const CHelloFrame& frame) {
+  out.Byte(static_cast<std::uint8_t>(FrameType::Hello));
+  out.Text(frame.m_token);
+  out.U64(frame.m_pageId);
+}
+
+void Encode(CWriter& out, const CWelcomeFrame& frame) {
+  out.Byte(static_cast<std::uint8_t>(FrameType::Welcome));
+  out.U32(static_cast<std::uint32_t>(frame.m_methodNames.size()));
+  for (const auto& name : frame.m_methodNames) {
+    out.Text(name);
+  }
+}
+
+void Encode(CWriter& out, const CCallFrame& frame) {
+  out.Byte(static_cast<std::uint8_t>(FrameType::Call));
+  out.U32(frame.m_callId);
+  out.Text(frame.m_method);
+  out.U32(static_cast<std::uint32_t>(frame.m_arguments.size()));
+  for (const auto& argument : frame.m_arguments) {
+    out.Value(argument);
+  }
+}
+
+void Encode(CWriter& out, const CReplyFrame& frame) {
+  out.Byte(static_cast<std::uint8_t>(FrameType::Reply));
+  out.U32(frame.m_callId);
+  out.Text(frame.m_error);
+  out.Value(frame.m_value);
+}
+
+void Encode(CWriter& out, const CScriptFrame& frame) {
+  out.Byte(static_cast<std::uint8_t>(FrameType::Script));
+  out.U32(frame.m_scriptId);
+  out.Byte(static_cast<std::uint8_t>(frame.m_mode));
+  out.Text(frame.m_function);
+  out.Text(frame.m_argumentText);
+}
+
+void Encode(CWriter& out, const CScriptDoneFrame& frame) {
+  out.Byte(static_cast<std::uint8_t>(FrameType::ScriptDone));
+  out.U32(frame.m_scriptId);
+  out.Byte(frame.m_found ? 1 : 0);
+}
+
+void Encode(CWriter& out, const CDocumentFrame&) {
+  out.Byte(static_cast<std::uint8_t>(FrameType::Document));
+}
+
+std::optional<TransportFrame> Decode(CParser& in, FrameType type) {
+  switch (type) {
+    case FrameType::Hello: {
+      CHelloFrame frame;
+      if (in.Text(frame.m_token) && in.Unsigned(frame.m_pageId)) {
+        return frame;
+      }
+      return std::nullopt;
+    }
+    case FrameType::Welcome: {
+      CWelcomeFrame frame;
+      std::uint32_t count = 0;
+      if (!in.Count(count)) {
+        return std::nullopt;
+      }
+      frame.m_methodNames.resize(count);
+      for (auto& name : frame.m_methodNames) {
+        if (!in.Text(name)) {
+          return std::nullopt;
+        }
+      }
+      return frame;
+    }
+    case FrameType::Call: {
+      CCallFrame frame;
+      std::uint32_t count = 0;
+      if (!in.Unsigned(frame.m_callId) || !in.Text(frame.m_method) || !in.Count(count)) {
+        return std::nullopt;
+      }
+      frame.m_arguments.resize(count);
+      for (auto& argument : frame.m_arguments) {
+        if (!in.Value(argument)) {
+          return std::nullopt;
+        }
+      }
+      return frame;
+    }
+    case FrameType::Reply: {
+      CReplyFrame frame;
+      if (in.Unsigned(frame.m_callId) && in.Text(frame.m_error) && in.Value(frame.m_value)) {
+        return frame;
+      }
+      return std::nullopt;
+    }
+    case FrameType::Script: {
+      CScriptFrame frame;
+      std::uint8_t mode = 0;
+      if (!in.Unsigned(frame.m_scriptId) || !in.Byte(mode) || mode > 1 ||
+          !in.Text(frame.m_function) || !in.Text(frame.m_argumentText)) {
+        return std::nullopt;
+      }
+      frame.m_mode = static_cast<ScriptMode>(mode);
+      return frame;
+    }
+    case FrameType::ScriptDone: {
+      CScriptDoneFrame frame;
+      std::uint8_t found = 0;
+      if (!in.Unsigned(frame.m_scriptId) || !in.Byte(found) || found > 1) {
+        return std::nullopt;
+      }
+      frame.m_found = found == 1;
+      return frame;
+    }
+    case FrameType::Document:
+      return CDocumentFrame{};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string EncodeFrame(const TransportFrame& frame) {
+  CWriter out;
+  std::visit([&out](const auto& typed) { Encode(out, typed); }, frame);
+  return out.Finish();
+}
+
+std::optional<TransportFrame> DecodeFramePayload(std::string_view payload) {
+  CParser in(payload);
+  std::uint8_t type = 0;
+  if (!in.Byte(type)) {
+    return std::nullopt;
+  }
+  auto frame = Decode(in, static_cast<FrameType>(type));
+  // Trailing bytes mean the sender and the reader disagree about the format.
+  if (!frame || !in.AtEnd()) {
+    return std::nullopt;
+  }
+  return frame;
+}
+
+std::optional<std::string> CFrameReader::Next() {
+  if (m_failed || Pending() < 4) {
+    return std::nullopt;
+  }
+  std::uint32_t size = 0;
+  for (int i = 0; i < 4; ++i) {
+    size |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(m_buffer[m_offset + i]))
+            << (8 * i);
+  }
+  if (size > m_payloadLimit) {
+    m_failed = true;
+    m_buffer.clear();
+    m_offset = 0;
+    return std::nullopt;
+  }
+  if (Pending() - 4 < size) {
+    return std::nullopt;
+  }
+  std::string payload = m_buffer.substr(m_offset + 4, size);
+  m_offset += 4 + size;
+  // Drop what has been handed out once it is most of the buffer, so appends stay cheap.
+  if (m_offset == m_buffer.size()) {
+    m_buffer.clear();
+    m_offset = 0;
+  } else if (m_offset > m_buffer.size() / 2) {
+    m_buffer.erase(0, m_offset);
+    m_offset = 0;
+  }
+  return payload;
+}

@@ -1,0 +1,292 @@
+// The web-process extension: gives the main frame of a local document `window.external`, whose
+// methods forward every call to the kestrane process, and runs the script kestrane asks for in
+// that document.
+#include <webkit2/webkit-web-extension.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/ascii_text.h"
+#include "host/webext/page_connection.h"
+
+namespace {
+
+struct CExtensionSettings {
+  std::string m_socketPath;
+  std::string m_token;
+};
+CExtensionSettings g_settings;
+
+// One page of this process: its connection and the script context of its current local
+// document (none while it shows anything else).
+struct CPageState {
+  std::unique_ptr<CPageConnection> m_connection;
+  JSCContext* m_context = nullptr;
+
+  ~CPageState() { SetContext(nullptr); }
+  void SetContext(JSCContext* context) {
+    if (context != nullptr) {
+      g_object_ref(context);
+    }
+    if (m_context != nullptr) {
+      g_object_unref(m_context);
+    }
+    m_context = context;
+  }
+};
+std::map<std::uint64_t, std::shared_ptr<CPageState>> g_pages;
+
+// What one `window.external` object holds: its page and the method functions made so far.
+struct CExternalObject {
+  std::shared_ptr<CPageState> m_page;
+  std::map<std::size_t, JSCValue*> m_functions;
+
+  ~CExternalObject() {
+    for (auto& [index, function] : m_functions) {
+      g_object_unref(function);
+    }
+  }
+};
+
+// What a method function needs when script calls it.
+struct CMethodBinding {
+  std::weak_ptr<CPageState> m_page;
+  std::string m_name;
+};
+
+ScriptValue ToScriptValue(JSCValue* value) {
+  if (jsc_value_is_undefined(value)) {
+    return std::monostate{};
+  }
+  if (jsc_value_is_null(value)) {
+    return CScriptNull{};
+  }
+  if (jsc_value_is_boolean(value)) {
+    return static_cast<bool>(jsc_value_to_boolean(value));
+  }
+  if (jsc_value_is_number(value)) {
+    return jsc_value_to_double(value);
+  }
+  // Strings as they are; any other object as its string value, as the automation layer
+  // would convert it.
+  char* text = jsc_value_to_string(value);
+  std::string result = text != nullptr ? text : "";
+  g_free(text);
+  return result;
+}
+
+JSCValue* ToJscValue(JSCContext* context, const ScriptValue& value) {
+  if (auto* text = std::get_if<std::string>(&value)) {
+    GBytes* bytes = g_bytes_new(text->data(), text->size());
+    JSCValue* result = jsc_value_new_string_from_bytes(context, bytes);
+    g_bytes_unref(bytes);
+    return result;
+  }
+  if (auto* number = std::get_if<double>(&value)) {
+    return jsc_value_new_number(context, *number);
+  }
+  if (auto* flag = std::get_if<bool>(&value)) {
+    return jsc_value_new_boolean(context, *flag);
+  }
+  if (std::holds_alternative<CScriptNull>(value)) {
+    return jsc_value_new_null(context);
+  }
+  return jsc_value_new_undefined(context);
+}
+
+JSCValue* CallMethod(GPtrArray* arguments, gpointer data) {
+  auto* binding = static_cast<CMethodBinding*>(data);
+  JSCContext* context = jsc_context_get_current();
+  std::vector<ScriptValue> values;
+  for (guint i = 0; arguments != nullptr && i < arguments->len; ++i) {
+    values.push_back(ToScriptValue(static_cast<JSCValue*>(g_ptr_array_index(arguments, i))));
+    if (jsc_context_get_exception(context) != nullptr) {
+      return jsc_value_new_undefined(context);  // an argument's toString threw: it goes on
+    }
+  }
+  auto page = binding->m_page.lock();
+  std::optional<CReplyFrame> reply;
+  if (page && page->m_connection && page->m_connection->IsOpen()) {
+    reply = page->m_connection->Call(binding->m_name, std::move(values));
+  }
+  if (!reply) {
+    std::string message = "window.external." + binding->m_name + ": no answer from kestrane";
+    jsc_context_throw_with_name(context, "E_UNEXPECTED", message.c_str());
+    return jsc_value_new_undefined(context);
+  }
+  if (!reply->m_error.empty()) {
+    std::string message = "window.external." + binding->m_name + ": " + reply->m_error;
+    jsc_context_throw_with_name(context, reply->m_error.c_str(), message.c_str());
+    return jsc_value_new_undefined(context);
+  }
+  return ToJscValue(context, reply->m_value);
+}
+
+void FreeBinding(gpointer data) {
+  delete static_cast<CMethodBinding*>(data);
+}
+
+// Member lookup is case-blind, as the automation layer's name lookup is: FS_LIST is fs_list.
+std::optional<std::size_t> FindMethod(const CPageState& page, const char* name) {
+  if (!page.m_connection) {
+    return std::nullopt;
+  }
+  const auto& names = page.m_connection->MethodNames();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (platform::EqualsIgnoringAsciiCase(name, names[i])) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+JSCValue* GetExternalProperty(JSCClass*, JSCContext* context, gpointer instance, const char* name) {
+  auto* external = static_cast<CExternalObject*>(instance);
+  auto index = FindMethod(*external->m_page, name);
+  if (!index) {
+    return nullptr;
+  }
+  JSCValue*& function = external->m_functions[*index];
+  if (function == nullptr) {
+    const std::string& method = external->m_page->m_connection->MethodNames()[*index];
+    function = jsc_value_new_function_variadic(context, method.c_str(), G_CALLBACK(CallMethod),
+                                               new CMethodBinding{external->m_page, method},
+                                               FreeBinding, JSC_TYPE_VALUE);
+  }
+  return JSC_VALUE(g_object_ref(function));
+}
+
+gboolean HasExternalProperty(JSCClass*, JSCContext*, gpointer instance, const char* name) {
+  return FindMethod(*static_cast<CExternalObject*>(instance)->m_page, name).has_value();
+}
+
+// The members are the bridge's methods: script can neither replace them nor add its own.
+gboolean SetExternalProperty(JSCClass*, JSCContext*, gpointer, const char*, JSCValue*) {
+  return TRUE;
+}
+
+gboolean DeleteExternalProperty(JSCClass*, JSCContext*, gpointer, const char*) {
+  return TRUE;
+}
+
+gchar** EnumerateExternalProperties(JSCClass*, JSCContext*, gpointer instance) {
+  auto* external = static_cast<CExternalObject*>(instance);
+  if (!external->m_page->m_connection) {
+    return nullptr;
+  }
+  const auto& names = external->m_page->m_connection->MethodNames();
+  gchar** list = g_new0(gchar*, names.size() + 1);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    list[i] = g_strdup(names[i].c_str());
+  }
+  return list;
+}
+
+JSCClassVTable g_externalVTable = {GetExternalProperty,
+                                   SetExternalProperty,
+                                   HasExternalProperty,
+                                   DeleteExternalProperty,
+                                   EnumerateExternalProperties,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr};
+
+void FreeExternalObject(gpointer instance) {
+  delete static_cast<CExternalObject*>(instance);
+}
+
+bool RunScriptInPage(CPageState& page, const CScriptFrame& script) {
+  JSCContext* context = page.m_context;
+  if (context == nullptr) {
+    return false;
+  }
+  g_object_ref(context);
+  JSCValue* global = jsc_context_get_global_object(context);
+  bool found = jsc_value_object_has_property(global, script.m_function.c_str());
+  g_object_unref(global);
+  if (found && script.m_mode == ScriptMode::CallIfDefined) {
+    // A global that is not callable, or a handler that throws, fails inside the page only.
+    std::string text = script.m_function + "(" + script.m_argumentText + ");";
+    JSCValue* result =
+        jsc_context_evaluate(context, text.c_str(), static_cast<gssize>(text.size()));
+    if (result != nullptr) {
+      g_object_unref(result);
+    }
+    jsc_context_clear_exception(context);
+  }
+  g_object_unref(context);
+  return found;
+}
+
+bool IsLocalDocument(const char* uri) {
+  return uri != nullptr && g_str_has_prefix(uri, "file://");
+}
+
+void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* webPage, WebKitFrame* frame,
+                           gpointer) {
+  if (!webkit_frame_is_main_frame(frame)) {
+    return;
+  }
+  auto found = g_pages.find(webkit_web_page_get_id(webPage));
+  if (found == g_pages.end()) {
+    return;
+  }
+  std::shared_ptr<CPageState> page = found->second;
+  // At this moment the frame's URI is already the new document's.
+  if (!IsLocalDocument(webkit_frame_get_uri(frame)) || !page->m_connection) {
+    page->SetContext(nullptr);
+    return;
+  }
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  page->SetContext(context);
+  JSCClass* externalClass = jsc_context_register_class(context, "External", nullptr,
+                                                       &g_externalVTable, FreeExternalObject);
+  JSCValue* external = jsc_value_new_object(context, new CExternalObject{page, {}}, externalClass);
+  JSCValue* global = jsc_context_get_global_object(context);
+  // Defined as data without the writable and configurable flags: the page can neither replace
+  // nor delete it.
+  jsc_value_object_define_property_data(global, "external", JSC_VALUE_PROPERTY_ENUMERABLE,
+                                        external);
+  g_object_unref(global);
+  g_object_unref(external);
+  g_object_unref(context);
+  page->m_connection->AnnounceDocument();
+}
+
+void OnPageDestroyed(gpointer pageId, GObject*) {
+  g_pages.erase(*static_cast<std::uint64_t*>(pageId));
+  delete static_cast<std::uint64_t*>(pageId);
+}
+
+void OnPageCreated(WebKitWebExtension*, WebKitWebPage* webPage, gpointer) {
+  const std::uint64_t pageId = webkit_web_page_get_id(webPage);
+  auto page = std::make_shared<CPageState>();
+  std::weak_ptr<CPageState> weak = page;
+  page->m_connection = CPageConnection::Open(g_settings.m_socketPath, g_settings.m_token, pageId,
+                                             [weak](const CScriptFrame& script) {
+                                               auto alive = weak.lock();
+                                               return alive && RunScriptInPage(*alive, script);
+                                             });
+  g_pages[pageId] = std::move(page);
+  g_object_weak_ref(G_OBJECT(webPage), OnPageDestroyed, new std::uint64_t(pageId));
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
+    WebKitWebExtension* extension, const GVariant* userData) {
+  const gchar* socketPath = nullptr;
+  const gchar* token = nullptr;
+  if (userData == nullptr ||
+      !g_variant_is_of_type(const_cast<GVariant*>(userData), G_VARIANT_TYPE("(ss)"))) {
+    return;
+  }
+  g_variant_get(const_cast<GVariant*>(userData), "(&s&s)", &socketPath, &token);
+  g_settings = {socketPath, token};
+  g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(OnWindowObjectCleared), nullptr);
+}

@@ -1,0 +1,204 @@
+#include "host/webext/page_connection.h"
+
+#include <gio/gunixsocketaddress.h>
+
+namespace {
+
+// Kestrane answers the token at once; a silent peer is not kestrane.
+constexpr guint kWelcomeTimeoutSeconds = 10;
+constexpr gsize kReadChunk = 1 << 16;
+// Replies carry page strings (a whole file read by the page); anything beyond this is not sane.
+constexpr std::size_t kFrameLimit = std::size_t{1} << 30;
+
+}  // namespace
+
+std::unique_ptr<CPageConnection> CPageConnection::Open(const std::string& socketPath,
+                                                       const std::string& token,
+                                                       std::uint64_t pageId,
+                                                       ScriptRunner runScript) {
+  GSocketClient* client = g_socket_client_new();
+  GSocketAddress* address = g_unix_socket_address_new(socketPath.c_str());
+  GSocketConnection* connection =
+      g_socket_client_connect(client, G_SOCKET_CONNECTABLE(address), nullptr, nullptr);
+  g_object_unref(address);
+  g_object_unref(client);
+  if (connection == nullptr) {
+    return nullptr;
+  }
+  std::unique_ptr<CPageConnection> page(new CPageConnection(connection, std::move(runScript)));
+  g_socket_set_timeout(page->m_socket, kWelcomeTimeoutSeconds);
+  if (!page->Send(CHelloFrame{token, pageId})) {
+    return nullptr;
+  }
+  while (true) {
+    if (auto payload = page->m_reader.Next()) {
+      auto frame = DecodeFramePayload(*payload);
+      auto* welcome = frame ? std::get_if<CWelcomeFrame>(&*frame) : nullptr;
+      if (welcome == nullptr) {
+        return nullptr;
+      }
+      page->m_methodNames = std::move(welcome->m_methodNames);
+      break;
+    }
+    if (page->m_reader.Failed() || !page->Receive(true)) {
+      return nullptr;
+    }
+  }
+  // A call may wait as long as its method runs (a modal window, a picker).
+  g_socket_set_timeout(page->m_socket, 0);
+  page->m_watch = g_socket_create_source(page->m_socket, G_IO_IN, nullptr);
+  g_source_set_callback(page->m_watch, G_SOURCE_FUNC(&CPageConnection::OnReadable), page.get(),
+                        nullptr);
+  g_source_attach(page->m_watch, g_main_context_default());
+  return page;
+}
+
+CPageConnection::CPageConnection(GSocketConnection* connection, ScriptRunner runScript)
+    : m_connection(connection),
+      m_socket(g_socket_connection_get_socket(connection)),
+      m_reader(kFrameLimit),
+      m_runScript(std::move(runScript)) {}
+
+CPageConnection::~CPageConnection() {
+  Close();
+}
+
+void CPageConnection::Close() {
+  if (m_idle != 0) {
+    g_source_remove(m_idle);
+    m_idle = 0;
+  }
+  if (m_watch != nullptr) {
+    g_source_destroy(m_watch);
+    g_source_unref(m_watch);
+    m_watch = nullptr;
+  }
+  if (m_connection != nullptr) {
+    g_io_stream_close(G_IO_STREAM(m_connection), nullptr, nullptr);
+    g_object_unref(m_connection);
+    m_connection = nullptr;
+    m_socket = nullptr;
+  }
+}
+
+bool CPageConnection::Send(const TransportFrame& frame) {
+  if (m_socket == nullptr) {
+    return false;
+  }
+  std::string bytes = EncodeFrame(frame);
+  gsize sent = 0;
+  while (sent < bytes.size()) {
+    gssize count =
+        g_socket_send(m_socket, bytes.data() + sent, bytes.size() - sent, nullptr, nullptr);
+    if (count <= 0) {
+      Close();
+      return false;
+    }
+    sent += static_cast<gsize>(count);
+  }
+  return true;
+}
+
+bool CPageConnection::Receive(bool blocking) {
+  if (m_socket == nullptr) {
+    return false;
+  }
+  std::string& buffer = m_reader.Buffer();
+  std::size_t old = buffer.size();
+  buffer.resize(old + kReadChunk);
+  GError* error = nullptr;
+  gssize count = g_socket_receive_with_blocking(m_socket, buffer.data() + old, kReadChunk, blocking,
+                                                nullptr, &error);
+  buffer.resize(old + (count > 0 ? static_cast<std::size_t>(count) : 0));
+  if (count > 0) {
+    return true;
+  }
+  const bool wouldBlock =
+      error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK);
+  g_clear_error(&error);
+  if (wouldBlock) {
+    return true;
+  }
+  Close();
+  return false;
+}
+
+bool CPageConnection::HandleNextFrame() {
+  auto payload = m_reader.Next();
+  if (!payload) {
+    if (m_reader.Failed()) {
+      Close();
+    }
+    return false;
+  }
+  auto frame = DecodeFramePayload(*payload);
+  if (!frame) {
+    Close();
+    return false;
+  }
+  if (auto* reply = std::get_if<CReplyFrame>(&*frame)) {
+    m_replies[reply->m_callId] = std::move(*reply);
+  } else if (auto* script = std::get_if<CScriptFrame>(&*frame)) {
+    bool found = m_runScript(*script);
+    Send(CScriptDoneFrame{script->m_scriptId, found});
+  } else {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+std::optional<CReplyFrame> CPageConnection::Call(const std::string& method,
+                                                 std::vector<ScriptValue> arguments) {
+  const std::uint32_t id = m_nextCallId++;
+  if (!Send(CCallFrame{id, method, std::move(arguments)})) {
+    return std::nullopt;
+  }
+  std::optional<CReplyFrame> reply;
+  while (m_socket != nullptr) {
+    if (auto found = m_replies.find(id); found != m_replies.end()) {
+      reply = std::move(found->second);
+      m_replies.erase(found);
+      break;
+    }
+    // Script requests that arrive meanwhile run here, inside the call; a nested call they make
+    // reads on until its own reply, leaving ours in m_replies.
+    if (!HandleNextFrame() && m_socket != nullptr) {
+      Receive(true);
+    }
+  }
+  // Frames read together with the reply would not wake the socket's watch again.
+  if (m_reader.Pending() > 0) {
+    ScheduleIdleHandling();
+  }
+  return reply;
+}
+
+void CPageConnection::AnnounceDocument() {
+  Send(CDocumentFrame{});
+}
+
+void CPageConnection::ScheduleIdleHandling() {
+  if (m_idle == 0) {
+    m_idle = g_idle_add(&CPageConnection::OnIdle, this);
+  }
+}
+
+gboolean CPageConnection::OnIdle(gpointer self) {
+  auto* page = static_cast<CPageConnection*>(self);
+  page->m_idle = 0;
+  while (page->m_socket != nullptr && page->HandleNextFrame()) {
+  }
+  return G_SOURCE_REMOVE;
+}
+
+gboolean CPageConnection::OnReadable(GSocket*, GIOCondition, gpointer self) {
+  auto* page = static_cast<CPageConnection*>(self);
+  if (!page->Receive(false)) {
+    // Kestrane is gone; calls from now on fail in script. The watch goes with the connection.
+    return G_SOURCE_CONTINUE;
+  }
+  while (page->m_socket != nullptr && page->HandleNextFrame()) {
+  }
+  return G_SOURCE_CONTINUE;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <gio/gio.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/transport/wire_format.h"
+
+// One page's connection to the kestrane process, in the web process. Calls block the page's
+// script until their reply comes; script requests that kestrane sends meanwhile run at once,
+// inside the pending call, and may call again (the calls nest, each waiting for its own reply).
+// Script requests that arrive while no call is pending run from the main loop.
+class CPageConnection {
+ public:
+  // Runs a script request in the page; true when the global was found.
+  using ScriptRunner = std::function<bool(const CScriptFrame&)>;
+
+  // Connects, presents the token and waits for the method names. nullptr when kestrane does not
+  // answer as it should.
+  static std::unique_ptr<CPageConnection> Open(const std::string& socketPath,
+                                               const std::string& token, std::uint64_t pageId,
+                                               ScriptRunner runScript);
+  ~CPageConnection();
+  CPageConnection(const CPageConnection&) = delete;
+  CPageConnection& operator=(const CPageConnection&) = delete;
+
+  const std::vector<std::string>& MethodNames() const { return m_methodNames; }
+  bool IsOpen() const { return m_socket != nullptr; }
+
+  // Sends the call and waits for its reply; nullopt when the connection is gone.
+  std::optional<CReplyFrame> Call(const std::string& method, std::vector<ScriptValue> arguments);
+  // Tells kestrane that a new local document of the page is served here.
+  void AnnounceDocument();
+
+ private:
+  CPageConnection(GSocketConnection* connection, ScriptRunner runScript);
+  bool Send(const TransportFrame& frame);
+  // Reads more bytes into the reader; false when the connection ended.
+  bool Receive(bool blocking);
+  // Handles the next complete frame, if there is one; false when none was complete.
+  bool HandleNextFrame();
+  void Close();
+  void ScheduleIdleHandling();
+  static gboolean OnReadable(GSocket*, GIOCondition, gpointer self);
+  static gboolean OnIdle(gpointer self);
+
+  GSocketConnection* m_connection = nullptr;
+  GSocket* m_socket = nullptr;  // owned by m_connection
+  GSource* m_watch = nullptr;
+  guint m_idle = 0;
+  CFrameReader m_reader;
+  ScriptRunner m_runScript;
+  std::vector<std::string> m_methodNames;
+  std::map<std::uint32_t, CReplyFrame> m_replies;
+  std::uint32_t m_nextCallId = 1;
+};

@@ -1,0 +1,219 @@
+#include "host/window/kestrane_dlg.h"
+
+#include <cstdio>
+
+#include "common/gtk/app_icon.h"
+#include "files/copy_messages.h"
+#include "files/run_log.h"
+#include "platform/code_page.h"
+#include "platform/file_system.h"
+#include "platform/message_loop.h"
+
+CMainWindowParts::CMainWindowParts(IMessageTarget* owner, const std::string& appDir)
+    : m_hostContext(appDir.empty() ? std::make_unique<CHostContext>(owner)
+                                   : std::make_unique<CHostContext>(owner, appDir)) {
+  g_hostContext = m_hostContext.get();
+  m_bridgeServer = CBridgeServer::Start(*m_hostContext);
+  if (!m_bridgeServer) {
+    std::fprintf(stderr,
+                 "kestrane: no private socket for the pages' bridge could be made; "
+                 "pages get no window.external\n");
+  }
+}
+
+CMainWindowParts::~CMainWindowParts() {
+  m_bridgeServer.reset();
+  g_hostContext = nullptr;
+}
+
+CKestraneDlg::CKestraneDlg(const std::string& appDir)
+    : CMainWindowParts(this, appDir), CHtmlWindow(*m_hostContext, m_bridgeServer.get(), nullptr) {}
+
+CKestraneDlg::~CKestraneDlg() = default;
+
+void CKestraneDlg::RunModal() {
+  Create();
+  SetUpWindow();
+  OnInitDialog();
+  if (!IsDestroyed()) {
+    gtk_widget_show_all(m_window);
+  }
+  platform::RunMessagesUntil([this] { return IsDestroyed(); });
+}
+
+void CKestraneDlg::SetUpWindow() {
+  GtkWindow* window = Window();
+  gtk_window_set_title(window, kCaption);
+  gtk_window_set_default_size(window, kClientWidth, kClientHeight);
+  // The frame's top-left at the screen's top-left.
+  gtk_window_set_gravity(window, GDK_GRAVITY_NORTH_WEST);
+  gtk_window_move(window, 0, 0);
+  GList* icons = CreateApplicationIcons(AppIconSign::ControlCenter);
+  gtk_window_set_icon_list(window, icons);
+  gtk_window_set_default_icon_list(icons);
+  g_list_free_full(icons, g_object_unref);
+  // Until the frame is known, the minimum applies to the client area.
+  m_minimumClientWidth = kMinimumOuterWidth;
+  m_minimumClientHeight = kMinimumOuterHeight;
+  GdkGeometry hints{};
+  hints.min_width = m_minimumClientWidth;
+  hints.min_height = m_minimumClientHeight;
+  gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+
+  gtk_widget_realize(m_window);
+  // A caption with a close box, a sizing border, no minimise or maximise box: for window
+  // managers that honour these hints.
+  GdkWindow* gdkWindow = gtk_widget_get_window(m_window);
+  gdk_window_set_decorations(gdkWindow,
+                             static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_RESIZEH |
+                                                          GDK_DECOR_TITLE | GDK_DECOR_MENU));
+  gdk_window_set_functions(
+      gdkWindow, static_cast<GdkWMFunction>(GDK_FUNC_RESIZE | GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
+  g_signal_connect(m_window, "configure-event", G_CALLBACK(&CKestraneDlg::OnConfigure), this);
+  g_signal_connect(m_view, "button-press-event", G_CALLBACK(&CKestraneDlg::OnButtonPress), this);
+  g_signal_connect(m_window, "notify::is-active", G_CALLBACK(&CKestraneDlg::OnActiveChanged), this);
+}
+
+void CKestraneDlg::OnInitDialog() {
+  LoadBlankPageAndWait();
+  m_isMainWindow = true;
+  const std::string page = m_host.m_interfaceDir + "content.htm";
+  if (!platform::PathExists(page)) {
+    WriteLog(m_host, platform::Utf8ToAnsi("content.htm не найден"));
+    return;
+  }
+  // A file URI with every unsafe byte escaped: spaces, '#', '%' and non-ASCII names survive.
+  std::string osPath = platform::ToOsPath(page);
+  if (osPath.empty() || osPath[0] != '/') {
+    // An empty interface folder leaves a bare page name, found from the current folder.
+    gchar* current = g_get_current_dir();
+    osPath = std::string(current) + "/" + osPath;
+    g_free(current);
+  }
+  gchar* uri = g_filename_to_uri(osPath.c_str(), nullptr, nullptr);
+  if (uri != nullptr) {
+    Navigate(uri);
+    g_free(uri);
+  }
+}
+
+void CKestraneDlg::UpdateMinimumSize() {
+  GdkWindow* gdkWindow = gtk_widget_get_window(m_window);
+  if (gdkWindow == nullptr) {
+    return;
+  }
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(gdkWindow, &frame);
+  int clientWidth = 0, clientHeight = 0;
+  gtk_window_get_size(Window(), &clientWidth, &clientHeight);
+  // The limit holds for the outer size: the client area may be smaller by the frame.
+  int minimumWidth = kMinimumOuterWidth - std::max(0, frame.width - clientWidth);
+  int minimumHeight = kMinimumOuterHeight - std::max(0, frame.height - clientHeight);
+  if (minimumWidth == m_minimumClientWidth && minimumHeight == m_minimumClientHeight) {
+    return;
+  }
+  m_minimumClientWidth = minimumWidth;
+  m_minimumClientHeight = minimumHeight;
+  GdkGeometry hints{};
+  hints.min_width = minimumWidth;
+  hints.min_height = minimumHeight;
+  gtk_window_set_geometry_hints(Window(), nullptr, &hints, GDK_HINT_MIN_SIZE);
+}
+
+gboolean CKestraneDlg::OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer self) {
+  static_cast<CKestraneDlg*>(self)->UpdateMinimumSize();
+  return FALSE;
+}
+
+gboolean CKestraneDlg::OnButtonPress(GtkWidget*, GdkEventButton*, gpointer self) {
+  static_cast<CKestraneDlg*>(self)->OnActivate(true);
+  return FALSE;  // the page gets the click
+}
+
+void CKestraneDlg::OnActiveChanged(GObject*, GParamSpec*, gpointer self) {
+  auto* dialog = static_cast<CKestraneDlg*>(self);
+  if (gtk_window_is_active(dialog->Window())) {
+    return;
+  }
+  // Focus moving to a window of our own is no switch to another application; which window has
+  // it is known once the change has settled.
+  platform::PostToMainLoop([dialog] {
+    if (dialog->IsDestroyed()) {
+      return;
+    }
+    GList* windows = gtk_window_list_toplevels();
+    bool ours = false;
+    for (GList* item = windows; item != nullptr; item = item->next) {
+      ours = ours || gtk_window_is_active(GTK_WINDOW(item->data));
+    }
+    g_list_free(windows);
+    dialog->OnActivateApp(ours);
+  });
+}
+
+void CKestraneDlg::OnActivate(bool byClick) {
+  if (byClick) {
+    CloseModelessSecondary();
+  }
+}
+
+void CKestraneDlg::OnActivateApp(bool active) {
+  if (!active) {
+    CloseModelessSecondary();
+  }
+}
+
+void CKestraneDlg::CloseModelessSecondary() {
+  if (m_secondary && m_secondary->IsModeless()) {
+    m_secondary->EndDialog();
+    m_secondary.reset();
+  }
+}
+
+void CKestraneDlg::OnPostedMessage(unsigned message, std::uint32_t wParam, std::uint32_t lParam) {
+  switch (message) {
+    case WM_FS_COPY_START:
+      OnCopyStart(wParam, lParam);
+      break;
+    case WM_FS_COPY_PROGRESS:
+      OnCopyProgress(wParam, lParam);
+      break;
+    case WM_FS_COPY_END:
+      OnCopyEnd(wParam, lParam);
+      break;
+    case WM_FS_COPY_ERROR:
+      OnCopyError(wParam, lParam);
+      break;
+    default:
+      break;
+  }
+}
+
+namespace {
+
+// "%i,%i" of the two message values, each read as a signed 32-bit number: a count of 2^31 or
+// more arrives negative.
+std::string FormatCounts(std::uint32_t wParam, std::uint32_t lParam) {
+  char text[255];
+  std::snprintf(text, sizeof text, "%i,%i", static_cast<std::int32_t>(wParam),
+                static_cast<std::int32_t>(lParam));
+  return text;
+}
+
+}  // namespace
+
+void CKestraneDlg::OnCopyStart(std::uint32_t wParam, std::uint32_t lParam) {
+  CallScriptFunction("progress_onstart", FormatCounts(wParam, lParam));
+}
+
+void CKestraneDlg::OnCopyProgress(std::uint32_t wParam, std::uint32_t lParam) {
+  CallScriptFunction("progress_onprogress", FormatCounts(wParam, lParam));
+}
+
+void CKestraneDlg::OnCopyEnd(std::uint32_t wParam, std::uint32_t lParam) {
+  CallScriptFunction("progress_onend", FormatCounts(wParam, lParam));
+}
+
+void CKestraneDlg::OnCopyError(std::uint32_t, std::uint32_t) {
+  CallScriptFunction("progress_onerror", {});
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+
+#include "core/host_context.h"
+#include "core/message_target.h"
+#include "host/transport/bridge_server.h"
+#include "host/window/html_window.h"
+
+// What the main window owns below its window: the host context and the transport. A base of
+// its own, so that both exist before the window's base is built and outlive it.
+struct CMainWindowParts {
+  CMainWindowParts(IMessageTarget* owner, const std::string& appDir);
+  ~CMainWindowParts();
+
+  std::unique_ptr<CHostContext> m_hostContext;
+  std::unique_ptr<CBridgeServer> m_bridgeServer;  // null when no private socket could be made
+};
+
+// The main window: the control center's only top-level window and its whole user interface.
+// It owns the host context (built first, before any window exists) and the transport, shows
+// content.htm from the interface folder, and turns the copy's progress messages into calls of
+// the page's progress_on... functions.
+class CKestraneDlg final : private CMainWindowParts, public CHtmlWindow, public IMessageTarget {
+ public:
+  // Builds the host context (for the program folder `appDir`, or the executable's when empty)
+  // and sets g_hostContext.
+  explicit CKestraneDlg(const std::string& appDir = {});
+  ~CKestraneDlg() override;
+
+  // Creates the window, initializes it, shows it and dispatches messages until it is closed by
+  // any way (close box, Alt+F4, dialog_close from its page, app_terminate from any page).
+  void RunModal();
+
+  // IMessageTarget: the copy's messages.
+  void OnPostedMessage(unsigned message, std::uint32_t wParam, std::uint32_t lParam) override;
+  void OnCopyStart(std::uint32_t wParam, std::uint32_t lParam);
+  void OnCopyProgress(std::uint32_t wParam, std::uint32_t lParam);
+  void OnCopyEnd(std::uint32_t wParam, std::uint32_t lParam);
+  void OnCopyError(std::uint32_t wParam, std::uint32_t lParam);
+
+  // The caption, client size and minimum outer size of the main window, in pixels.
+  static constexpr const char* kCaption = "Центр управления";
+  static constexpr int kClientWidth = 980, kClientHeight = 637;
+  static constexpr int kMinimumOuterWidth = 900, kMinimumOuterHeight = 600;
+
+ private:
+  // The blank page, then content.htm; a missing content.htm is logged and the page stays blank.
+  void OnInitDialog();
+  void SetUpWindow();
+  void UpdateMinimumSize();
+  // A modeless secondary window closes when the user clicks into this window or switches to
+  // another application.
+  void OnActivate(bool byClick);
+  void OnActivateApp(bool active);
+  void CloseModelessSecondary();
+
+  static gboolean OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer self);
+  static gboolean OnButtonPress(GtkWidget*, GdkEventButton*, gpointer self);
+  static void OnActiveChanged(GObject*, GParamSpec*, gpointer self);
+
+  bool m_isMainWindow = false;
+  int m_minimumClientWidth = 0, m_minimumClientHeight = 0;
+};

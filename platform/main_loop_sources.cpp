@@ -1,0 +1,72 @@
+#include "platform/main_loop_sources.h"
+
+#include <glib-unix.h>
+#include <glib.h>
+
+namespace platform {
+
+namespace {
+
+void DeleteClosure(gpointer data) {
+  delete static_cast<std::function<void()>*>(data);
+}
+
+gboolean OnDescriptorReady(gint, GIOCondition, gpointer data) {
+  (*static_cast<std::function<void()>*>(data))();
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean OnTimeout(gpointer data) {
+  (*static_cast<std::function<void()>*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+CMainLoopSource::CMainLoopSource(CMainLoopSource&& other) noexcept : m_id(other.m_id) {
+  other.m_id = 0;
+}
+
+CMainLoopSource& CMainLoopSource::operator=(CMainLoopSource&& other) noexcept {
+  if (this != &other) {
+    Remove();
+    m_id = other.m_id;
+    other.m_id = 0;
+  }
+  return *this;
+}
+
+CMainLoopSource::~CMainLoopSource() {
+  Remove();
+}
+
+void CMainLoopSource::Remove() {
+  if (m_id != 0) {
+    // A one-shot source that has run is gone already; removing it again would warn.
+    if (GSource* source = g_main_context_find_source_by_id(nullptr, m_id)) {
+      g_source_destroy(source);
+    }
+    m_id = 0;
+  }
+}
+
+CMainLoopSource WatchForInput(int descriptor, std::function<void()> onInput) {
+  GSource* source =
+      g_unix_fd_source_new(descriptor, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR));
+  // Without recursion a nested call on the same descriptor would wait until the outer call
+  // returned: the two would deadlock.
+  g_source_set_can_recurse(source, TRUE);
+  g_source_set_callback(source, G_SOURCE_FUNC(OnDescriptorReady),
+                        new std::function<void()>(std::move(onInput)), DeleteClosure);
+  unsigned id = g_source_attach(source, g_main_context_default());
+  g_source_unref(source);
+  return CMainLoopSource(id);
+}
+
+CMainLoopSource RunOnceAfter(std::chrono::milliseconds delay, std::function<void()> closure) {
+  unsigned id = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), OnTimeout,
+                                   new std::function<void()>(std::move(closure)), DeleteClosure);
+  return CMainLoopSource(id);
+}
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+// Event sources on the GLib main context of the user-interface thread, removed when the object
+// goes. Their closures run from the main loop, including the nested loops of modal runs.
+namespace platform {
+
+class CMainLoopSource {
+ public:
+  CMainLoopSource() = default;
+  CMainLoopSource(CMainLoopSource&& other) noexcept;
+  CMainLoopSource& operator=(CMainLoopSource&& other) noexcept;
+  CMainLoopSource(const CMainLoopSource&) = delete;
+  CMainLoopSource& operator=(const CMainLoopSource&) = delete;
+  ~CMainLoopSource();
+
+  void Remove();
+  bool IsActive() const { return m_id != 0; }
+
+ private:
+  friend CMainLoopSource WatchForInput(int, std::function<void()>);
+  friend CMainLoopSource RunOnceAfter(std::chrono::milliseconds, std::function<void()>);
+  explicit CMainLoopSource(unsigned id) : m_id(id) {}
+  unsigned m_id = 0;
+};
+
+// Runs `onInput` whenever `descriptor` has data to read or has been closed by its peer. The
+// closure may run again inside itself when it runs a nested loop: a bridge call that waits for
+// the page must still see the page's nested calls arriving on the same descriptor.
+CMainLoopSource WatchForInput(int descriptor, std::function<void()> onInput);
+
+// Runs `closure` once after `delay`.
+CMainLoopSource RunOnceAfter(std::chrono::milliseconds delay, std::function<void()> closure);
+
+}  // namespace platform

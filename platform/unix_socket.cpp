@@ -1,0 +1,218 @@
+#include "platform/unix_socket.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+bool FillAddress(const std::string& path, sockaddr_un& address) {
+  address = {};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) {
+    return false;
+  }
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+}  // namespace
+
+std::string UserRuntimeFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat status {};
+  if (runtime != nullptr && runtime[0] == '/' && stat(runtime, &status) == 0 &&
+      S_ISDIR(status.st_mode)) {
+    std::string folder = runtime;
+    return folder.back() == '/' ? folder : folder + "/";
+  }
+  std::string folder = "/tmp/kestrane-" + std::to_string(getuid());
+  mkdir(folder.c_str(), 0700);
+  // Someone else's folder, or a link planted under that name, is not ours to use.
+  if (lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+      status.st_uid != getuid() || (status.st_mode & 077) != 0) {
+    return {};
+  }
+  return folder + "/";
+}
+
+std::string CreatePrivateFolder(const std::string& prefix) {
+  std::string runtime = UserRuntimeFolder();
+  if (runtime.empty()) {
+    return {};
+  }
+  std::string pattern = runtime + prefix + "-XXXXXX";
+  // mkdtemp makes the folder with mode 0700 under a name nobody else has taken.
+  if (mkdtemp(pattern.data()) == nullptr) {
+    return {};
+  }
+  return pattern + "/";
+}
+
+void RemoveSocketAndFolder(const std::string& socketPath, const std::string& folder) {
+  unlink(socketPath.c_str());
+  rmdir(folder.c_str());
+}
+
+std::string RandomHex(std::size_t byteCount) {
+  std::string bytes(byteCount, '\0');
+  std::size_t filled = 0;
+  while (filled < byteCount) {
+    ssize_t count = getrandom(bytes.data() + filled, byteCount - filled, 0);
+    if (count < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return {};
+    }
+    filled += static_cast<std::size_t>(count);
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(byteCount * 2);
+  for (unsigned char byte : bytes) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 15];
+  }
+  return hex;
+}
+
+bool EqualInConstantTime(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  unsigned char difference = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+  }
+  return difference == 0;
+}
+
+CSocket::CSocket(CSocket&& other) noexcept : m_descriptor(other.m_descriptor) {
+  other.m_descriptor = -1;
+}
+
+CSocket& CSocket::operator=(CSocket&& other) noexcept {
+  if (this != &other) {
+    Close();
+    m_descriptor = other.m_descriptor;
+    other.m_descriptor = -1;
+  }
+  return *this;
+}
+
+CSocket::~CSocket() {
+  Close();
+}
+
+void CSocket::Close() {
+  if (m_descriptor >= 0) {
+    close(m_descriptor);
+    m_descriptor = -1;
+  }
+}
+
+std::optional<CSocket> ListenOnUnixSocket(const std::string& osPath) {
+  sockaddr_un address;
+  if (!FillAddress(osPath, address)) {
+    return std::nullopt;
+  }
+  CSocket listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!listener.IsOpen()) {
+    return std::nullopt;
+  }
+  unlink(address.sun_path);
+  if (bind(listener.Descriptor(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener.Descriptor(), 16) != 0) {
+    return std::nullopt;
+  }
+  return listener;
+}
+
+std::optional<CSocket> AcceptConnection(const CSocket& listener) {
+  int descriptor;
+  do {
+    descriptor = accept4(listener.Descriptor(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) {
+    return std::nullopt;
+  }
+  return CSocket(descriptor);
+}
+
+std::optional<CSocket> ConnectToUnixSocket(const std::string& osPath) {
+  sockaddr_un address;
+  if (!FillAddress(osPath, address)) {
+    return std::nullopt;
+  }
+  CSocket connection(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!connection.IsOpen() || connect(connection.Descriptor(),
+                                      reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    return std::nullopt;
+  }
+  return connection;
+}
+
+bool PeerIsSameUser(const CSocket& socket) {
+  ucred credentials{};
+  socklen_t size = sizeof credentials;
+  return getsockopt(socket.Descriptor(), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
+         size == sizeof credentials && credentials.uid == getuid();
+}
+
+ReceiveStatus ReceiveAvailable(const CSocket& socket, std::string& into, std::size_t limit) {
+  std::size_t old = into.size();
+  into.resize(old + limit);
+  ssize_t count;
+  do {
+    count = recv(socket.Descriptor(), into.data() + old, limit, MSG_DONTWAIT);
+  } while (count < 0 && errno == EINTR);
+  into.resize(old + (count > 0 ? static_cast<std::size_t>(count) : 0));
+  if (count > 0) {
+    return ReceiveStatus::Data;
+  }
+  if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    return ReceiveStatus::NothingYet;
+  }
+  return ReceiveStatus::Closed;
+}
+
+bool SendAll(const CSocket& socket, std::string_view bytes, int timeoutMilliseconds) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    ssize_t count = send(socket.Descriptor(), bytes.data() + sent, bytes.size() - sent,
+                         MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (count > 0) {
+      sent += static_cast<std::size_t>(count);
+      continue;
+    }
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd waiting{socket.Descriptor(), POLLOUT, 0};
+      int ready;
+      do {
+        ready = poll(&waiting, 1, timeoutMilliseconds);
+      } while (ready < 0 && errno == EINTR);
+      if (ready <= 0 || (waiting.revents & (POLLERR | POLLHUP)) != 0) {
+        return false;
+      }
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform

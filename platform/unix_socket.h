@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Unix-domain stream sockets between the processes of one user, and the private folders they
+// live in. Paths here are OS paths (UTF-8).
+namespace platform {
+
+// The user's runtime folder, ending in "/": $XDG_RUNTIME_DIR, or a 0700 folder of the user's in
+// /tmp named for the user. "" when neither can be had.
+std::string UserRuntimeFolder();
+
+// A fresh folder with mode 0700 in the user's runtime folder, "<prefix>-XXXXXX/" with a random
+// tail; "" when it cannot be made. Nobody else can reach a socket inside it.
+std::string CreatePrivateFolder(const std::string& prefix);
+
+// Removes the socket file at `socketPath`, then the folder `folder` if it is empty.
+void RemoveSocketAndFolder(const std::string& socketPath, const std::string& folder);
+
+// `byteCount` random bytes from the system's generator, as lower-case hex; "" on failure.
+std::string RandomHex(std::size_t byteCount);
+
+// True when `a` and `b` are equal, in a time that does not depend on where they differ.
+bool EqualInConstantTime(std::string_view a, std::string_view b);
+
+// One socket descriptor, closed when the object goes.
+class CSocket {
+ public:
+  CSocket() = default;
+  explicit CSocket(int descriptor) : m_descriptor(descriptor) {}
+  CSocket(CSocket&& other) noexcept;
+  CSocket& operator=(CSocket&& other) noexcept;
+  CSocket(const CSocket&) = delete;
+  CSocket& operator=(const CSocket&) = delete;
+  ~CSocket();
+
+  bool IsOpen() const { return m_descriptor >= 0; }
+  int Descriptor() const { return m_descriptor; }
+  void Close();
+
+ private:
+  int m_descriptor = -1;
+};
+
+// A listening socket at `osPath` (replacing a stale socket file there); accepts never block.
+std::optional<CSocket> ListenOnUnixSocket(const std::string& osPath);
+// The next waiting connection, non-blocking for reads; nullopt when none waits.
+std::optional<CSocket> AcceptConnection(const CSocket& listener);
+// A blocking connection to the socket at `osPath`.
+std::optional<CSocket> ConnectToUnixSocket(const std::string& osPath);
+
+// True when the process at the other end runs as this process's user (SO_PEERCRED).
+bool PeerIsSameUser(const CSocket& socket);
+
+// What a read of the bytes that are there gave.
+enum class ReceiveStatus { Data, NothingYet, Closed };
+// Appends to `into` what is waiting on the socket (at most `limit` bytes), without waiting.
+ReceiveStatus ReceiveAvailable(const CSocket& socket, std::string& into, std::size_t limit);
+
+// Sends all of `bytes`, waiting for room while the peer reads; gives up (false) when the peer
+// has not taken anything for `timeoutMilliseconds`, or has gone.
+bool SendAll(const CSocket& socket, std::string_view bytes, int timeoutMilliseconds);
+
+}  // namespace platform

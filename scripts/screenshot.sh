@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Takes screenshots of the control center under a virtual display (Xvfb), one picture per case.
+#
+#   bash scripts/screenshot.sh [--program-dir DIR] [--out DIR] [CASE...]
+#
+# Cases (all of them when none is named):
+#   default-page   the shipped interface/content.htm in the main window
+# --program-dir    the program folder to run (default: a scratch copy of build/bin in a folder
+#                  with a Cyrillic name, so the picture shows no build machine's folders)
+# --out            where the pictures go (default: build/screenshots)
+#
+# A new case is a function Shot_<case, with _ for -> that starts what it shows and calls
+# Capture; add its name to kCases. Build first (scripts/build.sh); this script builds nothing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+
+kCases=(default-page)
+
+# Every case runs on a display of its own, so a desktop session is never photographed.
+if [[ -z ${KESTRANE_SCREENSHOT_XVFB:-} ]]; then
+  KESTRANE_SCREENSHOT_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+unset WAYLAND_DISPLAY
+
+program_dir=
+out_dir=$repo/build/screenshots
+cases=()
+while (($#)); do
+  case $1 in
+    --program-dir) program_dir=$(cd "$2" && pwd); shift 2 ;;
+    --out) mkdir -p "$2"; out_dir=$(cd "$2" && pwd); shift 2 ;;
+    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    -*) echo "screenshot: unknown option $1" >&2; exit 2 ;;
+    *) cases+=("$1"); shift ;;
+  esac
+done
+((${#cases[@]})) || cases=("${kCases[@]}")
+mkdir -p "$out_dir"
+
+scratch=$(mktemp -d)
+children=()
+Cleanup() {
+  local pid
+  for pid in "${children[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$scratch"
+}
+trap Cleanup EXIT
+
+# The folder a case runs the programs from: the given one, or a fresh copy of build/bin
+# without the logs of earlier runs.
+ProgramFolder() {
+  if [[ -n $program_dir ]]; then
+    echo "$program_dir"
+    return
+  fi
+  local folder="$scratch/Центр управления"
+  [[ -x $repo/build/bin/kestrane ]] || Fail "build/bin/kestrane is missing; run scripts/build.sh"
+  rm -rf "$folder"
+  cp -a "$repo/build/bin" "$folder"
+  rm -rf "$folder/Log"
+  echo "$folder"
+}
+
+# Openbox frames the windows as a desktop does (caption, borders); pictures include the frame.
+# It manages the screen once it has announced itself on the root window.
+StartWindowManager() {
+  Start openbox --sm-disable
+  local deadline=$((SECONDS + 30))
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id"; do
+    ((SECONDS < deadline)) || Fail "openbox did not start"
+    sleep 0.05
+  done
+}
+
+# Stops with a message and what the started programs printed.
+Fail() {
+  echo "screenshot: $*" >&2
+  [[ -s $scratch/programs.log ]] && sed 's/^/  | /' "$scratch/programs.log" >&2
+  exit 1
+}
+
+# Starts a program in the background and remembers it, so that it ends with the script.
+Start() {
+  "$@" >> "$scratch/programs.log" 2>&1 &
+  children+=($!)
+  started_pid=$!
+}
+
+# Sets `window` to the visible top-level window of a process, once it is mapped.
+WaitForWindow() {
+  local pid=$1
+  window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1) || true
+  [[ -n $window ]] || Fail "no window of process $pid appeared"
+}
+
+# Saves a picture of the window with its frame once its page has painted: two captures of the
+# client area in a row the same, and more colours there than a blank page has.
+Capture() {
+  local window=$1 picture=$2 previous=$scratch/previous.png current=$scratch/current.png
+  local deadline=$((SECONDS + 30))
+  rm -f "$previous"
+  while ((SECONDS < deadline)); do
+    import -window "$window" "$current"
+    if (($(identify -format '%k' "$current") > 64)) && [[ -f $previous ]] &&
+       cmp -s "$previous" "$current"; then
+      import -frame -window "$window" "$picture"
+      echo "screenshot: $picture"
+      return
+    fi
+    mv "$current" "$previous"
+    sleep 0.2
+  done
+  Fail "the window never finished painting"
+}
+
+# Ends one started program and waits for it.
+Stop() {
+  kill "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+
+Shot_default_page() {
+  local folder
+  folder=$(ProgramFolder)
+  # Two arguments, one of them quoted, to show the page's command-line view.
+  Start "$folder/kestrane" пример "два слова"
+  local pid=$started_pid
+  WaitForWindow "$pid"
+  Capture "$window" "$out_dir/default-page.png"
+  Stop "$pid"
+}
+
+StartWindowManager
+for name in "${cases[@]}"; do
+  if ! declare -F "Shot_${name//-/_}" > /dev/null; then
+    echo "screenshot: unknown case $name (cases: ${kCases[*]})" >&2
+    exit 2
+  fi
+  "Shot_${name//-/_}"
+done

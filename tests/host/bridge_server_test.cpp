@@ -1,0 +1,210 @@
+// The kestrane end of the page transport, driven by a client in the test: who gets in, what a
+// call returns, and what happens to connections that misbehave.
+#include "host/transport/bridge_server.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <filesystem>
+
+#include "host/bridge/bridge_table.h"
+#include "platform/message_loop.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class CFakePage final : public IBridgePage {
+ public:
+  bool ShowsLocalDocument() const override { return m_local; }
+  IBridgeWindow& BridgeWindow() override { return m_window; }
+
+  bool m_local = true;
+  CNoWindow m_window;
+};
+
+// A client of the transport, as the extension is one.
+class CClient {
+ public:
+  explicit CClient(const std::string& socketPath)
+      : m_socket(*platform::ConnectToUnixSocket(socketPath)) {}
+
+  void SendBytes(const std::string& bytes) {
+    ASSERT_TRUE(platform::SendAll(m_socket, bytes, 1000));
+  }
+  void Send(const TransportFrame& frame) { SendBytes(EncodeFrame(frame)); }
+
+  // The next frame, dispatching the server's main loop meanwhile; nullopt when the server closed
+  // the connection (or nothing came within the time-out).
+  std::optional<TransportFrame> Receive() {
+    std::optional<TransportFrame> frame;
+    // Wakes the loop when the server's bytes arrive; they are read in the condition.
+    auto wake = platform::WatchForInput(m_socket.Descriptor(), [] {});
+    platform::RunMessagesUntil(
+        [&] {
+          auto status = platform::ReceiveAvailable(m_socket, m_reader.Buffer(), 65536);
+          if (auto payload = m_reader.Next()) {
+            frame = DecodeFramePayload(*payload);
+            return true;
+          }
+          m_closed = status == platform::ReceiveStatus::Closed;
+          return m_closed;
+        },
+        5s);
+    return frame;
+  }
+  // True when the server closes the connection within the time-out.
+  bool ClosedByServer() {
+    while (!m_closed) {
+      if (!Receive() && !m_closed) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  platform::CSocket m_socket;
+  CFrameReader m_reader{std::size_t{1} << 30};
+  bool m_closed = false;
+};
+
+class BridgeServer : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
+    m_server = CBridgeServer::Start(m_host, 300ms);
+    ASSERT_TRUE(m_server);
+    m_server->RegisterPage(kPageId, &m_page);
+  }
+
+  // A client that has shown the token and received the method names.
+  std::unique_ptr<CClient> Authenticated() {
+    auto client = std::make_unique<CClient>(m_server->SocketPath());
+    client->Send(CHelloFrame{m_server->Token(), kPageId});
+    auto welcome = client->Receive();
+    EXPECT_TRUE(welcome && std::holds_alternative<CWelcomeFrame>(*welcome));
+    return client;
+  }
+  CReplyFrame Call(CClient& client, std::uint32_t id, const std::string& method,
+                   std::vector<ScriptValue> arguments) {
+    client.Send(CCallFrame{id, method, std::move(arguments)});
+    auto reply = client.Receive();
+    EXPECT_TRUE(reply && std::holds_alternative<CReplyFrame>(*reply));
+    return reply ? std::get<CReplyFrame>(*reply) : CReplyFrame{};
+  }
+
+  static constexpr std::uint64_t kPageId = 42;
+  CTempFolder m_runtime;
+  CTempFolder m_program;
+  CHostContext m_host{nullptr, m_program.Path().string()};
+  CFakePage m_page;
+  std::unique_ptr<CBridgeServer> m_server;
+};
+
+TEST_F(BridgeServer, ListensInAFreshPrivateFolderAndRemovesItWhenItGoes) {
+  fs::path folder = fs::path(m_server->SocketPath()).parent_path();
+  EXPECT_EQ(folder.parent_path(), m_runtime.Path());
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(m_server->Token().size(), 64u);
+  auto second = CBridgeServer::Start(m_host);
+  ASSERT_TRUE(second);
+  EXPECT_NE(second->SocketPath(), m_server->SocketPath());
+  EXPECT_NE(second->Token(), m_server->Token());
+  m_server.reset();
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(BridgeServer, AnswersCallsOfAClientThatShowedTheToken) {
+  auto client = Authenticated();
+  CReplyFrame reply = Call(*client, 1, "FS_SETROOT", {std::string()});
+  EXPECT_EQ(reply.m_callId, 1u);
+  EXPECT_EQ(reply.m_error, "");
+  EXPECT_EQ(std::get<std::string>(reply.m_value), m_program.Slashed());
+
+  reply = Call(*client, 2, "fs_list", {std::string()});
+  EXPECT_EQ(reply.m_error, "DISP_E_PARAMNOTOPTIONAL");
+  reply = Call(*client, 3, "fs_archive_read", {std::string(), std::string()});
+  EXPECT_EQ(reply.m_error, "DISP_E_UNKNOWNNAME");
+  reply = Call(*client, 4, "fs_log", {std::string("x")});
+  EXPECT_EQ(reply.m_error, "");
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(reply.m_value));
+}
+
+TEST_F(BridgeServer, RefusesCallsOnceTheViewNoLongerShowsALocalDocument) {
+  auto client = Authenticated();
+  m_page.m_local = false;
+  EXPECT_EQ(Call(*client, 1, "fs_create", {std::string("made")}).m_error, "E_ACCESSDENIED");
+  EXPECT_FALSE(fs::exists(m_program.Path() / "made"));
+  m_page.m_local = true;
+  m_server->UnregisterPage(kPageId);
+  EXPECT_EQ(Call(*client, 2, "fs_create", {std::string("made")}).m_error, "E_ACCESSDENIED");
+  EXPECT_FALSE(fs::exists(m_program.Path() / "made"));
+}
+
+TEST_F(BridgeServer, DropsConnectionsThatDoNotPresentTheTokenFirst) {
+  std::string wrongToken = m_server->Token();
+  wrongToken[0] = wrongToken[0] == 'a' ? 'b' : 'a';
+  struct Case {
+    const char* m_what;
+    std::string m_bytes;
+  };
+  const Case kCases[] = {
+      {"wrong token", EncodeFrame(CHelloFrame{wrongToken, kPageId})},
+      {"empty token", EncodeFrame(CHelloFrame{"", kPageId})},
+      {"a call first", EncodeFrame(CCallFrame{1, "fs_create", {std::string("made")}})},
+      {"garbage", std::string("GET / HTTP/1.1\r\nHost: x\r\n\r\n")},
+      {"oversized frame", std::string("\xff\xff\xff\x0f", 4) + std::string(2000, 'x')},
+      {"undecodable frame", std::string("\x03\0\0\0\x01\x02\x03", 7)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.m_what);
+    CClient client(m_server->SocketPath());
+    client.SendBytes(c.m_bytes);
+    EXPECT_TRUE(client.ClosedByServer());
+  }
+  EXPECT_FALSE(fs::exists(m_program.Path() / "made"));
+  // A silent connection goes when its time to show the token is up.
+  CClient silent(m_server->SocketPath());
+  EXPECT_TRUE(silent.ClosedByServer());
+  // The server still serves.
+  auto client = Authenticated();
+  EXPECT_EQ(Call(*client, 9, "fs_file_exist", {m_program.Slashed()}).m_error, "");
+}
+
+TEST_F(BridgeServer, DropsAnAuthenticatedConnectionThatSendsGarbageAndKeepsServingOthers) {
+  auto first = Authenticated();
+  auto second = Authenticated();
+  first->SendBytes(std::string("\x01\0\0\0\x63", 5));
+  EXPECT_TRUE(first->ClosedByServer());
+  EXPECT_EQ(Call(*second, 1, "fs_file_exist", {m_program.Slashed()}).m_error, "");
+}
+
+TEST_F(BridgeServer, RunsScriptOnTheConnectionOfThePagesCurrentDocument) {
+  EXPECT_FALSE(m_server->RunScript(kPageId, ScriptMode::CallIfDefined, "f", "1,2"))
+      << "no document yet";
+  auto client = Authenticated();
+  client->Send(CDocumentFrame{});
+  Call(*client, 1, "fs_file_exist", {std::string()});  // the document frame has been taken
+  // The "page" answers the script request with a nested call first, as a progress handler may.
+  bool answered = false;
+  platform::PostToMainLoop([&] {
+    auto request = client->Receive();
+    ASSERT_TRUE(request && std::holds_alternative<CScriptFrame>(*request));
+    const auto& script = std::get<CScriptFrame>(*request);
+    EXPECT_EQ(script.m_function, "progress_onprogress");
+    EXPECT_EQ(script.m_argumentText, "1000,250");
+    EXPECT_EQ(script.m_mode, ScriptMode::CallIfDefined);
+    EXPECT_EQ(Call(*client, 5, "fs_setRoot", {std::string()}).m_error, "");
+    client->Send(CScriptDoneFrame{script.m_scriptId, true});
+    answered = true;
+  });
+  EXPECT_TRUE(
+      m_server->RunScript(kPageId, ScriptMode::CallIfDefined, "progress_onprogress", "1000,250"));
+  EXPECT_TRUE(answered);
+}
+
+}  // namespace

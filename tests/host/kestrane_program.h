@@ -1,0 +1,54 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/private_display.h"
+#include "tests/support/running_child.h"
+#include "tests/support/temp_folder.h"
+
+// The control center as users start it: a program folder of its own (kestrane and its extension
+// copied from build/bin) under a temporary folder, its pages in interface/, started on a display
+// of the test's own with its own runtime folder.
+class CKestraneProgram {
+ public:
+  // `folderName` is the program folder's name under the temporary folder (UTF-8).
+  explicit CKestraneProgram(const std::string& folderName = "program");
+
+  const std::filesystem::path& Folder() const { return m_folder; }
+  // Writes interface/<name>; the page script gets report(name, value) first (below).
+  void AddPage(const std::string& name, const std::string& body);
+  void Start(const std::vector<std::string>& environment = {});
+
+  // What the page reported under `name` through report(): waits for it; "" after the time-out.
+  std::string Result(const std::string& name);
+  // Tells the page's waitFor(name) (below) to go on.
+  void Signal(const std::string& name);
+  // The exit status once the program has ended; nullopt when it still runs after `timeout`.
+  std::optional<int> WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  bool Running() { return m_child && m_child->Running(); }
+
+  const CPrivateDisplay& Display() const { return m_display; }
+  // The window's id on the display once it is shown.
+  std::string WindowId();
+  // The transport's socket (under the program's own runtime folder).
+  std::filesystem::path SocketPath() const;
+
+ private:
+  CPrivateDisplay m_display;
+  CTempFolder m_temp;
+  CTempFolder m_runtime;
+  std::filesystem::path m_folder;
+  std::unique_ptr<CRunningChild> m_child;
+};
+
+// The script every test page starts with:
+//   root                    the program folder, as the bridge writes it
+//   report(name, value)     hands String(value) to the test (CKestraneProgram::Result)
+//   waitFor(name, then)     runs then() once the test has called Signal(name)
+//   attempt(f)              f()'s value, or "throws <name>" when it throws
+extern const char* const kPageHarness;
