@@ -1,9 +1,14 @@
 #include "common/convert_charset.h"
 
 #include "platform/iconv_descriptor.h"
+#include "platform/table_conversion.h"
 
 std::string ConvertCharset(const char* fromSet, std::string_view text, const char* toSet) {
   text = text.substr(0, text.find('\0'));
+  if (auto converted =
+          platform::ConvertByTable(text, fromSet, toSet, platform::Unconvertible::Stop)) {
+    return std::move(*converted);
+  }
   auto* descriptor = platform::CIconvDescriptor::ForThisThread(fromSet, toSet);
   if (!descriptor) {
     return {};

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/iconv_descriptor.h"
+#include "platform/table_conversion.h"
 
 namespace platform {
 
@@ -37,22 +38,40 @@ std::string ConvertWithReplacement(std::string_view text, const char* fromSet, c
   if (IsAscii(text)) {
     return std::string(text);
   }
+  if (auto converted = ConvertByTable(text, fromSet, toSet, Unconvertible::Replace)) {
+    return std::move(*converted);
+  }
   std::string result;
   auto* descriptor = CIconvDescriptor::ForThisThread(fromSet, toSet);
   if (!descriptor) {
     return result;
   }
   const bool fromUtf8 = std::strcmp(fromSet, kUtf8Charset) == 0;
+  // The input goes to iconv in short windows: glibc's converter, when a character has no form in
+  // the target set, works its way again through what the call was given up to that point, so
+  // one call over the whole text cost time in proportion to its length for every replacement.
+  constexpr std::size_t kWindow = 4096;
   // Four bytes per input byte hold any conversion between these sets, replacements included.
-  result.resize(text.size() * 4);
+  char piece[kWindow * 4];
+  result.reserve(text.size());
   const char* in = text.data();
   std::size_t inLeft = text.size();
-  char* out = result.data();
-  std::size_t outLeft = result.size();
   while (inLeft > 0) {
-    auto stop = descriptor->Convert(in, inLeft, out, outLeft);
-    if (stop == CIconvDescriptor::Stop::Done || stop == CIconvDescriptor::Stop::OutputFull) {
-      break;
+    const std::size_t window = std::min(inLeft, kWindow);
+    std::size_t windowLeft = window;
+    char* out = piece;
+    std::size_t outLeft = sizeof piece;
+    const auto stop = descriptor->Convert(in, windowLeft, out, outLeft);
+    result.append(piece, sizeof piece - outLeft);
+    inLeft -= window - windowLeft;
+    if (stop == CIconvDescriptor::Stop::Done) {
+      continue;
+    }
+    if (stop == CIconvDescriptor::Stop::OutputFull) {
+      break;  // cannot happen: the piece holds four bytes per input byte
+    }
+    if (stop == CIconvDescriptor::Stop::IncompleteSequence && windowLeft < inLeft) {
+      continue;  // a character cut by the window's end: the next window starts with it
     }
     std::size_t skipped = fromUtf8 ? Utf8SequenceLength(in, inLeft) : 1;
     if (stop == CIconvDescriptor::Stop::IncompleteSequence) {
@@ -60,10 +79,8 @@ std::string ConvertWithReplacement(std::string_view text, const char* fromSet, c
     }
     in += skipped;
     inLeft -= skipped;
-    *out++ = '?';
-    --outLeft;
+    result += '?';
   }
-  result.resize(result.size() - outLeft);
   return result;
 }
 
