@@ -15,18 +15,16 @@
 namespace platform {
 
 std::optional<CFile> CFile::Open(const std::string& path, int flags) {
-  int descriptor = open(ToOsPath(path).c_str(), flags | O_CLOEXEC, 0666);
+  // Without blocking: opening a FIFO waits for its other end, forever if none comes. Only a
+  // regular file is a file here; a folder, a FIFO or a device (whose data never ends) is not.
+  int descriptor = open(ToOsPath(path).c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (descriptor < 0) {
     return std::nullopt;
   }
   CFile file(descriptor);
-  // Only a read-only open can yield a folder: opening one for writing fails (EISDIR) by itself,
-  // and the reports are rewritten often enough for the extra system call to count.
-  if ((flags & O_ACCMODE) != O_RDONLY) {
-    return file;
-  }
   struct stat status {};
-  if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+      fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
     return std::nullopt;
   }
   return file;

@@ -1,6 +1,7 @@
 // Whole runs of the downloader's core, headless: a recording window, the real worker thread and
 // the local test server, with the messages pumped until the run ends.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,7 +26,9 @@ class DownloadRunTest : public testing::Test {
            std::chrono::milliseconds pause = kPauseAfterChunk) {
     CDownloadSequencer sequencer(m_window, pause);
     m_window.m_onCaption = [&](const std::string& caption) {
-      if (caption.find(" [") != std::string::npos) {
+      // A report that is no regular file (a FIFO) is not read: opening it would wait.
+      if (caption.find(" [") != std::string::npos &&
+          fs::is_regular_file(platform::AnsiToUtf8(sequencer.Run().m_reportPath))) {
         m_loadingReports.push_back(ReadFileBytes(sequencer.Run().m_reportPath));
         if (m_stopAtProgress && m_loadingReports.size() == m_stopAtProgress) {
           sequencer.OnStop();
@@ -390,6 +393,33 @@ TEST_F(DownloadRunTest, UnreadableStartFromFileIsReportedBesideWhereItWouldBe) {
   std::string text = "Ошибка чтения файла: " + m_tasks.Slashed() + "missing.xml";
   EXPECT_EQ(m_errorText, text);
   ExpectReport(Report("missing.xml"), "", ExpectedStatus::Error, text, 0, 100);
+}
+
+TEST_F(DownloadRunTest, FifosInPlaceOfItsFilesNeverHoldTheRunUp) {
+  m_server.AddFile("data.bin", PatternBytes(1000));
+  // A FIFO named by start_from= is a task file that cannot be read.
+  ASSERT_EQ(mkfifo((m_tasks.Path() / "pipe.xml").c_str(), 0600), 0);
+  Run({"downloader", "start_from=pipe.xml", "updates_dir=" + m_tasks.Slashed()});
+  EXPECT_EQ(m_errorText, "Ошибка чтения файла: " + m_tasks.Slashed() + "pipe.xml");
+  fs::remove(m_tasks.Path() / "pipe.xml");
+
+  // A FIFO as the target is a file that cannot be opened.
+  ASSERT_EQ(mkfifo((m_targets.Path() / "data.bin").c_str(), 0600), 0);
+  AddTask("a.xml", "g", m_server.Url("/files/data.bin"));
+  m_window = CRecordingWindow();
+  RunFolder();
+  EXPECT_EQ(m_errorText, "Ошибка при доступе к файлу");
+  EXPECT_TRUE(TaskFileExists("a.xml"));
+  fs::remove(m_targets.Path() / "data.bin");
+
+  // A FIFO as the report is skipped like any report that cannot be written.
+  fs::remove(m_tasks.Path() / "a.xml.rep");
+  ASSERT_EQ(mkfifo((m_tasks.Path() / "a.xml.rep").c_str(), 0600), 0);
+  m_window = CRecordingWindow();
+  RunFolder();
+  EXPECT_EQ(m_errorText, "");
+  EXPECT_FALSE(TaskFileExists("a.xml"));
+  EXPECT_EQ(m_targets.Read("data.bin"), PatternBytes(1000));
 }
 
 TEST_F(DownloadRunTest, StartFromComesFirstThenTheFolderInNameOrder) {
