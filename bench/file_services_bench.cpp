@@ -147,11 +147,11 @@ int main(int argc, char** argv) {
       for (int run = 0; run < runs; ++run) {
         removeCopy();
         best = std::min(best, Seconds([&] {
-                          platform::CopyFileInChunks(big.string(), copy.string(), chunk,
-                                                     [](std::uint64_t, std::uint64_t) {
-                                                       platform::PostToMainLoop([] {});
-                                                       platform::PumpMessages();
-                                                     });
+                          static_cast<void>(platform::CopyFileInChunks(
+                              big.string(), copy.string(), chunk, [](std::uint64_t, std::uint64_t) {
+                                platform::PostToMainLoop([] {});
+                                platform::PumpMessages();
+                              }));
                         }));
       }
       std::printf("  %6zu KiB  %8.3f s  %7.0f MiB/s\n", chunk >> 10, best, 1024.0 / best);
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
     std::printf("\n");
     Report("fs_copy 1 GiB vs cp",
            BestOf(
-               runs, [&] { FsCopy(host, big.string(), copy.string()); },
+               runs, [&] { static_cast<void>(FsCopy(host, big.string(), copy.string())); },
                [&] { RunShell("cp " + Quoted(big) + " " + Quoted(copy)); }, removeCopy),
            0.9);
     removeCopy();
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
     std::string digest;
     Report("fs_md5_file 1 GiB vs md5sum",
            BestOf(
-               runs, [&] { digest = FsMd5File(big.string()); },
+               runs, [&] { digest = FsMd5File(big.string()).value_or(""); },
                [&] { RunShell("md5sum " + Quoted(big) + " >/dev/null"); }),
            0.95);
     RunShell("md5sum " + Quoted(big) + " | cut -c1-32 >" + Quoted(work / "md5sum.txt"));

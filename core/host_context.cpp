@@ -23,12 +23,12 @@ CHostContext::CHostContext(IMessageTarget* owner)
 
 CHostContext::CHostContext(IMessageTarget* owner, std::string appDir)
     : m_appDir(std::move(appDir)), m_owner(owner) {
-  if (!m_appDir.empty() && m_appDir.back() != '/') {
-    m_appDir += '/';
+  if (!m_appDir.empty()) {
+    m_appDir = platform::WithTrailingSeparator(std::move(m_appDir));
   }
   m_interfaceDir = m_appDir + "interface/";
   if (!platform::PathExists(m_interfaceDir)) {
-    platform::CreateFolder(m_interfaceDir);
+    static_cast<void>(platform::CreateFolder(m_interfaceDir));
     if (!platform::PathExists(m_interfaceDir)) {
       m_interfaceDir.clear();
     }
@@ -38,6 +38,6 @@ CHostContext::CHostContext(IMessageTarget* owner, std::string appDir)
   m_logDir = m_appDir + "Log/";
   // A log folder that cannot be made is not recorded: the log then simply cannot be written.
   if (!platform::PathExists(m_logDir)) {
-    platform::CreateFolder(m_logDir);
+    static_cast<void>(platform::CreateFolder(m_logDir));
   }
 }

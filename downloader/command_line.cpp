@@ -4,6 +4,7 @@
 
 #include "downloader/task_file.h"
 #include "platform/code_page.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void ReadCommandLine(const std::vector<std::string>& arguments, DownloadRun& run
     if (argument.starts_with(kStartFrom)) {
       run.m_startFrom = argument.substr(kStartFrom.size());
     } else if (argument.starts_with(kUpdatesDir)) {
-      run.m_taskFolder = WithTrailingSeparator(argument.substr(kUpdatesDir.size()));
+      run.m_taskFolder = platform::WithTrailingSeparator(argument.substr(kUpdatesDir.size()));
     }
   }
 }

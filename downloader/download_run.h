@@ -21,6 +21,10 @@ struct DownloadRun {
   // Written by the worker just before it posts WM_DL_ERROR, read by the window thread in that
   // message's handler: the posting orders the two.
   std::string m_errorText;
+  // Why the task failed, in English for the run's standard error, when the library that failed
+  // said more than m_errorText does (which stays empty for a failure inside the HTTP client).
+  // Written and read as m_errorText is.
+  std::string m_failureCause;
   // Set by the Stop button on the window thread and read by the worker after every chunk, with
   // no other synchronisation; never cleared.
   std::atomic<bool> m_stopRequested{false};

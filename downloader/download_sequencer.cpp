@@ -1,5 +1,7 @@
 #include "downloader/download_sequencer.h"
 
+#include <cstdio>
+
 #include "downloader/command_line.h"
 #include "downloader/download_worker.h"
 #include "downloader/task_file.h"
@@ -8,9 +10,26 @@
 #include "platform/file_system.h"
 #include "platform/message_loop.h"
 
+namespace {
+
+// The report keeps the page's text; standard error gets the whole story, one line a failed
+// task: the task file (the task folder when none was reached), its URL and the cause.
+// A failure before the task's worker started has no URL of its own ("-").
+void WriteFailureLine(const DownloadRun& run, bool workerStarted) {
+  const std::string& taskFile = run.m_taskFilePath.empty() ? run.m_taskFolder : run.m_taskFilePath;
+  const std::string url = workerStarted ? platform::AnsiToUtf8(run.m_task.m_url) : "-";
+  const std::string cause =
+      run.m_failureCause.empty() ? platform::AnsiToUtf8(run.m_errorText) : run.m_failureCause;
+  std::string line = platform::AnsiToUtf8(taskFile) + "\t" + url + "\t" + cause + "\n";
+  std::fputs(line.c_str(), stderr);
+}
+
+}  // namespace
+
 CDownloadSequencer::CDownloadSequencer(IDownloadWindow& window,
-                                       std::chrono::milliseconds pauseAfterChunk)
-    : m_window(window), m_pauseAfterChunk(pauseAfterChunk) {}
+                                       std::chrono::milliseconds pauseAfterChunk,
+                                       std::chrono::seconds stallTimeout)
+    : m_window(window), m_pauseAfterChunk(pauseAfterChunk), m_stallTimeout(stallTimeout) {}
 
 CDownloadSequencer::~CDownloadSequencer() {
   *m_alive = false;
@@ -50,6 +69,7 @@ void CDownloadSequencer::StartNextTask() {
     m_worker.join();
   }
   DownloadRun& run = *m_run;
+  m_workerStarted = false;
   if (!run.m_startFrom.empty()) {
     run.m_taskFilePath = run.m_taskFolder + run.m_startFrom;
     run.m_startFrom.clear();
@@ -72,10 +92,11 @@ void CDownloadSequencer::StartNextTask() {
     Post(WM_DL_ERROR, 0);
     return;
   }
+  m_workerStarted = true;
   m_worker = std::thread([run = m_run, this] {
     DownloadWorker(
         run, [this](DownloadMessage message, std::int64_t lParam) { Post(message, lParam); },
-        m_pauseAfterChunk);
+        m_pauseAfterChunk, m_stallTimeout);
   });
 }
 
@@ -124,6 +145,7 @@ void CDownloadSequencer::OnDownloadDone() {
 void CDownloadSequencer::OnDownloadError() {
   WriteTaskReport(*m_run, ReportStatus::Error, m_window.ProgressPosition(),
                   m_window.ProgressUpper());
+  WriteFailureLine(*m_run, m_workerStarted);
   m_window.SetProgressPosition(0);
   EndRun();
 }

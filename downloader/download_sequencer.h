@@ -21,9 +21,10 @@ inline constexpr std::size_t kCaptionNameLimit = 1024;
 // thread, which never waits for the worker.
 class CDownloadSequencer {
  public:
-  // `pauseAfterChunk` is the worker's pause; only tests of very large bodies change it.
+  // `pauseAfterChunk` and `stallTimeout` are the worker's; only tests change them.
   explicit CDownloadSequencer(IDownloadWindow& window,
-                              std::chrono::milliseconds pauseAfterChunk = kPauseAfterChunk);
+                              std::chrono::milliseconds pauseAfterChunk = kPauseAfterChunk,
+                              std::chrono::seconds stallTimeout = kDownloadStallTimeout);
   // Only for a run that ends before its process does (the tests): messages still queued are
   // dropped and a running worker is asked to stop and waited for.
   ~CDownloadSequencer();
@@ -62,9 +63,11 @@ class CDownloadSequencer {
 
   IDownloadWindow& m_window;
   std::chrono::milliseconds m_pauseAfterChunk;
+  std::chrono::seconds m_stallTimeout;
   std::shared_ptr<DownloadRun> m_run = std::make_shared<DownloadRun>();
   // Cleared when the window or the sequencer goes, so that messages posted to it afterwards are
   // dropped. Read and written on the window thread only.
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
   std::thread m_worker;
+  bool m_workerStarted = false;  // for the current task
 };

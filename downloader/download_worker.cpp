@@ -22,41 +22,47 @@ std::string FileAccessError() {
 }  // namespace
 
 int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& post,
-                   std::chrono::milliseconds pause) {
+                   std::chrono::milliseconds pause, std::chrono::seconds stallTimeout) {
   const DownloadTask& task = run->m_task;
-  // Failures inside the HTTP client leave the text as it is (empty: nothing sets it before).
-  auto fail = [&](std::optional<std::string> text) {
+  // Failures inside the HTTP client leave the text as it is (empty: nothing sets it before);
+  // their cause goes to the run's standard error only.
+  auto fail = [&](std::optional<std::string> text, std::string cause) {
     if (text) {
       run->m_errorText = std::move(*text);
     }
+    run->m_failureCause = std::move(cause);
     post(WM_DL_ERROR, 0);
     return -1;
+  };
+  auto failOnFile = [&](const platform::CError& cause) {
+    return fail(FileAccessError(), "target file: " + cause.Describe());
   };
 
   // The name comes from the server's side: one that could leave the target folder is refused
   // before anything is opened or asked for.
   if (!IsPlainTargetName(TargetNameFromUrl(task.m_url))) {
-    return fail(FileAccessError());
+    return fail(FileAccessError(), "the URL's last segment is not a plain file name");
   }
   auto target = platform::CFile::OpenForAppending(task.m_targetPath);
   if (!target) {
-    return fail(FileAccessError());
+    return failOnFile(target.error());
   }
   const std::uint64_t resumeOffset = target->Size().value_or(0);
 
   auto url = platform::SplitHttpUrl(task.m_url);
   if (!url) {
-    return fail(std::nullopt);
+    return fail(std::nullopt, "not an http or https URL");
   }
   platform::CHttpRequest request;
   request.m_url = *url;
   request.m_headers = {{"Accept", "*/*"}, {"Cache-Control", "no-cache"}};
+  request.m_stallTimeout = stallTimeout;
   if (resumeOffset != 0) {
     request.m_headers.emplace_back("Range", "bytes=" + std::to_string(resumeOffset) + "-");
   }
   auto response = platform::SendHttpRequest(request);
   if (!response) {
-    return fail(std::nullopt);
+    return fail(std::nullopt, response.error().Describe());
   }
   const int status = response->StatusCode();
   const CDownloadAnswer answer = CheckDownloadAnswer(
@@ -65,15 +71,18 @@ int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& 
   switch (answer.m_verdict) {
     case DownloadAnswerVerdict::BadStatus:
       return fail(platform::Utf8ToAnsi("Ошибка соединения: ") + std::to_string(status) + " (" +
-                  response->ReasonPhrase() + ")");
+                      response->ReasonPhrase() + ")",
+                  {});
     case DownloadAnswerVerdict::Inconsistent:
       // An answer that is not the rest of this file, or whose length cannot be trusted: writing
       // it would damage the target, which stays as it is for the next run.
-      return fail(std::nullopt);
+      return fail(std::nullopt,
+                  "the answer is not the rest of the file, or its length cannot be taken");
     case DownloadAnswerVerdict::Restart:
+      // The whole file (the server may have ignored the range): the target starts from empty.
       target = platform::CFile::CreateEmpty(task.m_targetPath);
       if (!target) {
-        return fail(FileAccessError());
+        return failOnFile(target.error());
       }
       break;
     case DownloadAnswerVerdict::Append:
@@ -94,17 +103,17 @@ int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& 
   while (contentLength ? runningCount <= length : lastRead == kDownloadChunkSize) {
     auto read = response->ReadBody(buffer.get(), kDownloadChunkSize);
     if (!read) {
-      return fail(std::nullopt);
+      return fail(std::nullopt, read.error().Describe());
     }
-    if (target->Write(std::string_view(buffer.get(), *read)) != *read) {
-      return fail(FileAccessError());
+    if (auto written = target->Write(std::string_view(buffer.get(), *read)); !written) {
+      return failOnFile(written.error());
     }
     lastRead = *read;
     received += *read;
     runningCount += kDownloadChunkSize;
     post(WM_DL_PROGRESS, static_cast<std::int64_t>(runningCount));
     if (run->m_stopRequested) {
-      return fail(platform::Utf8ToAnsi("Прервано пользователем"));
+      return fail(platform::Utf8ToAnsi("Прервано пользователем"), {});
     }
     std::this_thread::sleep_for(pause);
   }
@@ -112,20 +121,28 @@ int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& 
   // resumes. A short read ends the body, or comes just before the transfer's failure, which the
   // next read reports.
   if (contentLength && received != length) {
-    return fail(std::nullopt);
+    return fail(std::nullopt, "the body ended after " + std::to_string(received) + " of " +
+                                  std::to_string(length) + " bytes");
   }
   if (lastRead != 0) {
     char probe = 0;
     auto tail = response->ReadBody(&probe, 1);
-    if (!tail || *tail != 0) {
-      return fail(std::nullopt);
+    if (!tail) {
+      return fail(std::nullopt, tail.error().Describe());
+    }
+    if (*tail != 0) {
+      return fail(std::nullopt, "the body is longer than its Content-Length");
     }
   }
-  target.reset();
-  response.reset();
+  target->Close();
+  {
+    // The transfer ends before the task file goes.
+    platform::CHttpResponse finished = std::move(*response);
+  }
 
-  if (!platform::DeleteFile(run->m_taskFilePath)) {
-    return fail(platform::Utf8ToAnsi("Ошибка удаления файла: ") + run->m_taskFilePath);
+  if (auto deleted = platform::DeleteFile(run->m_taskFilePath); !deleted) {
+    return fail(platform::Utf8ToAnsi("Ошибка удаления файла: ") + run->m_taskFilePath,
+                "task file: " + deleted.error().Describe());
   }
   post(WM_DL_DONE, static_cast<std::int64_t>(length));
   return 0;

@@ -12,11 +12,17 @@ inline constexpr std::size_t kDownloadChunkSize = 51200;
 // The pause after every chunk keeps a download from taking the whole line and the disk.
 inline constexpr std::chrono::milliseconds kPauseAfterChunk{10};
 
+// A transfer that moves no byte for this long fails (the HTTP client's stall time-out).
+inline constexpr std::chrono::seconds kDownloadStallTimeout{60};
+
 // Downloads the current task of `run` into its target file, resuming a partial file, and tells
 // the window thread what happens through `post`: WM_DL_START once, WM_DL_PROGRESS after every
 // chunk, then WM_DL_DONE (after deleting the task file) or WM_DL_ERROR, after which nothing is
-// posted. `pause` follows every chunk (kPauseAfterChunk; tests of very large bodies shorten it).
+// posted. `pause` follows every chunk (kPauseAfterChunk; tests of very large bodies shorten it),
+// `stallTimeout` ends a transfer that has stopped moving (tests of a stalled server shorten it).
+// A failure sets m_errorText and, where there is more to say, m_failureCause.
 // The thread routine: returns 0 after success and -1 after a failure. The run is shared
 // so that it outlives a worker still running when the window has gone.
 int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& post,
-                   std::chrono::milliseconds pause = kPauseAfterChunk);
+                   std::chrono::milliseconds pause = kPauseAfterChunk,
+                   std::chrono::seconds stallTimeout = kDownloadStallTimeout);

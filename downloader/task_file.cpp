@@ -3,6 +3,8 @@
 #include "common/convert_charset.h"
 #include "common/read_whole_file.h"
 #include "platform/directory_search.h"
+#include "platform/file_system.h"
+#include "platform/narrow_string.h"
 
 namespace {
 
@@ -52,19 +54,9 @@ std::string FindNextTaskFile(const std::string& taskFolder) {
 std::optional<std::string> ReadTaskFile(const std::string& path) {
   auto contents = ReadWholeFile(path);
   if (contents) {
-    contents->resize(contents->find('\0') == std::string::npos ? contents->size()
-                                                               : contents->find('\0'));
+    contents->resize(platform::NarrowString(*contents).size());
   }
   return contents;
-}
-
-std::string WithTrailingSeparator(std::string folder) {
-  // A backslash is a separator too where paths meet the file system; doubling it would change
-  // nothing there but the path's text.
-  if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) {
-    folder += '/';
-  }
-  return folder;
 }
 
 std::string TargetNameFromUrl(std::string_view url) {
@@ -111,7 +103,7 @@ int ParseTaskFile(std::string_view text, DownloadTask& task) {
     return -1;
   }
   task.m_url = *from;
-  task.m_targetPath = WithTrailingSeparator(*to) + TargetNameFromUrl(*from);
+  task.m_targetPath = platform::WithTrailingSeparator(*to) + TargetNameFromUrl(*from);
   task.m_name = *name;
   task.m_guid = *guid;
   return 0;

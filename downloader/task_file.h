@@ -18,9 +18,6 @@ std::optional<std::string> ReadTaskFile(const std::string& path);
 // success; returns -1 and leaves `task` as it was when the text is not a task file.
 int ParseTaskFile(std::string_view text, DownloadTask& task);
 
-// `folder` with the "/" separator appended unless it already ends with a separator.
-std::string WithTrailingSeparator(std::string folder);
-
 // The target's file name taken from a task's URL: what follows its last "/" (the whole URL when
 // it has none; a query stays part of the name).
 std::string TargetNameFromUrl(std::string_view url);

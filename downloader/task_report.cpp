@@ -41,5 +41,6 @@ void WriteTaskReport(const DownloadRun& run, ReportStatus status, std::int64_t l
       kCharsetWindows1251, FormatTaskReport(run, status, loaded, total, updateTime), kCharsetUtf8);
   // Rewritten in place rather than emptied first: the report changes after every chunk, and
   // emptying a file frees its blocks, which some file systems make costly (discards, flushes).
-  platform::OverwriteFile(run.m_reportPath, utf8);
+  // A report that cannot be written is simply missing: the run goes on as it would.
+  static_cast<void>(platform::OverwriteFile(run.m_reportPath, utf8));
 }

@@ -8,7 +8,7 @@
 #include "exchange/zip_entry_name.h"
 #include "platform/zip_reader.h"
 
-std::string FsArhiveRead(const std::string& archivePath, const std::string& entryName) {
+std::string FsArchiveRead(const std::string& archivePath, const std::string& entryName) {
   auto archive = platform::CZipReader::Open(archivePath, platform::CZipReader::Access::Read);
   if (!archive) {
     return {};

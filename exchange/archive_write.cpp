@@ -3,6 +3,7 @@
 #include "common/convert_charset.h"
 #include "exchange/zip_entry_name.h"
 #include "platform/clock.h"
+#include "platform/narrow_string.h"
 #include "platform/zip_writer.h"
 
 namespace {
@@ -12,13 +13,13 @@ constexpr std::uint32_t kArchiveAttribute = 0x20;
 
 }  // namespace
 
-std::int32_t FsArhiveWrite(const std::string& archivePath, const std::string& entryName,
-                           const std::string& text) {
+platform::CResult<void> FsArchiveWrite(const std::string& archivePath, const std::string& entryName,
+                                       const std::string& text) {
   // The name arrives as a narrow string, which ends at its first zero byte.
-  const std::string name = entryName.substr(0, entryName.find('\0'));
+  const std::string name(platform::NarrowString(entryName));
   auto archive = platform::CZipReader::Open(archivePath, platform::CZipReader::Access::Update);
   if (!archive) {
-    return 0;
+    return archive.error();
   }
   const auto replaced = FindZipEntry(archive->Entries(), name);
 
@@ -26,12 +27,15 @@ std::int32_t FsArhiveWrite(const std::string& archivePath, const std::string& en
   // then the new one is added, and the result replaces the original only when all is done.
   auto rewritten = platform::CZipWriter::CreateReplacement(*archive);
   if (!rewritten) {
-    return 0;
+    return rewritten.error();
   }
   const std::size_t count = archive->Entries().size();
   for (std::size_t i = 0; i < count; ++i) {
-    if (i != replaced && !rewritten->CopyEntry(*archive, i)) {
-      return 0;
+    if (i == replaced) {
+      continue;
+    }
+    if (auto copied = rewritten->CopyEntry(*archive, i); !copied) {
+      return copied;
     }
   }
   platform::CZipNewEntry entry;
@@ -39,9 +43,10 @@ std::int32_t FsArhiveWrite(const std::string& archivePath, const std::string& en
   entry.m_name = name.empty() ? "file" + std::to_string(entriesWithNew) : StoredZipEntryName(name);
   entry.m_dosDateTime = platform::MsDosDateTime(platform::LocalTimeNow());
   entry.m_externalAttributes = kArchiveAttribute;
-  if (!rewritten->AddDeflatedEntry(entry,
-                                   ConvertCharset(kCharsetWindows1251, text, kCharsetUtf8))) {
-    return 0;
+  if (auto added = rewritten->AddDeflatedEntry(
+          entry, ConvertCharset(kCharsetWindows1251, text, kCharsetUtf8));
+      !added) {
+    return added;
   }
-  return rewritten->Commit(archive->Comment()) ? 1 : 0;
+  return rewritten->Commit(archive->Comment());
 }

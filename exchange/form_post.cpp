@@ -8,6 +8,7 @@
 #include "platform/bounded_append.h"
 #include "platform/http_client.h"
 #include "platform/http_fields.h"
+#include "platform/narrow_string.h"
 
 namespace {
 
@@ -27,16 +28,11 @@ bool NameLess(const CFormField& a, const CFormField& b) {
       });
 }
 
-// Script text reaches the services as narrow strings, which end at their first zero byte.
-std::string_view Narrow(const std::string& text) {
-  return std::string_view(text).substr(0, text.find('\0'));
-}
-
 }  // namespace
 
 std::vector<CFormField> SplitFormFields(const std::string& fieldText) {
   std::vector<CFormField> fields;
-  std::string_view text = Narrow(fieldText);
+  std::string_view text = platform::NarrowString(fieldText);
   while (!text.empty()) {
     const std::size_t end = std::min(text.find('&'), text.size());
     const std::string_view piece = text.substr(0, end);
@@ -81,7 +77,7 @@ std::string FormBody(std::vector<CFormField> fields) {
 
 std::string NetSendPost(const std::string& url, const std::string& fieldText,
                         std::size_t bodyLimit) {
-  auto parts = platform::SplitHttpUrl(Narrow(url));
+  auto parts = platform::SplitHttpUrl(platform::NarrowString(url));
   if (!parts) {
     return {};
   }

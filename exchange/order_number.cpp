@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/narrow_string.h"
+
 namespace {
 
 constexpr std::uint64_t kSerialMask = 0x1FFFFFF;
@@ -49,7 +51,7 @@ Integer ReadDecimal(std::string_view text) {
 // checked, so that characters outside "@" to "_" spill into their neighbours.
 std::optional<std::int32_t> LetterCode(std::string_view letters) {
   // Script text reaches the codec as a narrow string, which ends at its first zero byte.
-  letters = letters.substr(0, letters.find('\0'));
+  letters = platform::NarrowString(letters);
   if (letters.size() < 2) {
     return std::nullopt;
   }
@@ -139,7 +141,7 @@ std::optional<std::string> GetOrderNumberExt(const std::string& date, std::int32
                                              std::int32_t subcodeHigh, std::int32_t subcodeLow,
                                              const std::string& letters) {
   auto letterCode = LetterCode(letters);
-  auto parts = DateParts(std::string_view(date).substr(0, date.find('\0')));
+  auto parts = DateParts(platform::NarrowString(date));
   if (!letterCode || parts.size() < 3) {
     return std::nullopt;
   }

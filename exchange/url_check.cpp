@@ -2,10 +2,11 @@
 
 #include "common/convert_charset.h"
 #include "platform/http_client.h"
+#include "platform/narrow_string.h"
 
 std::string NetCheckUrl(const std::string& url) {
   // A URL without a host or with a bad port fails here, before any network traffic.
-  auto parts = platform::SplitHttpUrl(std::string_view(url).substr(0, url.find('\0')));
+  auto parts = platform::SplitHttpUrl(platform::NarrowString(url));
   if (!parts) {
     return {};
   }

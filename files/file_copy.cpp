@@ -18,16 +18,16 @@ void PostToOwner(IMessageTarget* owner, unsigned message, std::uint32_t wParam,
 
 }  // namespace
 
-std::int32_t FsCopy(const CHostContext& host, const std::string& source,
-                    const std::string& target) {
+platform::CResult<void> FsCopy(const CHostContext& host, const std::string& source,
+                               const std::string& target) {
   IMessageTarget* owner = host.m_owner;
   PostToOwner(owner, WM_FS_COPY_START, 0, 0);
-  bool copied = platform::CopyFileInChunks(
+  auto copied = platform::CopyFileInChunks(
       source, target, kCopyChunkSize, [owner](std::uint64_t total, std::uint64_t done) {
         PostToOwner(owner, WM_FS_COPY_PROGRESS, static_cast<std::uint32_t>(total),
                     static_cast<std::uint32_t>(done));
         platform::PumpMessages();
       });
   PostToOwner(owner, copied ? WM_FS_COPY_END : WM_FS_COPY_ERROR, 0, 0);
-  return copied ? 1 : 0;
+  return copied;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/host_context.h"
+#include "platform/result.h"
 
 // The bytes copied between two progress messages. Measured on a 1 GiB copy with a post and a
 // pump per chunk (bench/file_services_bench): 256 KiB 0.198 s, 1 MiB 0.169 s, 4 MiB 0.158 s,
@@ -17,5 +18,6 @@ inline constexpr std::size_t kCopyChunkSize = 4 << 20;
 // WM_FS_COPY_PROGRESS (total, 0) and one more after every chunk, each followed by PumpMessages,
 // so the start and progress messages are handled inside this call; finally WM_FS_COPY_END or
 // WM_FS_COPY_ERROR, handled after the call has returned. A copy that fails before its data
-// pumps nothing. Returns 1 when copied, 0 when not.
-std::int32_t FsCopy(const CHostContext& host, const std::string& source, const std::string& target);
+// pumps nothing. The cause when the copy failed.
+platform::CResult<void> FsCopy(const CHostContext& host, const std::string& source,
+                               const std::string& target);

@@ -1,66 +1,75 @@
 #include "files/file_md5.h"
 
-CFileMD5::CFileMD5(const std::string& path) : m_path(path) {
-  m_file = platform::CFile::OpenForReading(path);
-  if (!m_file) {
-    return;
-  }
-  m_file->AdviseSequentialReading();
-  auto size = m_file->Size();
-  m_hash = platform::CMd5Hash::Create();
-  if (!size || !m_hash) {
-    Reset();
-    return;
-  }
-  m_fileSize = *size;
-  m_buffer = std::make_unique<char[]>(m_bufferSize);
-  m_initialised = true;
+#include <memory>
+
+#include "platform/file.h"
+#include "platform/md5_hash.h"
+
+namespace {
+
+using Failure = platform::CResult<std::string, CMd5Failure>;
+
+Failure Failed(CMd5Failure::Step step, const platform::CError& cause) {
+  return CMd5Failure{step, cause};
 }
 
-bool CFileMD5::Step() {
-  if (!m_initialised || m_done) {
-    return false;
+// The open file, its hash and the one buffer that every piece passes through.
+class CFileDigest {
+ public:
+  CFileDigest(platform::CFile file, platform::CMd5Hash hash)
+      : m_file(std::move(file)), m_hash(std::move(hash)) {}
+
+  // Reads to the end and returns the digest in hexadecimal.
+  platform::CResult<std::string> Compute() {
+    m_file.AdviseSequentialReading();
+    for (;;) {
+      auto count = m_file.Read(m_buffer.get(), kMd5PieceSize);
+      if (!count) {
+        return count.error();
+      }
+      if (*count == 0) {
+        break;
+      }
+      if (auto updated = m_hash.Update(m_buffer.get(), *count); !updated) {
+        return updated.error();
+      }
+    }
+    auto digest = m_hash.Finish();
+    if (!digest) {
+      return digest.error();
+    }
+    static constexpr char kHexDigits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char byte : *digest) {
+      text += kHexDigits[byte >> 4];
+      text += kHexDigits[byte & 0x0F];
+    }
+    return text;
   }
-  auto count = m_file->Read(m_buffer.get(), m_bufferSize);
-  if (!count) {
-    return false;
+
+ private:
+  platform::CFile m_file;
+  platform::CMd5Hash m_hash;
+  std::unique_ptr<char[]> m_buffer = std::make_unique<char[]>(kMd5PieceSize);
+};
+
+}  // namespace
+
+platform::CResult<std::string, CMd5Failure> FsMd5File(const std::string& path) {
+  auto file = platform::CFile::OpenForReading(path);
+  if (!file) {
+    return Failed(CMd5Failure::Step::Prepare, file.error());
   }
-  if (*count > 0) {
-    m_bytesHashed += *count;
-    return m_hash->Update(m_buffer.get(), *count);
+  if (auto size = file->Size(); !size) {
+    return Failed(CMd5Failure::Step::Prepare, size.error());
   }
-  auto digest = m_hash->Finish();
+  auto hash = platform::CMd5Hash::Create();
+  if (!hash) {
+    return Failed(CMd5Failure::Step::Prepare, hash.error());
+  }
+  auto digest = CFileDigest(std::move(*file), std::move(*hash)).Compute();
   if (!digest) {
-    return false;
+    return Failed(CMd5Failure::Step::Hash, digest.error());
   }
-  static constexpr char kHexDigits[] = "0123456789abcdef";
-  for (unsigned char byte : *digest) {
-    m_digest += kHexDigits[byte >> 4];
-    m_digest += kHexDigits[byte & 0x0F];
-  }
-  m_done = true;
-  return false;
-}
-
-void CFileMD5::Reset() {
-  m_hash.reset();
-  m_file.reset();
-  m_buffer.reset();
-  m_digest.clear();
-  m_fileSize = 0;
-  m_bytesHashed = 0;
-  m_initialised = false;
-  m_done = false;
-}
-
-std::string FsMd5File(const std::string& path) {
-  CFileMD5 md5(path);
-  if (!md5.m_initialised) {
-    return "INIT_FALSE";
-  }
-  while (md5.Step()) {
-  }
-  std::string result = md5.m_done ? md5.Digest() : "CALC_FALSE";
-  md5.Reset();
-  return result;
+  return std::move(*digest);
 }

@@ -11,5 +11,5 @@
 // The root followed directly by `name`: plain concatenation, nothing inserted between.
 std::string JoinToRoot(const CHostContext& host, const std::string& name);
 
-// `folder` (the root when empty), with a "/" appended when its last character is not one.
+// `folder` (the root when empty) with a trailing separator (platform::WithTrailingSeparator).
 std::string FolderWithSeparator(const CHostContext& host, const std::string& folder);

@@ -1,6 +1,9 @@
 #include "files/program_launch.h"
 
+#include <cerrno>
+
 #include "common/command_line.h"
+#include "platform/file_system.h"
 #include "platform/process_launch.h"
 
 std::optional<std::string> LocateProgram(const CHostContext& host, const std::string& name) {
@@ -15,7 +18,7 @@ std::optional<std::string> LocateProgram(const CHostContext& host, const std::st
     return host.m_appDir + name;
   }
   for (const auto& folder : platform::SearchPathFolders()) {
-    std::string candidate = folder + (folder.back() == '/' ? "" : "/") + name;
+    std::string candidate = platform::WithTrailingSeparator(folder) + name;
     if (platform::IsExecutableFile(candidate)) {
       return candidate;
     }
@@ -23,14 +26,14 @@ std::optional<std::string> LocateProgram(const CHostContext& host, const std::st
   return std::nullopt;
 }
 
-std::int32_t FsExec(const CHostContext& host, const std::string& commandLine) {
+platform::CResult<void> FsExec(const CHostContext& host, const std::string& commandLine) {
   auto arguments = SplitCommandLine(commandLine);
   if (arguments.empty()) {
-    return 0;
+    return platform::CError::System(ENOENT);
   }
   auto program = LocateProgram(host, arguments.front());
   if (!program) {
-    return 0;
+    return platform::CError::System(ENOENT);
   }
-  return platform::StartDetachedProgram(*program, arguments) ? 1 : 0;
+  return platform::StartDetachedProgram(*program, arguments);
 }

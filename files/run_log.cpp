@@ -5,11 +5,10 @@
 
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "platform/narrow_string.h"
 
 void WriteLog(const CHostContext& host, const std::string& text) {
-  // A narrow string ends at its first zero byte.
-  std::string_view entry(text.c_str());
-  entry = entry.substr(0, kLogTextLimit);
+  std::string_view entry = platform::NarrowString(text).substr(0, kLogTextLimit);
 
   auto file = platform::CFile::OpenForAppending(host.m_logDir + host.m_logFileName);
   if (!file) {
@@ -29,5 +28,5 @@ void WriteLog(const CHostContext& host, const std::string& text) {
   }
   line += "\r\n";
   // One write per entry: with O_APPEND a reader never sees half of it interleaved with another.
-  file->Write(line);
+  static_cast<void>(file->Write(line));
 }

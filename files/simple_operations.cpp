@@ -8,18 +8,18 @@ std::string FsSetRoot(CHostContext& host, const std::string& path) {
   return host.m_rootDir;
 }
 
-std::int32_t FsCreate(const CHostContext& host, const std::string& name) {
-  return platform::CreateFolder(JoinToRoot(host, name)) ? 1 : 0;
+platform::CResult<void> FsCreate(const CHostContext& host, const std::string& name) {
+  return platform::CreateFolder(JoinToRoot(host, name));
 }
 
-std::int32_t FsFileExist(const std::string& path) {
-  return platform::PathExists(path) ? 1 : 0;
+bool FsFileExist(const std::string& path) {
+  return platform::PathExists(path);
 }
 
-std::int32_t FsDel(const std::string& path) {
-  return platform::DeleteFile(path) ? 1 : 0;
+platform::CResult<void> FsDel(const std::string& path) {
+  return platform::DeleteFile(path);
 }
 
-std::int32_t FsMove(const std::string& source, const std::string& target) {
-  return platform::MoveFileReplacing(source, target) ? 1 : 0;
+platform::CResult<void> FsMove(const std::string& source, const std::string& target) {
+  return platform::MoveFileReplacing(source, target);
 }

@@ -6,6 +6,7 @@
 #include "common/read_whole_file.h"
 #include "files/paths.h"
 #include "platform/file.h"
+#include "platform/narrow_string.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ std::string ReadText(const CHostContext& host, const std::string& name, const st
   if (!contents) {
     return {};
   }
-  contents->resize(std::min(contents->size(), contents->find('\0')));
+  contents->resize(platform::NarrowString(*contents).size());
   return std::move(*contents);
 }
 
@@ -32,7 +33,7 @@ std::string FsRead1251(const CHostContext& host, const std::string& name,
 
 std::int32_t FsWrite(const std::string& path, const std::string& text) {
   std::string utf8 = ConvertCharset(kCharsetWindows1251, text, kCharsetUtf8);
-  if (!platform::ReplaceFileContents(path, utf8)) {
+  if (!platform::ReplaceFileContents(path, utf8).has_value()) {
     return 0;
   }
   return static_cast<std::int32_t>(utf8.size());

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/iconv_descriptor.h"
+#include "platform/narrow_string.h"
 #include "platform/table_conversion.h"
 
 namespace platform {
@@ -31,14 +32,18 @@ bool IsAscii(std::string_view text) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-std::string ConvertWithReplacement(std::string_view text, const char* fromSet, const char* toSet) {
-  text = text.substr(0, text.find('\0'));
-  // ASCII is the same in every set here; skipping iconv for it keeps listings of large folders
-  // from opening a descriptor per name.
-  if (IsAscii(text)) {
+}  // namespace
+
+std::string ConvertText(std::string_view text, const char* fromSet, const char* toSet,
+                        Unconvertible unconvertible) {
+  text = NarrowString(text);
+  // ASCII is the same in the sets of the code-page conversions; skipping iconv for it keeps
+  // listings of large folders cheap. A strict conversion may name any set, and an unknown one
+  // must still give the empty text.
+  if (unconvertible == Unconvertible::ReplaceWithQuestionMark && IsAscii(text)) {
     return std::string(text);
   }
-  if (auto converted = ConvertByTable(text, fromSet, toSet, Unconvertible::Replace)) {
+  if (auto converted = ConvertByTable(text, fromSet, toSet, unconvertible)) {
     return std::move(*converted);
   }
   std::string result;
@@ -51,7 +56,9 @@ std::string ConvertWithReplacement(std::string_view text, const char* fromSet, c
   // the target set, works its way again through what the call was given up to that point, so
   // one call over the whole text cost time in proportion to its length for every replacement.
   constexpr std::size_t kWindow = 4096;
-  // Four bytes per input byte hold any conversion between these sets, replacements included.
+  // windows-1251 and IBM 866 never need more than three UTF-8 bytes per byte, UTF-8 never yields
+  // more single-byte characters than it has bytes, and a replacement is one byte for at least
+  // one: four bytes per input byte always suffice. Other sets fill the piece and go on.
   char piece[kWindow * 4];
   result.reserve(text.size());
   const char* in = text.data();
@@ -64,14 +71,14 @@ std::string ConvertWithReplacement(std::string_view text, const char* fromSet, c
     const auto stop = descriptor->Convert(in, windowLeft, out, outLeft);
     result.append(piece, sizeof piece - outLeft);
     inLeft -= window - windowLeft;
-    if (stop == CIconvDescriptor::Stop::Done) {
-      continue;
-    }
-    if (stop == CIconvDescriptor::Stop::OutputFull) {
-      break;  // cannot happen: the piece holds four bytes per input byte
+    if (stop == CIconvDescriptor::Stop::Done || stop == CIconvDescriptor::Stop::OutputFull) {
+      continue;  // the rest of the window, if any, goes with the next call
     }
     if (stop == CIconvDescriptor::Stop::IncompleteSequence && windowLeft < inLeft) {
       continue;  // a character cut by the window's end: the next window starts with it
+    }
+    if (unconvertible == Unconvertible::StopThere) {
+      break;
     }
     std::size_t skipped = fromUtf8 ? Utf8SequenceLength(in, inLeft) : 1;
     if (stop == CIconvDescriptor::Stop::IncompleteSequence) {
@@ -84,22 +91,20 @@ std::string ConvertWithReplacement(std::string_view text, const char* fromSet, c
   return result;
 }
 
-}  // namespace
-
 std::string Utf8ToAnsi(std::string_view utf8) {
-  return ConvertWithReplacement(utf8, kUtf8Charset, kAnsiCharset);
+  return ConvertText(utf8, kUtf8Charset, kAnsiCharset, Unconvertible::ReplaceWithQuestionMark);
 }
 
 std::string AnsiToUtf8(std::string_view ansi) {
-  return ConvertWithReplacement(ansi, kAnsiCharset, kUtf8Charset);
+  return ConvertText(ansi, kAnsiCharset, kUtf8Charset, Unconvertible::ReplaceWithQuestionMark);
 }
 
 std::string AnsiToOem(std::string_view ansi) {
-  return ConvertWithReplacement(ansi, kAnsiCharset, kOemCharset);
+  return ConvertText(ansi, kAnsiCharset, kOemCharset, Unconvertible::ReplaceWithQuestionMark);
 }
 
 std::string OemToAnsi(std::string_view oem) {
-  return ConvertWithReplacement(oem, kOemCharset, kAnsiCharset);
+  return ConvertText(oem, kOemCharset, kAnsiCharset, Unconvertible::ReplaceWithQuestionMark);
 }
 
 }  // namespace platform

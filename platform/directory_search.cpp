@@ -66,12 +66,12 @@ CSortKey SortKeyOf(std::string_view name, std::uint32_t index) {
 
 }  // namespace
 
-std::optional<std::vector<CDirectoryEntry>> SearchDirectory(const std::string& folder,
-                                                            std::string_view pattern) {
+CResult<std::vector<CDirectoryEntry>> SearchDirectory(const std::string& folder,
+                                                      std::string_view pattern) {
   std::string osFolder = ToOsPath(folder);
   std::unique_ptr<DIR, CDirCloser> directory(opendir(osFolder.empty() ? "." : osFolder.c_str()));
   if (!directory) {
-    return std::nullopt;
+    return CError::FromErrno();
   }
   const bool matchAll = pattern == "*" || pattern == "*.*";
   std::vector<CDirectoryEntry> entries;

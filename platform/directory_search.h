@@ -1,9 +1,10 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/result.h"
 
 namespace platform {
 
@@ -18,9 +19,9 @@ struct CDirectoryEntry {
 // The entries of `folder` (windows-1251; "." and ".." included) whose names match `pattern`, in
 // byte order of their names, so that listings and the choice of the next task file do not depend
 // on the file system. The pattern has the target platform's wildcards: "*" and "?", letters
-// matched without regard to ASCII case, and "*.*" matching every name. Nullopt when the folder
+// matched without regard to ASCII case, and "*.*" matching every name. The cause when the folder
 // cannot be searched (missing, not a folder, no access).
-std::optional<std::vector<CDirectoryEntry>> SearchDirectory(const std::string& folder,
-                                                            std::string_view pattern);
+CResult<std::vector<CDirectoryEntry>> SearchDirectory(const std::string& folder,
+                                                      std::string_view pattern);
 
 }  // namespace platform

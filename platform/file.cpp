@@ -14,74 +14,61 @@
 
 namespace platform {
 
-std::optional<CFile> CFile::Open(const std::string& path, int flags) {
+CResult<CFile> CFile::Open(const std::string& path, int flags) {
   // Without blocking: opening a FIFO waits for its other end, forever if none comes. Only a
   // regular file is a file here; a folder, a FIFO or a device (whose data never ends) is not.
-  int descriptor = open(ToOsPath(path).c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (descriptor < 0) {
-    return std::nullopt;
+  auto descriptor = CDescriptor::Open(ToOsPath(path), flags | O_NONBLOCK);
+  if (!descriptor) {
+    return descriptor.error();
   }
-  CFile file(descriptor);
+  CFile file(std::move(*descriptor));
   struct stat status {};
-  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
-      fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
-    return std::nullopt;
+  if (fstat(file.Descriptor(), &status) != 0) {
+    return CError::FromErrno();
+  }
+  if (!S_ISREG(status.st_mode)) {
+    return CError::System(S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+  }
+  if (fcntl(file.Descriptor(), F_SETFL, fcntl(file.Descriptor(), F_GETFL) & ~O_NONBLOCK) != 0) {
+    return CError::FromErrno();
   }
   return file;
 }
 
-std::optional<CFile> CFile::OpenForReading(const std::string& path) {
+CResult<CFile> CFile::OpenForReading(const std::string& path) {
   return Open(path, O_RDONLY);
 }
 
-std::optional<CFile> CFile::OpenForAppending(const std::string& path) {
+CResult<CFile> CFile::OpenForAppending(const std::string& path) {
   return Open(path, O_WRONLY | O_CREAT | O_APPEND);
 }
 
-std::optional<CFile> CFile::CreateEmpty(const std::string& path) {
+CResult<CFile> CFile::CreateEmpty(const std::string& path) {
   return Open(path, O_WRONLY | O_CREAT | O_TRUNC);
 }
 
-CFile::CFile(CFile&& other) noexcept : m_descriptor(std::exchange(other.m_descriptor, -1)) {}
-
-CFile& CFile::operator=(CFile&& other) noexcept {
-  if (this != &other) {
-    if (m_descriptor >= 0) {
-      close(m_descriptor);
-    }
-    m_descriptor = std::exchange(other.m_descriptor, -1);
-  }
-  return *this;
-}
-
-CFile::~CFile() {
-  if (m_descriptor >= 0) {
-    close(m_descriptor);
-  }
-}
-
-std::optional<std::uint64_t> CFile::Size() const {
+CResult<std::uint64_t> CFile::Size() const {
   struct stat status {};
-  if (fstat(m_descriptor, &status) != 0) {
-    return std::nullopt;
+  if (fstat(Descriptor(), &status) != 0) {
+    return CError::FromErrno();
   }
   return static_cast<std::uint64_t>(status.st_size);
 }
 
 void CFile::AdviseSequentialReading() {
-  posix_fadvise(m_descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+  posix_fadvise(Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
-std::optional<std::size_t> CFile::Read(void* buffer, std::size_t size) {
+CResult<std::size_t> CFile::Read(void* buffer, std::size_t size) {
   auto* at = static_cast<char*>(buffer);
   std::size_t total = 0;
   while (total < size) {
-    ssize_t count = read(m_descriptor, at + total, std::min<std::size_t>(size - total, SSIZE_MAX));
+    ssize_t count = read(Descriptor(), at + total, std::min<std::size_t>(size - total, SSIZE_MAX));
     if (count < 0) {
       if (errno == EINTR) {
         continue;
       }
-      return std::nullopt;
+      return CError::FromErrno();
     }
     if (count == 0) {
       break;
@@ -91,35 +78,38 @@ std::optional<std::size_t> CFile::Read(void* buffer, std::size_t size) {
   return total;
 }
 
-std::size_t CFile::Write(std::string_view bytes) {
+CResult<void> CFile::Write(std::string_view bytes) {
   std::size_t total = 0;
   while (total < bytes.size()) {
-    ssize_t count = write(m_descriptor, bytes.data() + total,
+    ssize_t count = write(Descriptor(), bytes.data() + total,
                           std::min<std::size_t>(bytes.size() - total, SSIZE_MAX));
     if (count < 0) {
       if (errno == EINTR) {
         continue;
       }
-      break;
+      return CError::FromErrno();
     }
     total += static_cast<std::size_t>(count);
   }
-  return total;
+  return {};
 }
 
-bool OverwriteFile(const std::string& path, std::string_view bytes) {
+CResult<void> OverwriteFile(const std::string& path, std::string_view bytes) {
   auto file = CFile::Open(path, O_WRONLY | O_CREAT);
   if (!file) {
-    return false;
+    return file.error();
   }
   auto oldSize = file->Size();
-  if (file->Write(bytes) != bytes.size()) {
-    return false;
+  if (auto written = file->Write(bytes); !written) {
+    return written;
   }
   // Cutting a file to the size it has is not free on every file system: only a longer old
   // content is cut.
-  return (oldSize && *oldSize <= bytes.size()) ||
-         ftruncate(file->Descriptor(), static_cast<off_t>(bytes.size())) == 0;
+  if ((!oldSize || *oldSize > bytes.size()) &&
+      ftruncate(file->Descriptor(), static_cast<off_t>(bytes.size())) != 0) {
+    return CError::FromErrno();
+  }
+  return {};
 }
 
 namespace {
@@ -136,32 +126,32 @@ std::string TemporaryNameBeside(const std::string& osPath) {
 
 }  // namespace
 
-std::optional<CTemporaryFile> CTemporaryFile::CreateBeside(const std::string& osPath) {
-  for (int attempt = 0; attempt < 16; ++attempt) {
+CResult<CTemporaryFile> CTemporaryFile::CreateBeside(const std::string& osPath) {
+  for (int attempt = 0;; ++attempt) {
     std::string temporaryPath = TemporaryNameBeside(osPath);
-    int descriptor = open(temporaryPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor >= 0) {
-      return CTemporaryFile{CFile(descriptor), std::move(temporaryPath)};
+    auto descriptor = CDescriptor::Open(temporaryPath, O_RDWR | O_CREAT | O_EXCL);
+    if (descriptor) {
+      return CTemporaryFile(CFile(std::move(*descriptor)), std::move(temporaryPath));
     }
-    if (errno != EEXIST) {
-      return std::nullopt;
+    if (descriptor.error() != CError::System(EEXIST) || attempt == 15) {
+      return descriptor.error();
     }
   }
-  return std::nullopt;
 }
 
-void CTemporaryFile::Discard() {
-  m_file = CFile(-1);
-  unlink(m_osPath.c_str());
+void CTemporaryFile::CRemover::operator()(std::string* osPath) const {
+  unlink(osPath->c_str());
+  delete osPath;
 }
 
-bool CTemporaryFile::CloseAndRenameOver(const std::string& osTarget) {
-  m_file = CFile(-1);
-  if (rename(m_osPath.c_str(), osTarget.c_str()) != 0) {
-    unlink(m_osPath.c_str());
-    return false;
+CResult<void> CTemporaryFile::CommitOver(const std::string& osTarget) {
+  m_file.Close();
+  if (rename(m_osPath->c_str(), osTarget.c_str()) != 0) {
+    return CError::FromErrno();
   }
-  return true;
+  // The name is the target's now: freed without removing it.
+  std::unique_ptr<std::string> committed(m_osPath.release());
+  return {};
 }
 
 std::string ResolvedOsPath(const std::string& path) {
@@ -176,30 +166,29 @@ std::string ResolvedOsPath(const std::string& path) {
   return osPath;
 }
 
-bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
+CResult<void> ReplaceFileContents(const std::string& path, std::string_view bytes) {
   std::string osPath = ResolvedOsPath(path);
   if (osPath.empty()) {
-    return false;
+    return CError::System(ENOENT);
   }
   struct stat oldStatus {};
   const bool replacing = stat(osPath.c_str(), &oldStatus) == 0;
   if (replacing && !S_ISREG(oldStatus.st_mode)) {
-    return false;
+    return CError::System(S_ISDIR(oldStatus.st_mode) ? EISDIR : EINVAL);
   }
 
   auto temporary = CTemporaryFile::CreateBeside(osPath);
   if (!temporary) {
-    return false;
+    return temporary.error();
   }
-  int descriptor = temporary->m_file.Descriptor();
-  bool written = temporary->m_file.Write(bytes) == bytes.size() &&
-                 (!replacing || fchmod(descriptor, oldStatus.st_mode & 07777) == 0) &&
-                 fsync(descriptor) == 0;
-  if (!written) {
-    temporary->Discard();
-    return false;
+  int descriptor = temporary->File().Descriptor();
+  if (auto written = temporary->File().Write(bytes); !written) {
+    return written;
   }
-  return temporary->CloseAndRenameOver(osPath);
+  if ((replacing && fchmod(descriptor, oldStatus.st_mode & 07777) != 0) || fsync(descriptor) != 0) {
+    return CError::FromErrno();
+  }
+  return temporary->CommitOver(osPath);
 }
 
 }  // namespace platform

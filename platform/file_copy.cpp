@@ -152,61 +152,67 @@ bool IsReadOnlyFile(const struct stat& status) {
 
 }  // namespace
 
-bool CopyFileInChunks(const std::string& source, const std::string& target, std::size_t chunkSize,
-                      const CopyProgressRoutine& progress) {
+CResult<void> CopyFileInChunks(const std::string& source, const std::string& target,
+                               std::size_t chunkSize, const CopyProgressRoutine& progress) {
   auto input = CFile::OpenForReading(source);
+  if (!input) {
+    return input.error();
+  }
   struct stat sourceStatus {};
-  if (!input || fstat(input->Descriptor(), &sourceStatus) != 0 || !S_ISREG(sourceStatus.st_mode)) {
-    return false;
+  if (fstat(input->Descriptor(), &sourceStatus) != 0) {
+    return CError::FromErrno();
+  }
+  if (!S_ISREG(sourceStatus.st_mode)) {
+    return CError::System(EINVAL);
   }
   std::string osTarget = ResolvedOsPath(target);
   if (osTarget.empty()) {
-    return false;
+    return CError::System(ENOENT);
   }
   struct stat targetStatus {};
-  if (stat(osTarget.c_str(), &targetStatus) == 0 &&
-      (!S_ISREG(targetStatus.st_mode) || IsReadOnlyFile(targetStatus))) {
-    return false;
+  if (stat(osTarget.c_str(), &targetStatus) == 0) {
+    if (!S_ISREG(targetStatus.st_mode)) {
+      return CError::System(S_ISDIR(targetStatus.st_mode) ? EISDIR : EINVAL);
+    }
+    if (IsReadOnlyFile(targetStatus)) {
+      return CError::System(EACCES);
+    }
   }
   auto temporary = CTemporaryFile::CreateBeside(osTarget);
   if (!temporary) {
-    return false;
+    return temporary.error();
   }
-
   const int from = input->Descriptor();
-  const int to = temporary->m_file.Descriptor();
+  const int to = temporary->File().Descriptor();
   const auto total = static_cast<std::uint64_t>(sourceStatus.st_size);
   input->AdviseSequentialReading();
   CByteMover mover(from, to);
   chunkSize = std::max<std::size_t>(chunkSize, 1);
-
   progress(total, 0);
-  bool copied = true;
-  for (std::uint64_t at = 0; copied && at < total;) {
+  for (std::uint64_t at = 0; at < total;) {
     std::uint64_t end = std::min<std::uint64_t>(total, at + chunkSize);
-    copied = CopyRange(from, mover, at, end);
-    at = end;
-    if (copied) {
-      progress(total, at);
+    errno = 0;
+    if (!CopyRange(from, mover, at, end)) {
+      // No errno: the source ended early, it has shrunk under the copy.
+      return CError::System(errno != 0 ? errno : ENODATA);
     }
+    at = end;
+    progress(total, at);
   }
   // A file whose data goes on past the size it states (those under /proc state 0) is read to its
   // end: a copy that stopped at the stated size would be short.
-  std::uint64_t size = total;
-  if (copied) {
-    auto end = mover.MoveToEnd(total);
-    copied = end.has_value();
-    size = end.value_or(total);
+  errno = 0;
+  const auto size = mover.MoveToEnd(total);
+  if (!size) {
+    return CError::System(errno != 0 ? errno : EIO);
   }
   // A trailing hole has no data to write: the size makes it.
   const struct timespec times[2] = {{0, UTIME_OMIT}, sourceStatus.st_mtim};
-  copied = copied && ftruncate(to, static_cast<off_t>(size)) == 0 &&
-           fchmod(to, sourceStatus.st_mode & 07777) == 0 && futimens(to, times) == 0;
-  if (!copied) {
-    temporary->Discard();
-    return false;
+  if (ftruncate(to, static_cast<off_t>(*size)) != 0 ||
+      fchmod(to, sourceStatus.st_mode & 07777) != 0 || futimens(to, times) != 0) {
+    return CError::FromErrno();
   }
-  return temporary->CloseAndRenameOver(osTarget);
+  return temporary->CommitOver(osTarget);
 }
 
 }  // namespace platform

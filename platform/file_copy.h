@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/result.h"
+
 // The copy of one file in chunks, in place of the target platform's copy call with a progress
 // routine. Paths are windows-1251 (see file_system.h).
 namespace platform {
@@ -18,9 +20,9 @@ using CopyProgressRoutine = std::function<void(std::uint64_t total, std::uint64_
 // when everything is in: a failed copy leaves the old target as it was and no temporary file. The
 // copy keeps the source's permission bits and modification time, and its holes (a sparse source
 // gives a sparse copy). A target without any write permission bit counts as read-only and is not
-// replaced. False on any failure; `progress` is not called when the copy fails before its data
+// replaced. The cause of any failure; `progress` is not called when the copy fails before its data
 // (source missing or not a regular file, target folder missing, target read-only).
-bool CopyFileInChunks(const std::string& source, const std::string& target, std::size_t chunkSize,
-                      const CopyProgressRoutine& progress);
+CResult<void> CopyFileInChunks(const std::string& source, const std::string& target,
+                               std::size_t chunkSize, const CopyProgressRoutine& progress);
 
 }  // namespace platform

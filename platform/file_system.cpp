@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/code_page.h"
 
@@ -16,6 +17,15 @@ std::string ToOsPath(std::string_view path) {
   return osPath;
 }
 
+std::string WithTrailingSeparator(std::string folder) {
+  // A backslash is a separator too where paths meet the file system; doubling it would change
+  // nothing there but the path's text.
+  if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) {
+    folder += '/';
+  }
+  return folder;
+}
+
 bool PathExists(const std::string& path) {
   return access(ToOsPath(path).c_str(), F_OK) == 0;
 }
@@ -25,36 +35,54 @@ bool IsFolder(const std::string& path) {
   return stat(ToOsPath(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool CreateFolder(const std::string& path) {
-  return !path.empty() && mkdir(ToOsPath(path).c_str(), 0777) == 0;
+namespace {
+
+// The outcome of a system call that answers 0 or -1 with errno.
+CResult<void> Checked(int status) {
+  if (status != 0) {
+    return CError::FromErrno();
+  }
+  return {};
 }
 
-bool DeleteFile(const std::string& path) {
+}  // namespace
+
+CResult<void> CreateFolder(const std::string& path) {
+  if (path.empty()) {
+    return CError::System(ENOENT);
+  }
+  return Checked(mkdir(ToOsPath(path).c_str(), 0777));
+}
+
+CResult<void> DeleteFile(const std::string& path) {
   std::string osPath = ToOsPath(path);
   struct stat status {};
   // A symbolic link to a folder counts as a folder: unlink() would remove it, and folders are
   // never deleted here.
   if (stat(osPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-    return false;
+    return CError::System(EISDIR);
   }
-  return unlink(osPath.c_str()) == 0;
+  return Checked(unlink(osPath.c_str()));
 }
 
-bool MoveFileReplacing(const std::string& source, const std::string& target) {
+CResult<void> MoveFileReplacing(const std::string& source, const std::string& target) {
   std::string osSource = ToOsPath(source);
   std::string osTarget = ToOsPath(target);
   struct stat targetStatus {};
   // rename() would silently replace an empty folder; only a file target may be replaced.
   if (lstat(osTarget.c_str(), &targetStatus) == 0 && S_ISDIR(targetStatus.st_mode)) {
-    return false;
+    return CError::System(EISDIR);
   }
-  return !osSource.empty() && rename(osSource.c_str(), osTarget.c_str()) == 0;
+  if (osSource.empty()) {
+    return CError::System(ENOENT);
+  }
+  return Checked(rename(osSource.c_str(), osTarget.c_str()));
 }
 
-std::optional<std::uint64_t> FileSizeByPath(const std::string& path) {
+CResult<std::uint64_t> FileSizeByPath(const std::string& path) {
   struct stat status {};
   if (stat(ToOsPath(path).c_str(), &status) != 0) {
-    return std::nullopt;
+    return CError::FromErrno();
   }
   return static_cast<std::uint64_t>(status.st_size);
 }

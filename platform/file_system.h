@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/result.h"
 
 // The file-system calls of both programs. Every path here is windows-1251 text, as paths are
 // everywhere inside the programs; at this boundary it becomes the UTF-8 that Linux file names
@@ -14,22 +15,26 @@ namespace platform {
 // The UTF-8, slash-separated form of `path` that the OS calls take.
 std::string ToOsPath(std::string_view path);
 
+// `folder` with "/" appended unless it already ends with a separator ("/" or "\"), so that a
+// name can follow it; "" becomes "/".
+std::string WithTrailingSeparator(std::string folder);
+
 // True when anything (file, folder, device) exists at `path`; existence only, no permission test.
 bool PathExists(const std::string& path);
 bool IsFolder(const std::string& path);
 
-// Creates one folder level with the default permissions; false when it exists already or its
-// parent is missing.
-bool CreateFolder(const std::string& path);
+// Creates one folder level with the default permissions; fails when it exists already (EEXIST)
+// or its parent is missing (ENOENT).
+CResult<void> CreateFolder(const std::string& path);
 
-// Deletes one file; never removes a folder.
-bool DeleteFile(const std::string& path);
+// Deletes one file; never removes a folder (EISDIR).
+CResult<void> DeleteFile(const std::string& path);
 
 // Renames `source` to `target` on the same volume, replacing an existing target file; a move to
-// another volume fails instead of turning into a copy.
-bool MoveFileReplacing(const std::string& source, const std::string& target);
+// another volume fails (EXDEV) instead of turning into a copy, and so does a folder target.
+CResult<void> MoveFileReplacing(const std::string& source, const std::string& target);
 
-std::optional<std::uint64_t> FileSizeByPath(const std::string& path);
+CResult<std::uint64_t> FileSizeByPath(const std::string& path);
 
 // Full path of the running program file (windows-1251), from /proc/self/exe.
 std::string ProgramFilePath();

@@ -40,6 +40,10 @@ std::string EncodeTarget(const std::string& target) {
   return encoded;
 }
 
+CError CurlError(CURLcode code) {
+  return {CError::Source::Curl, static_cast<int>(code)};
+}
+
 // Body bytes held for the reader before the transfer is paused; a reader that waits for more
 // raises the limit to what it waits for.
 constexpr std::size_t kBodyBufferLimit = 256 * 1024;
@@ -123,6 +127,11 @@ class CHttpResponse::CTransfer {
     m_done = true;
     m_result = result;
   }
+
+  // Why the transfer ended without what the caller waits for. A transfer that ended "well"
+  // before its head was complete (or before the body the caller was promised) got an answer that
+  // is no answer.
+  CError Cause() const { return CurlError(m_result != CURLE_OK ? m_result : CURLE_GOT_NOTHING); }
 
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
     static_cast<CTransfer*>(self)->TakeHeaderLine(std::string_view(data, size * count));
@@ -235,7 +244,7 @@ std::optional<std::uint64_t> CHttpResponse::ContentLength() const {
   return static_cast<std::uint64_t>(length);
 }
 
-std::optional<std::size_t> CHttpResponse::ReadBody(char* buffer, std::size_t size) {
+CResult<std::size_t> CHttpResponse::ReadBody(char* buffer, std::size_t size) {
   CTransfer& transfer = *m_transfer;
   transfer.m_wanted = size;
   transfer.Drive([&] { return transfer.Buffered() >= size; });
@@ -246,16 +255,16 @@ std::optional<std::size_t> CHttpResponse::ReadBody(char* buffer, std::size_t siz
     return count;
   }
   if (transfer.m_done && transfer.m_result == CURLE_OK) {
-    return 0;
+    return std::size_t{0};
   }
-  return std::nullopt;
+  return transfer.Cause();
 }
 
-std::optional<CHttpResponse> SendHttpRequest(const CHttpRequest& request) {
+CResult<CHttpResponse> SendHttpRequest(const CHttpRequest& request) {
   auto transfer = std::make_unique<CHttpResponse::CTransfer>();
   CURL* easy = transfer->m_easy.get();
   if (!easy || !transfer->m_multi) {
-    return std::nullopt;
+    return CurlError(CURLE_FAILED_INIT);
   }
   const CHttpUrl& url = request.m_url;
   std::string address = std::string(url.m_secure ? "https://" : "http://") +
@@ -305,13 +314,13 @@ std::optional<CHttpResponse> SendHttpRequest(const CHttpRequest& request) {
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
 
   if (curl_multi_add_handle(transfer->m_multi.get(), easy) != CURLM_OK) {
-    return std::nullopt;
+    return CurlError(CURLE_FAILED_INIT);
   }
   transfer->m_attached = true;
   CHttpResponse::CTransfer& running = *transfer;
   running.Drive([&] { return running.m_headComplete; });
   if (!running.m_headComplete) {
-    return std::nullopt;
+    return running.Cause();
   }
   return CHttpResponse(std::move(transfer));
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/http_url.h"
+#include "platform/result.h"
 
 // The HTTP client that both programs use, over libcurl: HTTP/1.1 only (so that every answer has
 // a reason phrase), redirects followed, certificates verified, the system's proxy settings (the
@@ -51,22 +52,22 @@ class CHttpResponse {
   std::optional<std::uint64_t> ContentLength() const;
 
   // Reads up to `size` body bytes, waiting until that many are in or the body has ended.
-  // Returns 0 at the end of the body; nullopt when the transfer failed (the connection dropped,
-  // the body ended before its Content-Length, the stall time-out). Bytes that arrived before a
-  // failure are delivered first; the failure comes with the next call.
-  std::optional<std::size_t> ReadBody(char* buffer, std::size_t size);
+  // Returns 0 at the end of the body; libcurl's code when the transfer failed (the connection
+  // dropped, the body ended before its Content-Length, the stall time-out). Bytes that arrived
+  // before a failure are delivered first; the failure comes with the next call.
+  CResult<std::size_t> ReadBody(char* buffer, std::size_t size);
 
   class CTransfer;
 
  private:
-  friend std::optional<CHttpResponse> SendHttpRequest(const CHttpRequest& request);
+  friend CResult<CHttpResponse> SendHttpRequest(const CHttpRequest& request);
   explicit CHttpResponse(std::unique_ptr<CTransfer> transfer);
   std::unique_ptr<CTransfer> m_transfer;
 };
 
-// Sends the request and waits for the head of the final response. Nullopt on any failure before
-// that: no connection, a name that does not resolve, a TLS or certificate failure, a send error,
-// a time-out.
-std::optional<CHttpResponse> SendHttpRequest(const CHttpRequest& request);
+// Sends the request and waits for the head of the final response. libcurl's code for any failure
+// before that: no connection, a name that does not resolve, a TLS or certificate failure, a send
+// error, a time-out.
+CResult<CHttpResponse> SendHttpRequest(const CHttpRequest& request);
 
 }  // namespace platform

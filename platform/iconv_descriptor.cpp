@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <deque>
 #include <string>
-#include <utility>
 
 namespace platform {
 
@@ -11,10 +10,10 @@ namespace {
 const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
 }
 
-std::optional<CIconvDescriptor> CIconvDescriptor::Open(const char* fromSet, const char* toSet) {
+CResult<CIconvDescriptor> CIconvDescriptor::Open(const char* fromSet, const char* toSet) {
   iconv_t descriptor = iconv_open(toSet, fromSet);
   if (descriptor == kNoDescriptor) {
-    return std::nullopt;
+    return CError::FromErrno();
   }
   return CIconvDescriptor(descriptor);
 }
@@ -42,30 +41,11 @@ CIconvDescriptor* CIconvDescriptor::ForThisThread(const char* fromSet, const cha
   return &entries.back().m_descriptor;
 }
 
-CIconvDescriptor::CIconvDescriptor(CIconvDescriptor&& other) noexcept
-    : m_descriptor(std::exchange(other.m_descriptor, kNoDescriptor)) {}
-
-CIconvDescriptor& CIconvDescriptor::operator=(CIconvDescriptor&& other) noexcept {
-  if (this != &other) {
-    if (m_descriptor != kNoDescriptor) {
-      iconv_close(m_descriptor);
-    }
-    m_descriptor = std::exchange(other.m_descriptor, kNoDescriptor);
-  }
-  return *this;
-}
-
-CIconvDescriptor::~CIconvDescriptor() {
-  if (m_descriptor != kNoDescriptor) {
-    iconv_close(m_descriptor);
-  }
-}
-
 CIconvDescriptor::Stop CIconvDescriptor::Convert(const char*& in, std::size_t& inLeft, char*& out,
                                                  std::size_t& outLeft) {
   // iconv() takes char** for historical reasons; it never writes through the input.
   char* input = const_cast<char*>(in);
-  std::size_t result = iconv(m_descriptor, &input, &inLeft, &out, &outLeft);
+  std::size_t result = iconv(m_descriptor.get(), &input, &inLeft, &out, &outLeft);
   in = input;
   if (result != static_cast<std::size_t>(-1)) {
     return Stop::Done;
@@ -81,7 +61,7 @@ CIconvDescriptor::Stop CIconvDescriptor::Convert(const char*& in, std::size_t& i
 }
 
 void CIconvDescriptor::Reset() {
-  iconv(m_descriptor, nullptr, nullptr, nullptr, nullptr);
+  iconv(m_descriptor.get(), nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace platform

@@ -3,7 +3,9 @@
 #include <iconv.h>
 
 #include <cstddef>
-#include <optional>
+#include <memory>
+
+#include "platform/result.h"
 
 namespace platform {
 
@@ -11,19 +13,13 @@ namespace platform {
 class CIconvDescriptor {
  public:
   // Opens a descriptor from `fromSet` to `toSet` (plain names, no //TRANSLIT or //IGNORE).
-  static std::optional<CIconvDescriptor> Open(const char* fromSet, const char* toSet);
+  static CResult<CIconvDescriptor> Open(const char* fromSet, const char* toSet);
 
   // The calling thread's own descriptor from `fromSet` to `toSet`, opened on first use and kept
   // for the thread's life, back in its initial state; null when the pair cannot be opened.
   // Opening a descriptor costs far more than a short conversion, and a descriptor must not be
   // shared between threads.
   static CIconvDescriptor* ForThisThread(const char* fromSet, const char* toSet);
-
-  CIconvDescriptor(CIconvDescriptor&& other) noexcept;
-  CIconvDescriptor& operator=(CIconvDescriptor&& other) noexcept;
-  CIconvDescriptor(const CIconvDescriptor&) = delete;
-  CIconvDescriptor& operator=(const CIconvDescriptor&) = delete;
-  ~CIconvDescriptor();
 
   enum class Stop { Done, InvalidSequence, IncompleteSequence, OutputFull };
 
@@ -34,8 +30,12 @@ class CIconvDescriptor {
   void Reset();
 
  private:
+  struct CCloser {
+    void operator()(iconv_t descriptor) const { iconv_close(descriptor); }
+  };
   explicit CIconvDescriptor(iconv_t descriptor) : m_descriptor(descriptor) {}
-  iconv_t m_descriptor;
+  // iconv_t is a pointer type; a failed open (-1) is never stored.
+  std::unique_ptr<void, CCloser> m_descriptor;
 };
 
 }  // namespace platform

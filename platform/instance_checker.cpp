@@ -13,21 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/unix_address.h"
 #include "platform/unix_socket.h"
 
 namespace platform {
 
 namespace {
-
-bool FillAddress(const std::string& path, sockaddr_un& address) {
-  address = {};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) {
-    return false;
-  }
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
 
 gboolean OnConnectionWaiting(gint /*descriptor*/, GIOCondition /*condition*/, gpointer checker) {
   static_cast<CInstanceChecker*>(checker)->AcceptActivationRequests();
@@ -41,14 +32,10 @@ CInstanceChecker::CInstanceChecker(std::string instanceName)
 
 CInstanceChecker::~CInstanceChecker() {
   ReleaseLock();
-  if (m_peerDescriptor >= 0) {
-    close(m_peerDescriptor);
-  }
   if (m_watch != 0) {
     g_source_remove(m_watch);
   }
-  if (m_listenDescriptor >= 0) {
-    close(m_listenDescriptor);
+  if (m_listener) {
     unlink(SocketPath().c_str());
   }
 }
@@ -57,94 +44,92 @@ std::string CInstanceChecker::SocketPath() const {
   return m_folder + "CInstanceChecker_MMF_" + m_instanceName + ".socket";
 }
 
-bool CInstanceChecker::Lock() {
+CResult<void> CInstanceChecker::Lock() {
   // Private to this user, so that nobody else can take the name or talk to the running instance.
   m_folder = UserRuntimeFolder();
   if (m_folder.empty()) {
-    return false;
+    return CError::System(EACCES);
   }
   std::string lockPath = m_folder + "CInstanceChecker_" + m_instanceName + ".lock";
-  m_lockDescriptor = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (m_lockDescriptor < 0) {
-    return false;
+  auto lock = CDescriptor::Open(lockPath, O_RDWR | O_CREAT, 0600);
+  if (!lock) {
+    return lock.error();
   }
-  while (flock(m_lockDescriptor, LOCK_EX) != 0) {
+  m_lock = std::move(*lock);
+  while (flock(m_lock.Get(), LOCK_EX) != 0) {
     if (errno != EINTR) {
+      CError cause = CError::FromErrno();
       ReleaseLock();
-      return false;
+      return cause;
     }
   }
-  return true;
+  return {};
 }
 
 void CInstanceChecker::ReleaseLock() {
-  if (m_lockDescriptor >= 0) {
-    flock(m_lockDescriptor, LOCK_UN);
-    close(m_lockDescriptor);
-    m_lockDescriptor = -1;
+  if (m_lock) {
+    flock(m_lock.Get(), LOCK_UN);
+    m_lock.Close();
   }
 }
 
 bool CInstanceChecker::IsAnotherInstanceRunning() {
   sockaddr_un address;
-  if (m_folder.empty() || !FillAddress(SocketPath(), address)) {
+  if (m_folder.empty() || !FillUnixAddress(SocketPath(), address)) {
     return false;
   }
-  int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (descriptor < 0) {
-    return false;
-  }
+  CDescriptor peer(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   // A socket file left by an instance that died refuses the connection: nobody runs.
-  if (connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(descriptor);
+  if (!peer || connect(peer.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     return false;
   }
-  m_peerDescriptor = descriptor;
+  m_peer = std::move(peer);
   return true;
 }
 
 void CInstanceChecker::ActivateRunningInstance() {
-  if (m_peerDescriptor >= 0) {
+  if (m_peer) {
     const char request = 'A';
     // The running instance may close its end first: that must not kill this process.
-    while (send(m_peerDescriptor, &request, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+    while (send(m_peer.Get(), &request, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
     }
-    close(m_peerDescriptor);
-    m_peerDescriptor = -1;
+    m_peer.Close();
   }
   ReleaseLock();
 }
 
-bool CInstanceChecker::RegisterInstance(std::function<void()> onActivate) {
+CResult<void> CInstanceChecker::RegisterInstance(std::function<void()> onActivate) {
   sockaddr_un address;
-  if (m_lockDescriptor < 0 || !FillAddress(SocketPath(), address)) {
-    return false;
+  if (!m_lock) {
+    return CError::System(ENOLCK);
   }
-  int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (descriptor < 0) {
-    return false;
+  if (!FillUnixAddress(SocketPath(), address)) {
+    return CError::System(ENAMETOOLONG);
+  }
+  CDescriptor listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!listener) {
+    return CError::FromErrno();
   }
   // We hold the lock and nobody answered: a socket file still there is stale.
   unlink(address.sun_path);
-  if (bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(descriptor, 8) != 0) {
-    close(descriptor);
-    return false;
+  if (bind(listener.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener.Get(), 8) != 0) {
+    return CError::FromErrno();
   }
-  m_listenDescriptor = descriptor;
+  m_listener = std::move(listener);
   m_onActivate = std::move(onActivate);
-  m_watch = g_unix_fd_add(descriptor, G_IO_IN, &OnConnectionWaiting, this);
+  m_watch = g_unix_fd_add(m_listener.Get(), G_IO_IN, &OnConnectionWaiting, this);
   ReleaseLock();
-  return true;
+  return {};
 }
 
 void CInstanceChecker::AcceptActivationRequests() {
   while (true) {
-    int peer = accept4(m_listenDescriptor, nullptr, nullptr, SOCK_CLOEXEC);
-    if (peer < 0) {
+    CDescriptor peer(accept4(m_listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!peer) {
       return;
     }
-    close(peer);
+    peer.Close();
     if (m_onActivate) {
       m_onActivate();
     }

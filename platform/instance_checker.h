@@ -3,6 +3,9 @@
 #include <functional>
 #include <string>
 
+#include "platform/descriptor.h"
+#include "platform/result.h"
+
 // One running instance per user and instance name. The running instance listens on a Unix-domain
 // socket in the user's runtime folder ($XDG_RUNTIME_DIR, or a 0700 folder in /tmp named for the
 // user); a later start that reaches it asks it to raise its window. A lock file (flock) makes
@@ -18,17 +21,17 @@ class CInstanceChecker {
   CInstanceChecker(const CInstanceChecker&) = delete;
   CInstanceChecker& operator=(const CInstanceChecker&) = delete;
 
-  // Takes the start-up lock, waiting as long as it takes. False when the runtime folder or the
+  // Takes the start-up lock, waiting as long as it takes. Fails when the runtime folder or the
   // lock file cannot be had; the program then runs unguarded.
-  bool Lock();
+  CResult<void> Lock();
   // True when a running instance answers.
   bool IsAnotherInstanceRunning();
   // Asks the running instance to raise its window, then releases the start-up lock.
   void ActivateRunningInstance();
   // Makes this process the running instance: from now on `onActivate` runs on the main loop
-  // whenever a later start asks. Releases the start-up lock. False when the socket cannot be
+  // whenever a later start asks. Releases the start-up lock. Fails when the socket cannot be
   // set up: the process then runs without registering.
-  bool RegisterInstance(std::function<void()> onActivate);
+  CResult<void> RegisterInstance(std::function<void()> onActivate);
 
   // Answers the later starts waiting on the socket; run by the socket's watch on the main loop.
   void AcceptActivationRequests();
@@ -39,9 +42,9 @@ class CInstanceChecker {
 
   std::string m_instanceName;
   std::string m_folder;
-  int m_lockDescriptor = -1;
-  int m_peerDescriptor = -1;
-  int m_listenDescriptor = -1;
+  CDescriptor m_lock;
+  CDescriptor m_peer;
+  CDescriptor m_listener;
   unsigned m_watch = 0;
   std::function<void()> m_onActivate;
 };

@@ -1,47 +1,48 @@
 #include "platform/md5_hash.h"
 
+#include <openssl/err.h>
 #include <openssl/evp.h>
 
 #include <utility>
 
 namespace platform {
 
-std::optional<CMd5Hash> CMd5Hash::Create() {
+namespace {
+
+CError CryptoError() {
+  return {CError::Source::Crypto, static_cast<int>(ERR_get_error())};
+}
+
+}  // namespace
+
+CResult<CMd5Hash> CMd5Hash::Create() {
   EVP_MD_CTX* context = EVP_MD_CTX_new();
   if (context == nullptr) {
-    return std::nullopt;
+    return CryptoError();
   }
   CMd5Hash hash(context);
   if (EVP_DigestInit_ex(context, EVP_md5(), nullptr) != 1) {
-    return std::nullopt;
+    return CryptoError();
   }
   return hash;
 }
 
-CMd5Hash::CMd5Hash(CMd5Hash&& other) noexcept
-    : m_context(std::exchange(other.m_context, nullptr)) {}
+void CMd5Hash::CContextFreer::operator()(evp_md_ctx_st* context) const {
+  EVP_MD_CTX_free(context);
+}
 
-CMd5Hash& CMd5Hash::operator=(CMd5Hash&& other) noexcept {
-  if (this != &other) {
-    EVP_MD_CTX_free(m_context);
-    m_context = std::exchange(other.m_context, nullptr);
+CResult<void> CMd5Hash::Update(const void* data, std::size_t size) {
+  if (EVP_DigestUpdate(m_context.get(), data, size) != 1) {
+    return CryptoError();
   }
-  return *this;
+  return {};
 }
 
-CMd5Hash::~CMd5Hash() {
-  EVP_MD_CTX_free(m_context);
-}
-
-bool CMd5Hash::Update(const void* data, std::size_t size) {
-  return EVP_DigestUpdate(m_context, data, size) == 1;
-}
-
-std::optional<CMd5Hash::Digest> CMd5Hash::Finish() {
+CResult<CMd5Hash::Digest> CMd5Hash::Finish() {
   Digest digest{};
   unsigned int length = 0;
-  if (EVP_DigestFinal_ex(m_context, digest.data(), &length) != 1 || length != digest.size()) {
-    return std::nullopt;
+  if (EVP_DigestFinal_ex(m_context.get(), digest.data(), &length) != 1 || length != digest.size()) {
+    return CryptoError();
   }
   return digest;
 }

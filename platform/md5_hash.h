@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstddef>
-#include <optional>
+#include <memory>
+
+#include "platform/result.h"
 
 struct evp_md_ctx_st;
 
@@ -13,22 +15,19 @@ class CMd5Hash {
  public:
   using Digest = std::array<unsigned char, 16>;
 
-  // Nullopt when libcrypto cannot give an MD5 context.
-  static std::optional<CMd5Hash> Create();
+  // Fails when libcrypto cannot give an MD5 context.
+  static CResult<CMd5Hash> Create();
 
-  CMd5Hash(CMd5Hash&& other) noexcept;
-  CMd5Hash& operator=(CMd5Hash&& other) noexcept;
-  CMd5Hash(const CMd5Hash&) = delete;
-  CMd5Hash& operator=(const CMd5Hash&) = delete;
-  ~CMd5Hash();
-
-  bool Update(const void* data, std::size_t size);
+  CResult<void> Update(const void* data, std::size_t size);
   // The digest of everything fed so far; the computation is finished afterwards.
-  std::optional<Digest> Finish();
+  CResult<Digest> Finish();
 
  private:
+  struct CContextFreer {
+    void operator()(evp_md_ctx_st* context) const;
+  };
   explicit CMd5Hash(evp_md_ctx_st* context) : m_context(context) {}
-  evp_md_ctx_st* m_context;
+  std::unique_ptr<evp_md_ctx_st, CContextFreer> m_context;
 };
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "platform/code_page.h"
+#include "platform/descriptor.h"
 #include "platform/file_system.h"
 
 extern char** environ;
@@ -68,7 +69,8 @@ std::vector<std::string> SearchPathFolders() {
   return folders;
 }
 
-bool StartDetachedProgram(const std::string& program, const std::vector<std::string>& arguments) {
+CResult<void> StartDetachedProgram(const std::string& program,
+                                   const std::vector<std::string>& arguments) {
   // Everything the children need is made before fork: between fork and exec nothing may allocate.
   std::string osProgram = ToOsPath(program);
   std::vector<std::string> osArguments;
@@ -82,51 +84,52 @@ bool StartDetachedProgram(const std::string& program, const std::vector<std::str
   argv.push_back(nullptr);
 
   // Above 2, so that dup2() onto 0-2 always makes a copy without close-on-exec.
-  int nullDevice = open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (nullDevice >= 0 && nullDevice <= 2) {
-    int moved = fcntl(nullDevice, F_DUPFD_CLOEXEC, 3);
-    close(nullDevice);
-    nullDevice = moved;
+  auto nullDevice = CDescriptor::Open("/dev/null", O_RDWR);
+  if (nullDevice && nullDevice->Get() <= 2) {
+    nullDevice = CDescriptor(fcntl(nullDevice->Get(), F_DUPFD_CLOEXEC, 3));
   }
-  int errorPipe[2];
-  if (nullDevice < 0 || pipe2(errorPipe, O_CLOEXEC) != 0) {
-    if (nullDevice >= 0) {
-      close(nullDevice);
-    }
-    return false;
+  int pipeEnds[2];
+  if (!nullDevice) {
+    return nullDevice.error();
   }
+  if (!*nullDevice || pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    return CError::FromErrno();
+  }
+  CDescriptor errorRead(pipeEnds[0]);
+  CDescriptor errorWrite(pipeEnds[1]);
   // Two forks: the intermediate child ends at once and is reaped here, so the program becomes
   // the child of the system's reaper; it is never our zombie and nothing of ours waits on it.
   pid_t intermediate = fork();
   if (intermediate == 0) {
-    close(errorPipe[0]);
+    errorRead.Close();
     setsid();  // away from our session, so closing our terminal does not end it
     pid_t grandchild = fork();
     if (grandchild == 0) {
-      ExecProgram(osProgram.c_str(), argv.data(), nullDevice, errorPipe[1]);
+      ExecProgram(osProgram.c_str(), argv.data(), nullDevice->Get(), errorWrite.Get());
     }
     if (grandchild < 0) {
       int error = errno;
-      (void)!write(errorPipe[1], &error, sizeof error);
+      (void)!write(errorWrite.Get(), &error, sizeof error);
     }
     _exit(0);
   }
-  close(errorPipe[1]);
-  close(nullDevice);
-  bool started = false;
-  if (intermediate > 0) {
-    while (waitpid(intermediate, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    // The write end closes when the exec succeeds (close-on-exec) or after an error is written.
-    int error = 0;
-    ssize_t count;
-    do {
-      count = read(errorPipe[0], &error, sizeof error);
-    } while (count < 0 && errno == EINTR);
-    started = count == 0;
+  if (intermediate < 0) {
+    return CError::FromErrno();
   }
-  close(errorPipe[0]);
-  return started;
+  errorWrite.Close();
+  nullDevice->Close();
+  while (waitpid(intermediate, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  // The write end closes when the exec succeeds (close-on-exec) or after an error is written.
+  int error = 0;
+  ssize_t count;
+  do {
+    count = read(errorRead.Get(), &error, sizeof error);
+  } while (count < 0 && errno == EINTR);
+  if (count == 0) {
+    return {};
+  }
+  return CError::System(count == sizeof error ? error : EIO);
 }
 
 }  // namespace platform

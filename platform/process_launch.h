@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/result.h"
+
 // Starting other programs. Paths and arguments are windows-1251 (see file_system.h).
 namespace platform {
 
@@ -19,9 +21,10 @@ std::vector<std::string> SearchPathFolders();
 // process and is reaped by the system, never left a zombie here. It gets no descriptor of ours:
 // its standard input, output and error are the null device (the target platform gives a started
 // program none of the caller's handles, and the headless host's standard output is its answer
-// channel). True only once the program has replaced the
-// intermediate image (the exec succeeded); false when the file is missing, not executable or
-// not a format the system runs.
-bool StartDetachedProgram(const std::string& program, const std::vector<std::string>& arguments);
+// channel). Succeeds only once the program has replaced the intermediate image (the exec
+// succeeded); otherwise the exec's errno: the file is missing, not executable or not a format
+// the system runs.
+CResult<void> StartDetachedProgram(const std::string& program,
+                                   const std::vector<std::string>& arguments);
 
 }  // namespace platform

@@ -71,19 +71,19 @@ std::unique_ptr<CCodePageTable> BuildTable(const char* charset) {
 
 // The table of a one-byte set, built on first use; nullptr for any other set.
 const CCodePageTable* TableFor(const char* charset) {
-  static const std::unique_ptr<CCodePageTable> windows1251 = BuildTable("WINDOWS-1251");
-  static const std::unique_ptr<CCodePageTable> ibm866 = BuildTable("IBM866");
-  if (EqualsIgnoringAsciiCase(charset, "WINDOWS-1251")) {
+  static const std::unique_ptr<CCodePageTable> windows1251 = BuildTable(kAnsiCharset);
+  static const std::unique_ptr<CCodePageTable> ibm866 = BuildTable(kOemCharset);
+  if (EqualsIgnoringAsciiCase(charset, kAnsiCharset)) {
     return windows1251.get();
   }
-  if (EqualsIgnoringAsciiCase(charset, "IBM866")) {
+  if (EqualsIgnoringAsciiCase(charset, kOemCharset)) {
     return ibm866.get();
   }
   return nullptr;
 }
 
 bool IsUtf8(const char* charset) {
-  return EqualsIgnoringAsciiCase(charset, "UTF-8");
+  return EqualsIgnoringAsciiCase(charset, kUtf8Charset);
 }
 
 bool Continuation(unsigned char byte) {
@@ -149,7 +149,7 @@ std::optional<std::string> ConvertByTable(std::string_view text, const char* fro
   if ((!from && !IsUtf8(fromSet)) || (!to && !IsUtf8(toSet))) {
     return std::nullopt;
   }
-  const bool replace = unconvertible == Unconvertible::Replace;
+  const bool replace = unconvertible == Unconvertible::ReplaceWithQuestionMark;
   std::string out;
   out.reserve(text.size());
   // Puts one character into the target set; false when the target has no form for it.

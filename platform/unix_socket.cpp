@@ -12,21 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/unix_address.h"
+
 namespace platform {
-
-namespace {
-
-bool FillAddress(const std::string& path, sockaddr_un& address) {
-  address = {};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) {
-    return false;
-  }
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
-
-}  // namespace
 
 std::string UserRuntimeFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -98,67 +86,46 @@ bool EqualInConstantTime(std::string_view a, std::string_view b) {
   return difference == 0;
 }
 
-CSocket::CSocket(CSocket&& other) noexcept : m_descriptor(other.m_descriptor) {
-  other.m_descriptor = -1;
-}
-
-CSocket& CSocket::operator=(CSocket&& other) noexcept {
-  if (this != &other) {
-    Close();
-    m_descriptor = other.m_descriptor;
-    other.m_descriptor = -1;
-  }
-  return *this;
-}
-
-CSocket::~CSocket() {
-  Close();
-}
-
-void CSocket::Close() {
-  if (m_descriptor >= 0) {
-    close(m_descriptor);
-    m_descriptor = -1;
-  }
-}
-
-std::optional<CSocket> ListenOnUnixSocket(const std::string& osPath) {
+CResult<CSocket> ListenOnUnixSocket(const std::string& osPath) {
   sockaddr_un address;
-  if (!FillAddress(osPath, address)) {
-    return std::nullopt;
+  if (!FillUnixAddress(osPath, address)) {
+    return CError::System(ENAMETOOLONG);
   }
   CSocket listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!listener.IsOpen()) {
-    return std::nullopt;
+    return CError::FromErrno();
   }
   unlink(address.sun_path);
   if (bind(listener.Descriptor(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       listen(listener.Descriptor(), 16) != 0) {
-    return std::nullopt;
+    return CError::FromErrno();
   }
   return listener;
 }
 
-std::optional<CSocket> AcceptConnection(const CSocket& listener) {
+CResult<CSocket> AcceptConnection(const CSocket& listener) {
   int descriptor;
   do {
     descriptor = accept4(listener.Descriptor(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) {
-    return std::nullopt;
+    return CError::FromErrno();
   }
   return CSocket(descriptor);
 }
 
-std::optional<CSocket> ConnectToUnixSocket(const std::string& osPath) {
+CResult<CSocket> ConnectToUnixSocket(const std::string& osPath) {
   sockaddr_un address;
-  if (!FillAddress(osPath, address)) {
-    return std::nullopt;
+  if (!FillUnixAddress(osPath, address)) {
+    return CError::System(ENAMETOOLONG);
   }
   CSocket connection(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!connection.IsOpen() || connect(connection.Descriptor(),
-                                      reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    return std::nullopt;
+  if (!connection.IsOpen()) {
+    return CError::FromErrno();
+  }
+  if (connect(connection.Descriptor(), reinterpret_cast<sockaddr*>(&address), sizeof address) !=
+      0) {
+    return CError::FromErrno();
   }
   return connection;
 }

@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/descriptor.h"
+#include "platform/result.h"
+
 // Unix-domain stream sockets between the processes of one user, and the private folders they
 // live in. Paths here are OS paths (UTF-8).
 namespace platform {
@@ -31,26 +34,21 @@ class CSocket {
  public:
   CSocket() = default;
   explicit CSocket(int descriptor) : m_descriptor(descriptor) {}
-  CSocket(CSocket&& other) noexcept;
-  CSocket& operator=(CSocket&& other) noexcept;
-  CSocket(const CSocket&) = delete;
-  CSocket& operator=(const CSocket&) = delete;
-  ~CSocket();
 
-  bool IsOpen() const { return m_descriptor >= 0; }
-  int Descriptor() const { return m_descriptor; }
-  void Close();
+  bool IsOpen() const { return static_cast<bool>(m_descriptor); }
+  int Descriptor() const { return m_descriptor.Get(); }
+  void Close() { m_descriptor.Close(); }
 
  private:
-  int m_descriptor = -1;
+  CDescriptor m_descriptor;
 };
 
 // A listening socket at `osPath` (replacing a stale socket file there); accepts never block.
-std::optional<CSocket> ListenOnUnixSocket(const std::string& osPath);
-// The next waiting connection, non-blocking for reads; nullopt when none waits.
-std::optional<CSocket> AcceptConnection(const CSocket& listener);
+CResult<CSocket> ListenOnUnixSocket(const std::string& osPath);
+// The next waiting connection, non-blocking for reads; EAGAIN when none waits.
+CResult<CSocket> AcceptConnection(const CSocket& listener);
 // A blocking connection to the socket at `osPath`.
-std::optional<CSocket> ConnectToUnixSocket(const std::string& osPath);
+CResult<CSocket> ConnectToUnixSocket(const std::string& osPath);
 
 // True when the process at the other end runs as this process's user (SO_PEERCRED).
 bool PeerIsSameUser(const CSocket& socket);

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "platform/descriptor.h"
+
 namespace platform {
 
 namespace {
@@ -15,8 +17,8 @@ FILE* Stream(voidpf stream) {
 
 voidpf ZCALLBACK OpenDuplicate(voidpf, const void* path, int mode) {
   const auto* file = static_cast<const CKitFile*>(path);
-  int duplicate = fcntl(file->m_descriptor, F_DUPFD_CLOEXEC, 0);
-  if (duplicate < 0) {
+  CDescriptor duplicate(fcntl(file->m_descriptor, F_DUPFD_CLOEXEC, 0));
+  if (!duplicate) {
     return nullptr;
   }
   // The modes of the kit's own stdio functions: a new file is written only.
@@ -24,9 +26,9 @@ voidpf ZCALLBACK OpenDuplicate(voidpf, const void* path, int mode) {
                                ? "rb"
                            : (mode & ZLIB_FILEFUNC_MODE_CREATE) != 0 ? "wb"
                                                                      : "r+b";
-  FILE* stream = fdopen(duplicate, streamMode);
-  if (stream == nullptr) {
-    close(duplicate);
+  FILE* stream = fdopen(duplicate.Get(), streamMode);
+  if (stream != nullptr) {
+    duplicate.Release();  // the stream owns it now
   }
   file->m_stream = stream;
   return stream;

@@ -15,6 +15,7 @@
 
 #include "platform/bounded_append.h"
 #include "platform/file.h"
+#include "platform/result.h"
 #include "platform/zip_directory.h"
 
 namespace platform {
@@ -38,48 +39,54 @@ bool ReadAt(int descriptor, std::uint64_t offset, std::size_t size, char* buffer
   return true;
 }
 
+CError ZipError(int status) {
+  return {CError::Source::Zip, status};
+}
+
 struct CInflateEnd {
   void operator()(z_stream* stream) const { inflateEnd(stream); }
 };
 
 }  // namespace
 
-std::optional<CZipReader> CZipReader::Open(const std::string& path, Access access) {
+CResult<CZipReader> CZipReader::Open(const std::string& path, Access access) {
   CZipReader reader;
   reader.m_osPath = ResolvedOsPath(path);
   if (reader.m_osPath.empty()) {
-    return std::nullopt;
+    return CError::System(ENOENT);
   }
   const bool update = access == Access::Update;
   // Non-blocking, so that a FIFO does not wait for a writer before it is found not to be a file.
-  reader.m_descriptor =
-      open(reader.m_osPath.c_str(), (update ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
-  if (reader.m_descriptor < 0) {
-    return std::nullopt;
+  auto descriptor = CDescriptor::Open(reader.m_osPath, (update ? O_RDWR : O_RDONLY) | O_NONBLOCK);
+  if (!descriptor) {
+    return descriptor.error();
   }
+  reader.m_descriptor = std::move(*descriptor);
+  const int openedFile = reader.m_descriptor.Get();
   struct stat opened {};
   struct stat named {};
-  if (fstat(reader.m_descriptor, &opened) != 0 || !S_ISREG(opened.st_mode) ||
-      fcntl(reader.m_descriptor, F_SETFL, 0) != 0) {
-    return std::nullopt;
+  if (fstat(openedFile, &opened) != 0 || fcntl(openedFile, F_SETFL, 0) != 0) {
+    return CError::FromErrno();
+  }
+  if (!S_ISREG(opened.st_mode)) {
+    return ZipError(kZipNotAnArchive);
   }
   // Readers share the file, an update has it alone; the locks bind the programs of this system.
-  if (flock(reader.m_descriptor, (update ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-    return std::nullopt;
+  if (flock(openedFile, (update ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    return CError::FromErrno();
   }
   // An update that replaced the file between our open and our lock would be lost by ours.
   if (update && (stat(reader.m_osPath.c_str(), &named) != 0 || named.st_ino != opened.st_ino ||
                  named.st_dev != opened.st_dev)) {
-    return std::nullopt;
+    return CError::System(EWOULDBLOCK);
   }
-  const int descriptor = reader.m_descriptor;
   auto directory =
       ReadZipDirectory(static_cast<std::uint64_t>(opened.st_size),
-                       [descriptor](std::uint64_t offset, std::size_t size, char* buffer) {
-                         return ReadAt(descriptor, offset, size, buffer);
+                       [openedFile](std::uint64_t offset, std::size_t size, char* buffer) {
+                         return ReadAt(openedFile, offset, size, buffer);
                        });
   if (!directory) {
-    return std::nullopt;
+    return ZipError(kZipNotAnArchive);
   }
   reader.m_entries = std::move(directory->m_entries);
   reader.m_comment = std::move(directory->m_comment);
@@ -87,48 +94,18 @@ std::optional<CZipReader> CZipReader::Open(const std::string& path, Access acces
   return reader;
 }
 
-CZipReader::CZipReader(CZipReader&& other) noexcept
-    : m_descriptor(std::exchange(other.m_descriptor, -1)),
-      m_osPath(std::move(other.m_osPath)),
-      m_entries(std::move(other.m_entries)),
-      m_comment(std::move(other.m_comment)),
-      m_prefixSize(other.m_prefixSize) {}
-
-CZipReader& CZipReader::operator=(CZipReader&& other) noexcept {
-  if (this != &other) {
-    Close();
-    m_descriptor = std::exchange(other.m_descriptor, -1);
-    m_osPath = std::move(other.m_osPath);
-    m_entries = std::move(other.m_entries);
-    m_comment = std::move(other.m_comment);
-    m_prefixSize = other.m_prefixSize;
-  }
-  return *this;
-}
-
-CZipReader::~CZipReader() {
-  Close();
-}
-
-void CZipReader::Close() {
-  if (m_descriptor >= 0) {
-    close(m_descriptor);
-    m_descriptor = -1;
-  }
-}
-
 bool CZipReader::ReadRaw(std::uint64_t offset, std::size_t size, char* buffer) const {
-  return ReadAt(m_descriptor, offset, size, buffer);
+  return ReadAt(m_descriptor.Get(), offset, size, buffer);
 }
 
-std::optional<std::string> CZipReader::ReadEntry(std::size_t index, std::size_t limit) {
+CResult<std::string> CZipReader::ReadEntry(std::size_t index, std::size_t limit) {
   if (index >= m_entries.size()) {
-    return std::nullopt;
+    return CError::System(EINVAL);
   }
   const CZipEntry& entry = m_entries[index];
   // No password is ever given.
   if (entry.Encrypted() || (entry.m_method != 0 && entry.m_method != Z_DEFLATED)) {
-    return std::nullopt;
+    return ZipError(kZipUnsupportedEntry);
   }
   // The sizes in the headers are the archive's word only: the data is read in pieces and given
   // up past the limit, and must come out at exactly the stated size with the stated CRC.
@@ -137,7 +114,7 @@ std::optional<std::string> CZipReader::ReadEntry(std::size_t index, std::size_t 
   std::unique_ptr<z_stream, CInflateEnd> inflating;
   if (entry.m_method == Z_DEFLATED) {
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
-      return std::nullopt;
+      return CError::System(ENOMEM);
     }
     inflating.reset(&stream);
   }
@@ -150,14 +127,14 @@ std::optional<std::string> CZipReader::ReadEntry(std::size_t index, std::size_t 
   try {
     while (!ended) {
       const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, kPiece));
-      if (piece > 0 && !ReadAt(m_descriptor, position, piece, input.data())) {
-        return std::nullopt;
+      if (piece > 0 && !ReadAt(m_descriptor.Get(), position, piece, input.data())) {
+        return ZipError(kZipDamagedEntry);
       }
       position += piece;
       left -= piece;
       if (!inflating) {
         if (!AppendWithinLimit(data, std::string_view(input.data(), piece), limit)) {
-          return std::nullopt;
+          return CError::System(EFBIG);
         }
         ended = left == 0;
         continue;
@@ -169,30 +146,30 @@ std::optional<std::string> CZipReader::ReadEntry(std::size_t index, std::size_t 
         stream.avail_out = static_cast<uInt>(output.size());
         const int status = inflate(&stream, Z_NO_FLUSH);
         if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-          return std::nullopt;
+          return ZipError(kZipDamagedEntry);
         }
         const std::size_t produced = output.size() - stream.avail_out;
         if (!AppendWithinLimit(data, std::string_view(output.data(), produced), limit)) {
-          return std::nullopt;
+          return CError::System(EFBIG);
         }
         if (status == Z_STREAM_END) {
           ended = true;
           break;
         }
         if (status == Z_BUF_ERROR && stream.avail_in == 0 && left == 0) {
-          return std::nullopt;  // the data ends before its stream does
+          return ZipError(kZipDamagedEntry);  // the data ends before its stream does
         }
       } while (stream.avail_out == 0 || stream.avail_in > 0);
       if (!ended && left == 0 && stream.avail_in == 0) {
-        return std::nullopt;
+        return ZipError(kZipDamagedEntry);
       }
     }
   } catch (const std::exception&) {
-    return std::nullopt;
+    return CError::System(ENOMEM);
   }
   const auto crc = crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), data.size());
   if (data.size() != entry.m_uncompressedSize || crc != entry.m_crc) {
-    return std::nullopt;
+    return ZipError(kZipDamagedEntry);
   }
   return data;
 }

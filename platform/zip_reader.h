@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/descriptor.h"
+#include "platform/result.h"
 
 // Reading ZIP archives: the directory is read and checked by zip_directory, the data inflated by
 // zlib. Entry names are the stored bytes, never converted: what code page they are in is the
@@ -43,36 +47,29 @@ class CZipReader {
     Update,
   };
 
-  // An existing regular file whose central directory reads; nullopt when it is missing, is not
-  // a ZIP archive (a zero-byte file included), is damaged or inconsistent (see
-  // ReadZipDirectory: overlapping entries, counts that disagree), or another program of this system
-  // holds it open for update (or, with Access::Update, for reading).
-  static std::optional<CZipReader> Open(const std::string& path, Access access);
-
-  CZipReader(CZipReader&& other) noexcept;
-  CZipReader& operator=(CZipReader&& other) noexcept;
-  CZipReader(const CZipReader&) = delete;
-  CZipReader& operator=(const CZipReader&) = delete;
-  ~CZipReader();
+  // An existing regular file whose central directory reads. Fails when it is missing (errno),
+  // is not a ZIP archive (a zero-byte file included), is damaged or inconsistent (see
+  // ReadZipDirectory: overlapping entries, counts that disagree), or another program of this
+  // system holds it open for update (or, with Access::Update, for reading: EWOULDBLOCK).
+  static CResult<CZipReader> Open(const std::string& path, Access access);
 
   const std::vector<CZipEntry>& Entries() const { return m_entries; }
   const std::string& Comment() const { return m_comment; }
   // Bytes before the first entry (a self-extracting stub), kept by a rewrite.
   std::uint64_t PrefixSize() const { return m_prefixSize; }
 
-  // All decompressed data of entry `index`, its CRC-32 checked. Nullopt when the entry is
+  // All decompressed data of entry `index`, its CRC-32 checked. Fails when the entry is
   // encrypted, uses a method other than stored (0) or Deflate (8), is damaged, fails its CRC,
-  // or holds more than `limit` bytes (whatever its header says).
-  std::optional<std::string> ReadEntry(std::size_t index, std::size_t limit);
+  // or holds more than `limit` bytes (whatever its header says: EFBIG).
+  CResult<std::string> ReadEntry(std::size_t index, std::size_t limit);
 
  private:
   friend class CZipWriter;
   CZipReader() = default;
-  void Close();
   // Reads exactly `size` bytes at `offset` of the archive file.
   bool ReadRaw(std::uint64_t offset, std::size_t size, char* buffer) const;
 
-  int m_descriptor = -1;
+  CDescriptor m_descriptor;
   std::string m_osPath;  // the file itself, symbolic links resolved
   std::vector<CZipEntry> m_entries;
   std::string m_comment;

@@ -25,6 +25,10 @@ zipFile Archive(void* archive) {
   return static_cast<zipFile>(archive);
 }
 
+CError ZipError(int status) {
+  return {CError::Source::Zip, status};
+}
+
 // The kit writes its own Zip64 blocks where they are needed; a copied one would be a second.
 // The blocks are walked here rather than by the kit's zipRemoveExtraInfoBlock, which reads past
 // the field when a block claims more bytes than the field holds; such a tail is kept as it is.
@@ -61,92 +65,58 @@ std::uint32_t MsDosDateTime(const CLocalTime& time) {
          (static_cast<std::uint32_t>(time.m_second) / 2);
 }
 
-std::optional<CZipWriter> CZipWriter::CreateReplacement(const CZipReader& original) {
+CResult<CZipWriter> CZipWriter::CreateReplacement(const CZipReader& original) {
   struct stat status {};
-  if (fstat(original.m_descriptor, &status) != 0) {
-    return std::nullopt;
+  if (fstat(original.m_descriptor.Get(), &status) != 0) {
+    return CError::FromErrno();
   }
-  CZipWriter writer;
+  auto temporary = CTemporaryFile::CreateBeside(original.m_osPath);
+  if (!temporary) {
+    return temporary.error();
+  }
+  CZipWriter writer(std::move(*temporary));
   writer.m_targetPath = original.m_osPath;
   writer.m_targetMode = status.st_mode & 07777;
   writer.m_targetOwner = status.st_uid;
   writer.m_targetGroup = status.st_gid;
-  writer.m_temporary = CTemporaryFile::CreateBeside(writer.m_targetPath);
-  if (!writer.m_temporary) {
-    return std::nullopt;
-  }
   // The bytes before the first entry (a self-extracting stub) stay in front of the new entries.
   std::vector<char> buffer(kCopyPiece);
   for (std::uint64_t at = 0; at < original.PrefixSize();) {
     const auto piece =
         static_cast<std::size_t>(std::min<std::uint64_t>(original.PrefixSize() - at, kCopyPiece));
-    if (!original.ReadRaw(at, piece, buffer.data()) ||
-        writer.m_temporary->m_file.Write(std::string_view(buffer.data(), piece)) != piece) {
-      return std::nullopt;
+    if (!original.ReadRaw(at, piece, buffer.data())) {
+      return ZipError(kZipDamagedEntry);
+    }
+    if (auto written = writer.m_temporary.File().Write(std::string_view(buffer.data(), piece));
+        !written) {
+      return written.error();
     }
     at += piece;
   }
   zlib_filefunc64_def functions = DescriptorFileFunctions();
-  const CKitFile kitFile{writer.m_temporary->m_file.Descriptor()};
+  const CKitFile kitFile{writer.m_temporary.File().Descriptor()};
   // After the prefix; the offsets the kit writes count from the file's start.
-  writer.m_archive = zipOpen2_64(&kitFile, APPEND_STATUS_CREATEAFTER, nullptr, &functions);
+  writer.m_archive.reset(zipOpen2_64(&kitFile, APPEND_STATUS_CREATEAFTER, nullptr, &functions));
   writer.m_stream = kitFile.m_stream;
-  if (writer.m_archive == nullptr) {
-    return std::nullopt;
+  if (!writer.m_archive) {
+    return ZipError(ZIP_ERRNO);
   }
   return writer;
 }
 
-CZipWriter::CZipWriter(CZipWriter&& other) noexcept
-    : m_archive(std::exchange(other.m_archive, nullptr)),
-      m_stream(std::exchange(other.m_stream, nullptr)),
-      m_temporary(std::exchange(other.m_temporary, std::nullopt)),
-      m_targetPath(std::move(other.m_targetPath)),
-      m_targetMode(other.m_targetMode),
-      m_targetOwner(other.m_targetOwner),
-      m_targetGroup(other.m_targetGroup),
-      m_entryCount(other.m_entryCount) {}
-
-CZipWriter& CZipWriter::operator=(CZipWriter&& other) noexcept {
-  if (this != &other) {
-    Discard();
-    m_archive = std::exchange(other.m_archive, nullptr);
-    m_stream = std::exchange(other.m_stream, nullptr);
-    m_temporary = std::exchange(other.m_temporary, std::nullopt);
-    m_targetPath = std::move(other.m_targetPath);
-    m_targetMode = other.m_targetMode;
-    m_targetOwner = other.m_targetOwner;
-    m_targetGroup = other.m_targetGroup;
-    m_entryCount = other.m_entryCount;
-  }
-  return *this;
+void CZipWriter::CArchiveCloser::operator()(void* archive) const {
+  zipClose(Archive(archive), nullptr);
 }
 
-CZipWriter::~CZipWriter() {
-  Discard();
-}
-
-void CZipWriter::Discard() {
-  if (m_archive != nullptr) {
-    zipClose(Archive(m_archive), nullptr);
-    m_archive = nullptr;
-    m_stream = nullptr;
-  }
-  if (m_temporary) {
-    m_temporary->Discard();
-    m_temporary.reset();
-  }
-}
-
-bool CZipWriter::CopyEntry(CZipReader& reader, std::size_t index) {
-  if (m_archive == nullptr || index >= reader.m_entries.size()) {
-    return false;
+CResult<void> CZipWriter::CopyEntry(CZipReader& reader, std::size_t index) {
+  if (!m_archive || index >= reader.m_entries.size()) {
+    return ZipError(ZIP_PARAMERROR);
   }
   const CZipEntry& entry = reader.m_entries[index];
   // The kit writes names and comments as C strings.
   if (entry.m_name.find('\0') != std::string::npos ||
       entry.m_comment.find('\0') != std::string::npos) {
-    return false;
+    return ZipError(kZipUnsupportedEntry);
   }
   const std::string localExtra = WithoutZip64Block(entry.m_localExtra);
   const std::string centralExtra = WithoutZip64Block(entry.m_extra);
@@ -157,7 +127,7 @@ bool CZipWriter::CopyEntry(CZipReader& reader, std::size_t index) {
   info.external_fa = entry.m_externalAttributes;
   const bool zip64 =
       entry.m_uncompressedSize >= 0xFFFFFFFFu || entry.m_compressedSize >= 0xFFFFFFFFu;
-  zipFile target = Archive(m_archive);
+  zipFile target = Archive(m_archive.get());
   bool copied = zipOpenNewFileInZip4_64(target, entry.m_name.c_str(), &info, localExtra.data(),
                                         static_cast<uInt>(localExtra.size()), centralExtra.data(),
                                         static_cast<uInt>(centralExtra.size()),
@@ -179,8 +149,11 @@ bool CZipWriter::CopyEntry(CZipReader& reader, std::size_t index) {
   ++m_entryCount;
   // The flags are kept as they were (an encrypted entry's password check depends on bit 3), so
   // an entry announcing a data descriptor gets one; the kit writes none itself.
-  return copied &&
-         ((entry.m_flags & kDataDescriptorFlag) == 0 || WriteDataDescriptor(entry, zip64));
+  if (!copied ||
+      ((entry.m_flags & kDataDescriptorFlag) != 0 && !WriteDataDescriptor(entry, zip64))) {
+    return ZipError(kZipDamagedEntry);
+  }
+  return {};
 }
 
 bool CZipWriter::WriteDataDescriptor(const CZipEntry& entry, bool zip64) {
@@ -198,43 +171,50 @@ bool CZipWriter::WriteDataDescriptor(const CZipEntry& entry, bool zip64) {
          std::fwrite(descriptor.data(), 1, descriptor.size(), m_stream) == descriptor.size();
 }
 
-bool CZipWriter::AddDeflatedEntry(const CZipNewEntry& entry, std::string_view data) {
-  if (m_archive == nullptr || entry.m_name.find('\0') != std::string::npos) {
-    return false;
+CResult<void> CZipWriter::AddDeflatedEntry(const CZipNewEntry& entry, std::string_view data) {
+  if (!m_archive || entry.m_name.find('\0') != std::string::npos) {
+    return ZipError(ZIP_PARAMERROR);
   }
   zip_fileinfo info{};
   info.dosDate = entry.m_dosDateTime;
   info.external_fa = entry.m_externalAttributes;
-  zipFile target = Archive(m_archive);
+  zipFile target = Archive(m_archive.get());
   if (zipOpenNewFileInZip4_64(target, entry.m_name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
                               Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8,
                               Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0,
                               data.size() >= 0xFFFFFFFFu ? 1 : 0) != ZIP_OK) {
-    return false;
+    return ZipError(ZIP_PARAMERROR);
   }
-  bool written = true;
-  while (written && !data.empty()) {
+  int written = ZIP_OK;
+  while (written == ZIP_OK && !data.empty()) {
     const auto piece = static_cast<unsigned>(std::min<std::size_t>(data.size(), 1 << 30));
-    written = zipWriteInFileInZip(target, data.data(), piece) == ZIP_OK;
+    written = zipWriteInFileInZip(target, data.data(), piece);
     data.remove_prefix(piece);
   }
   ++m_entryCount;
-  return zipCloseFileInZip(target) == ZIP_OK && written;
+  const int closed = zipCloseFileInZip(target);
+  if (written != ZIP_OK || closed != ZIP_OK) {
+    return ZipError(written != ZIP_OK ? written : closed);
+  }
+  return {};
 }
 
-bool CZipWriter::Commit(const std::string& comment) {
-  if (m_archive == nullptr || m_stream == nullptr || comment.size() > 0xFFFF) {
-    return false;
+CResult<void> CZipWriter::Commit(const std::string& comment) {
+  if (!m_archive || m_stream == nullptr || comment.size() > 0xFFFF) {
+    return ZipError(ZIP_PARAMERROR);
   }
   // The kit's end records are replaced by ours: it writes none for exactly 65,535 entries where
   // one is needed, and takes the comment as a C string, which would cut it at a zero byte.
   const off_t directoryStart = ftello(m_stream);
-  const int closed = zipClose(Archive(std::exchange(m_archive, nullptr)), nullptr);
+  const int closed = zipClose(Archive(m_archive.release()), nullptr);
   m_stream = nullptr;
-  if (closed != ZIP_OK || directoryStart < 0) {
-    return false;
+  if (closed != ZIP_OK) {
+    return ZipError(closed);
   }
-  const int descriptor = m_temporary->m_file.Descriptor();
+  if (directoryStart < 0) {
+    return ZipError(ZIP_ERRNO);
+  }
+  const int descriptor = m_temporary.File().Descriptor();
   const auto readAt = [descriptor](std::uint64_t offset, std::size_t size, char* buffer) {
     return pread(descriptor, buffer, size, static_cast<off_t>(offset)) ==
            static_cast<ssize_t>(size);
@@ -243,7 +223,7 @@ bool CZipWriter::Commit(const std::string& comment) {
   for (std::uint64_t i = 0; i < m_entryCount; ++i) {
     char header[46];
     if (!readAt(directoryEnd, sizeof header, header)) {
-      return false;
+      return ZipError(kZipDamagedEntry);
     }
     const auto field = [&](int at) {
       return static_cast<std::uint64_t>(static_cast<unsigned char>(header[at])) |
@@ -257,27 +237,25 @@ bool CZipWriter::Commit(const std::string& comment) {
   if (ftruncate(descriptor, static_cast<off_t>(directoryEnd)) != 0 ||
       pwrite(descriptor, end.data(), end.size(), static_cast<off_t>(directoryEnd)) !=
           static_cast<ssize_t>(end.size())) {
-    return false;
+    return CError::FromErrno();
   }
   // The new archive replaces the old one only when it reads back whole with every entry.
   struct stat written {};
   if (fstat(descriptor, &written) != 0) {
-    return false;
+    return CError::FromErrno();
   }
   auto check = ReadZipDirectory(static_cast<std::uint64_t>(written.st_size), readAt);
   if (!check || check->m_entries.size() != m_entryCount || check->m_comment != comment) {
-    return false;
+    return ZipError(kZipDamagedEntry);
   }
   // Owner and group can only be kept by a privileged process; the permission bits always.
   if (fchown(descriptor, m_targetOwner, m_targetGroup) != 0) {
     // Not privileged: the new file belongs to this process's user, as any file it creates.
   }
   if (fchmod(descriptor, m_targetMode) != 0 || fsync(descriptor) != 0) {
-    return false;
+    return CError::FromErrno();
   }
-  const bool renamed = m_temporary->CloseAndRenameOver(m_targetPath);
-  m_temporary.reset();
-  return renamed;
+  return m_temporary.CommitOver(m_targetPath);
 }
 
 }  // namespace platform

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "platform/result.h"
 #include "platform/zip_reader.h"
 
 namespace platform {
@@ -28,37 +30,34 @@ std::uint32_t MsDosDateTime(const CLocalTime& time);
 // at any step leaves the original as it was; the temporary file goes with the object.
 class CZipWriter {
  public:
-  static std::optional<CZipWriter> CreateReplacement(const CZipReader& original);
-
-  CZipWriter(CZipWriter&& other) noexcept;
-  CZipWriter& operator=(CZipWriter&& other) noexcept;
-  CZipWriter(const CZipWriter&) = delete;
-  CZipWriter& operator=(const CZipWriter&) = delete;
-  ~CZipWriter();
+  static CResult<CZipWriter> CreateReplacement(const CZipReader& original);
 
   // Copies entry `index` of `reader` with its data as stored (no recompression) and its header
   // values, flags included (with a data descriptor when they announce one). Fails for a method
   // the kit cannot write (other than stored, Deflate or BZip2).
-  bool CopyEntry(CZipReader& reader, std::size_t index);
+  CResult<void> CopyEntry(CZipReader& reader, std::size_t index);
 
   // Adds an entry compressed with Deflate at zlib's default level (raw Deflate, 32 KB window,
   // memory level 8, default strategy). Fails for a name over 65,535 bytes.
-  bool AddDeflatedEntry(const CZipNewEntry& entry, std::string_view data);
+  CResult<void> AddDeflatedEntry(const CZipNewEntry& entry, std::string_view data);
 
   // Writes the central directory and the end records (ZIP64 ones where the count, a size or an
   // offset needs them) with the whole `comment`, checks that the new archive reads back with
   // every entry written, and only then puts it in the original's place, with the original's
-  // permission bits. False, the original untouched, when any of it fails.
-  bool Commit(const std::string& comment);
+  // permission bits. Fails, the original untouched, when any of it fails.
+  CResult<void> Commit(const std::string& comment);
 
  private:
-  CZipWriter() = default;
-  void Discard();
+  // Closing without a comment ends an archive that is then thrown away with its file.
+  struct CArchiveCloser {
+    void operator()(void* archive) const;
+  };
+  explicit CZipWriter(CTemporaryFile temporary) : m_temporary(std::move(temporary)) {}
   bool WriteDataDescriptor(const CZipEntry& entry, bool zip64);
 
-  void* m_archive = nullptr;                  // zipFile
-  std::FILE* m_stream = nullptr;              // what the kit writes through, owned by the kit
-  std::optional<CTemporaryFile> m_temporary;  // the new archive until it replaces the original
+  CTemporaryFile m_temporary;  // the new archive until it replaces the original
+  std::unique_ptr<void, CArchiveCloser> m_archive;  // zipFile; closed before its file goes
+  std::FILE* m_stream = nullptr;                    // what the kit writes through, owned by the kit
   std::string m_targetPath;
   std::uint32_t m_targetMode = 0;
   std::uint32_t m_targetOwner = 0;

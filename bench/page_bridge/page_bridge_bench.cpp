@@ -14,7 +14,9 @@
 // under 1 s. The figures are printed, never asserted. Run it on a display:
 //   bash bench/page_bridge/run.sh
 #include <gtk/gtk.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -49,6 +51,14 @@ void MakeProgramFolder(const CTempFolder& folder, const std::string& page, bool 
   fs::create_directory(folder.Path() / "interface");
   fs::copy_file(fs::path(KESTRANE_SOURCE_DIR) / "bench/page_bridge" / page,
                 folder.Path() / "interface/content.htm");
+}
+
+// kestrane's web and network processes may outlive it for a moment. As a subreaper this process
+// inherits them, and reaping them counts their CPU time with kestrane's. Only call it when
+// no child of this process's own is still meant to run.
+void ReapOrphanedDescendants() {
+  while (waitpid(-1, nullptr, 0) > 0) {
+  }
 }
 
 // User and system CPU seconds of every child reaped so far, and of the children they reaped.
@@ -141,6 +151,7 @@ bool MeasureStartUp() {
     const double cpuBefore = ChildrenCpuSeconds();
     const auto started = std::chrono::system_clock::now();
     CChildResult child = RunChild({program}, "");
+    ReapOrphanedDescendants();
     cpuSeconds.push_back(ChildrenCpuSeconds() - cpuBefore);
     const std::string onload = ReadFileBytes(stamp);
     if (child.m_exitStatus != 0 || onload.empty()) {
@@ -162,8 +173,8 @@ bool MeasureStartUp() {
               Median(toNavigation));
   // Wall time on a busy machine is mostly waiting for a core; the CPU time is not.
   std::printf(
-      "  CPU time of a whole run (kestrane and the web processes it reaped): median "
-      "%6.0f ms\n",
+      "  CPU time of a whole run, start to exit (kestrane, its web and network processes): "
+      "median %6.0f ms\n",
       Median(cpuSeconds) * 1000);
   return true;
 }
@@ -175,7 +186,10 @@ int main() {
     std::fprintf(stderr, "page_bridge_bench: no display (run bench/page_bridge/run.sh)\n");
     return 1;
   }
-  bool ok = MeasureRoundTrips();
-  ok = MeasureStartUp() && ok;
+  // Start-up first: it reaps every descendant after each run, so no window of this process's
+  // own may have web processes yet.
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  bool ok = MeasureStartUp();
+  ok = MeasureRoundTrips() && ok;
   return ok ? 0 : 1;
 }

@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv, argv + argc);
 
   platform::CInstanceChecker checker("Downloader");
-  checker.Lock();
+  // Without the lock (no runtime folder) the program runs unguarded.
+  static_cast<void>(checker.Lock());
   if (checker.IsAnotherInstanceRunning()) {
     checker.ActivateRunningInstance();
     return 0;
@@ -26,7 +27,8 @@ int main(int argc, char** argv) {
   window.m_onStop = [&] { sequencer.OnStop(); };
   window.m_onClosed = [&] { sequencer.OnWindowDestroyed(); };
   window.RunModal([&] {
-    checker.RegisterInstance([&] { window.Raise(); });
+    // A socket that cannot be set up leaves this run unregistered, nothing more.
+    static_cast<void>(checker.RegisterInstance([&] { window.Raise(); }));
     sequencer.Initialise(arguments);
   });
   // The run is over. A download still running (the user closed the window) ends with the

@@ -1,26 +1,115 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
-#include <vector>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
 
+#include "core/host_context.h"
 #include "host/bridge/bridge_types.h"
 #include "host/bridge/bridge_window.h"
-#include "core/host_context.h"
+#include "host/bridge/coercion.h"
+#include "platform/result.h"
 
-// One invocation as a method's wrapper sees it: the host context, the window whose page made the
-// call, and the arguments coerced to the table's types, in table order.
-struct CBridgeCall {
+// What every method's wrapper gets besides its arguments: the host context and the window whose
+// page made the call.
+struct CBridgeContext {
   CHostContext& m_host;
   IBridgeWindow& m_window;
-  std::vector<BridgeArgument> m_arguments;
-
-  const std::string& String(std::size_t index) const {
-    return std::get<std::string>(m_arguments[index]);
-  }
-  std::int32_t Integer(std::size_t index) const {
-    return std::get<std::int32_t>(m_arguments[index]);
-  }
-  bool Boolean(std::size_t index) const { return std::get<bool>(m_arguments[index]); }
 };
 
-using BridgeHandler = CBridgeOutcome (*)(const CBridgeCall& call);
+// A wrapper's result when it may raise an error into script instead of answering.
+template <typename T>
+using BridgeResult = platform::CResult<T, BridgeError>;
+
+// The bridge type of a wrapper's parameter or result type. Every wrapper is a plain function
+//   Result Bridge_name(const CBridgeContext&, Parameter...)
+// whose parameters are const std::string&, std::int32_t or bool and whose result is
+// std::string, std::int32_t, void or a BridgeResult of the first two.
+template <typename T>
+struct CBridgeTypeOf;
+template <>
+struct CBridgeTypeOf<std::string> : std::integral_constant<BridgeType, BridgeType::String> {};
+template <>
+struct CBridgeTypeOf<std::int32_t> : std::integral_constant<BridgeType, BridgeType::Integer> {};
+template <>
+struct CBridgeTypeOf<bool> : std::integral_constant<BridgeType, BridgeType::Boolean> {};
+template <>
+struct CBridgeTypeOf<void> : std::integral_constant<BridgeType, BridgeType::None> {};
+template <typename T>
+struct CBridgeTypeOf<BridgeResult<T>> : CBridgeTypeOf<T> {};
+
+// Runs a method whose arguments have passed the count check.
+using BridgeInvoker = CBridgeOutcome (*)(const CBridgeContext& context,
+                                         std::span<const ScriptValue> arguments);
+
+// Everything a table row needs, read off the wrapper's own signature: its parameter types, its
+// result type, and an invoker that coerces each argument to exactly the type the wrapper takes,
+// so a row can never disagree with its wrapper.
+template <auto Wrapper>
+struct CBridgeAdapter;
+
+template <typename Result, typename... Parameters,
+          Result (*Wrapper)(const CBridgeContext&, Parameters...)>
+struct CBridgeAdapter<Wrapper> {
+  static constexpr std::array<BridgeType, sizeof...(Parameters)> kParameters = {
+      CBridgeTypeOf<std::remove_cvref_t<Parameters>>::value...};
+  static constexpr BridgeType kResult = CBridgeTypeOf<Result>::value;
+
+  static CBridgeOutcome Invoke(const CBridgeContext& context,
+                               std::span<const ScriptValue> arguments) {
+    return InvokeWith(context, arguments, std::index_sequence_for<Parameters...>{});
+  }
+
+ private:
+  template <typename T>
+  static std::optional<T> Coerce(const ScriptValue& value) {
+    auto coerced = CoerceArgument(value, CBridgeTypeOf<T>::value);
+    if (!coerced) {
+      return std::nullopt;
+    }
+    if (T* typed = std::get_if<T>(&*coerced)) {
+      return std::move(*typed);
+    }
+    return std::nullopt;
+  }
+
+  template <std::size_t... Index>
+  static CBridgeOutcome InvokeWith(const CBridgeContext& context,
+                                   [[maybe_unused]] std::span<const ScriptValue> arguments,
+                                   std::index_sequence<Index...>) {
+    // Coerced one after another, as script passed them; the first that fails stops the call.
+    std::tuple<std::optional<std::remove_cvref_t<Parameters>>...> coerced;
+    bool allCoerced = true;
+    ((allCoerced = allCoerced && (std::get<Index>(coerced) =
+                                      Coerce<std::remove_cvref_t<Parameters>>(arguments[Index]))
+                                     .has_value()),
+     ...);
+    if (!allCoerced) {
+      return BridgeError::TypeMismatch;
+    }
+    if constexpr (std::is_void_v<Result>) {
+      Wrapper(context, *std::get<Index>(coerced)...);
+      return {};
+    } else {
+      return ToOutcome(Wrapper(context, *std::get<Index>(coerced)...));
+    }
+  }
+
+  template <typename T>
+  static CBridgeOutcome ToOutcome(T value) {
+    return CBridgeOutcome(std::move(value));
+  }
+  template <typename T>
+  static CBridgeOutcome ToOutcome(BridgeResult<T> result) {
+    if (!result) {
+      return result.error();
+    }
+    return CBridgeOutcome(std::move(*result));
+  }
+};

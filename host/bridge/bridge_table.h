@@ -1,18 +1,18 @@
 #pragma once
 
 #include <array>
-#include <initializer_list>
 #include <span>
 #include <string_view>
 
 #include "host/bridge/bridge_call.h"
 
-// One row of the method table; a method's dispatch id is its position, counted from 1.
+// One row of the method table; a method's dispatch id is its position, counted from 1. The
+// types and the invoker come from the wrapper's signature (CBridgeAdapter).
 struct CBridgeMethod {
   std::string_view m_name;
   std::span<const BridgeType> m_parameters;
   BridgeType m_result;
-  BridgeHandler m_handler;
+  BridgeInvoker m_invoke;
 };
 
 inline constexpr int kBridgeMethodCount = 27;

@@ -34,16 +34,7 @@ CInvocationResult InvokeBridgeMethod(int id, std::span<const ScriptValue> argume
     return {BridgeError::ParamNotOptional, {}};
   }
   try {
-    CBridgeCall call{host, window, {}};
-    call.m_arguments.reserve(arguments.size());
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-      auto coerced = CoerceArgument(arguments[i], method.m_parameters[i]);
-      if (!coerced) {
-        return {BridgeError::TypeMismatch, {}};
-      }
-      call.m_arguments.push_back(std::move(*coerced));
-    }
-    CBridgeOutcome outcome = method.m_handler(call);
+    CBridgeOutcome outcome = method.m_invoke(CBridgeContext{host, window}, arguments);
     if (outcome.Error()) {
       return {outcome.Error(), {}};
     }

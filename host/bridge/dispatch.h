@@ -4,9 +4,9 @@
 #include <span>
 #include <string_view>
 
+#include "core/host_context.h"
 #include "host/bridge/bridge_types.h"
 #include "host/bridge/bridge_window.h"
-#include "core/host_context.h"
 
 // The bridge's two operations, in their calling order.
 

@@ -8,7 +8,7 @@
 namespace {
 
 // The packing methods raise the invalid-argument error for short letters or a short date.
-CBridgeOutcome OrInvalidArgument(std::optional<std::string> text) {
+BridgeResult<std::string> OrInvalidArgument(std::optional<std::string> text) {
   if (!text) {
     return BridgeError::InvalidArgument;
   }
@@ -17,32 +17,38 @@ CBridgeOutcome OrInvalidArgument(std::optional<std::string> text) {
 
 }  // namespace
 
-CBridgeOutcome Bridge_fs_arhive_read(const CBridgeCall& call) {
-  return FsArhiveRead(call.String(0), call.String(1));
+std::string Bridge_fs_archive_read(const CBridgeContext&, const std::string& archivePath,
+                                   const std::string& entryName) {
+  return FsArchiveRead(archivePath, entryName);
 }
 
-CBridgeOutcome Bridge_fs_arhive_write(const CBridgeCall& call) {
-  return FsArhiveWrite(call.String(0), call.String(1), call.String(2));
+std::int32_t Bridge_fs_archive_write(const CBridgeContext&, const std::string& archivePath,
+                                     const std::string& entryName, const std::string& text) {
+  return FsArchiveWrite(archivePath, entryName, text) ? 1 : 0;
 }
 
-CBridgeOutcome Bridge_net_check_url(const CBridgeCall& call) {
-  return NetCheckUrl(call.String(0));
+std::string Bridge_net_check_url(const CBridgeContext&, const std::string& url) {
+  return NetCheckUrl(url);
 }
 
-CBridgeOutcome Bridge_net_send_post(const CBridgeCall& call) {
-  return NetSendPost(call.String(0), call.String(1));
+std::string Bridge_net_send_post(const CBridgeContext&, const std::string& url,
+                                 const std::string& fields) {
+  return NetSendPost(url, fields);
 }
 
-CBridgeOutcome Bridge_get_orderNumber(const CBridgeCall& call) {
-  return OrInvalidArgument(
-      GetOrderNumber(call.Integer(0), call.Integer(1), call.Integer(2), call.String(3)));
+BridgeResult<std::string> Bridge_get_orderNumber(const CBridgeContext&, std::int32_t serial,
+                                                 std::int32_t subcodeHigh, std::int32_t subcodeLow,
+                                                 const std::string& letters) {
+  return OrInvalidArgument(GetOrderNumber(serial, subcodeHigh, subcodeLow, letters));
 }
 
-CBridgeOutcome Bridge_get_orderNumber_ext(const CBridgeCall& call) {
-  return OrInvalidArgument(GetOrderNumberExt(call.String(0), call.Integer(1), call.Integer(2),
-                                             call.Integer(3), call.String(4)));
+BridgeResult<std::string> Bridge_get_orderNumber_ext(const CBridgeContext&, const std::string& date,
+                                                     std::int32_t serial, std::int32_t subcodeHigh,
+                                                     std::int32_t subcodeLow,
+                                                     const std::string& letters) {
+  return OrInvalidArgument(GetOrderNumberExt(date, serial, subcodeHigh, subcodeLow, letters));
 }
 
-CBridgeOutcome Bridge_get_decodeOrderNumber(const CBridgeCall& call) {
-  return GetDecodeOrderNumber(call.String(0));
+std::string Bridge_get_decodeOrderNumber(const CBridgeContext&, const std::string& number) {
+  return GetDecodeOrderNumber(number);
 }

@@ -7,55 +7,73 @@
 #include "files/text_files.h"
 #include "host/bridge/bridge_methods.h"
 
-CBridgeOutcome Bridge_fs_setRoot(const CBridgeCall& call) {
-  return FsSetRoot(call.m_host, call.String(0));
+namespace {
+
+// The page learns only whether a step was done: 1 or 0, never the cause.
+std::int32_t OneOrZero(bool done) {
+  return done ? 1 : 0;
 }
 
-CBridgeOutcome Bridge_fs_list(const CBridgeCall& call) {
-  return FsList(call.m_host, call.String(0), call.Integer(1));
+}  // namespace
+
+std::string Bridge_fs_setRoot(const CBridgeContext& context, const std::string& path) {
+  return FsSetRoot(context.m_host, path);
 }
 
-CBridgeOutcome Bridge_fs_create(const CBridgeCall& call) {
-  return FsCreate(call.m_host, call.String(0));
+std::string Bridge_fs_list(const CBridgeContext& context, const std::string& folder,
+                           std::int32_t mode) {
+  return FsList(context.m_host, folder, mode);
 }
 
-CBridgeOutcome Bridge_fs_read_1251(const CBridgeCall& call) {
-  return FsRead1251(call.m_host, call.String(0), call.String(1));
+std::int32_t Bridge_fs_create(const CBridgeContext& context, const std::string& name) {
+  return OneOrZero(FsCreate(context.m_host, name).has_value());
 }
 
-CBridgeOutcome Bridge_fs_read(const CBridgeCall& call) {
-  return FsRead(call.m_host, call.String(0), call.String(1));
+std::string Bridge_fs_read_1251(const CBridgeContext& context, const std::string& name,
+                                const std::string& folder) {
+  return FsRead1251(context.m_host, name, folder);
 }
 
-CBridgeOutcome Bridge_fs_write(const CBridgeCall& call) {
-  return FsWrite(call.String(0), call.String(1));
+std::string Bridge_fs_read(const CBridgeContext& context, const std::string& name,
+                           const std::string& folder) {
+  return FsRead(context.m_host, name, folder);
 }
 
-CBridgeOutcome Bridge_fs_copy(const CBridgeCall& call) {
-  return FsCopy(call.m_host, call.String(0), call.String(1));
+std::int32_t Bridge_fs_write(const CBridgeContext&, const std::string& path,
+                             const std::string& text) {
+  return FsWrite(path, text);
 }
 
-CBridgeOutcome Bridge_fs_move(const CBridgeCall& call) {
-  return FsMove(call.String(0), call.String(1));
+std::int32_t Bridge_fs_copy(const CBridgeContext& context, const std::string& source,
+                            const std::string& target) {
+  return OneOrZero(FsCopy(context.m_host, source, target).has_value());
 }
 
-CBridgeOutcome Bridge_fs_log(const CBridgeCall& call) {
-  WriteLog(call.m_host, call.String(0));
-  return {};
+std::int32_t Bridge_fs_move(const CBridgeContext&, const std::string& source,
+                            const std::string& target) {
+  return OneOrZero(FsMove(source, target).has_value());
 }
 
-CBridgeOutcome Bridge_fs_exec(const CBridgeCall& call) {
-  return FsExec(call.m_host, call.String(0));
+void Bridge_fs_log(const CBridgeContext& context, const std::string& text) {
+  WriteLog(context.m_host, text);
 }
 
-CBridgeOutcome Bridge_fs_del(const CBridgeCall& call) {
-  return FsDel(call.String(0));
+std::int32_t Bridge_fs_exec(const CBridgeContext& context, const std::string& commandLine) {
+  return OneOrZero(FsExec(context.m_host, commandLine).has_value());
 }
 
-CBridgeOutcome Bridge_fs_file_exist(const CBridgeCall& call) {
-  return FsFileExist(call.String(0));
+std::int32_t Bridge_fs_del(const CBridgeContext&, const std::string& path) {
+  return OneOrZero(FsDel(path).has_value());
 }
 
-CBridgeOutcome Bridge_fs_md5_file(const CBridgeCall& call) {
-  return FsMd5File(call.String(0));
+std::int32_t Bridge_fs_file_exist(const CBridgeContext&, const std::string& path) {
+  return OneOrZero(FsFileExist(path));
+}
+
+std::string Bridge_fs_md5_file(const CBridgeContext&, const std::string& path) {
+  auto digest = FsMd5File(path);
+  if (!digest) {
+    return digest.error().m_step == CMd5Failure::Step::Prepare ? "INIT_FALSE" : "CALC_FALSE";
+  }
+  return std::move(*digest);
 }

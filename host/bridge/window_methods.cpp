@@ -1,34 +1,33 @@
 #include "host/bridge/bridge_methods.h"
 
-CBridgeOutcome Bridge_dialog_selectFolder(const CBridgeCall& call) {
-  return call.m_window.SelectFolder();
+std::string Bridge_dialog_selectFolder(const CBridgeContext& context) {
+  return context.m_window.SelectFolder();
 }
 
-CBridgeOutcome Bridge_dialog_selectFile(const CBridgeCall& call) {
-  return call.m_window.SelectFile(call.String(0));
+std::string Bridge_dialog_selectFile(const CBridgeContext& context, const std::string& filter) {
+  return context.m_window.SelectFile(filter);
 }
 
-CBridgeOutcome Bridge_dialog_open(const CBridgeCall& call) {
-  CDialogRequest request{call.String(0),  call.Integer(1), call.Integer(2), call.Integer(3),
-                         call.Integer(4), call.Boolean(5), call.Boolean(6), call.Boolean(7)};
-  return call.m_window.OpenDialog(request);
+std::int32_t Bridge_dialog_open(const CBridgeContext& context, const std::string& page,
+                                std::int32_t x, std::int32_t y, std::int32_t width,
+                                std::int32_t height, bool modeless, bool resizable,
+                                bool toolWindow) {
+  return context.m_window.OpenDialog(
+      CDialogRequest{page, x, y, width, height, modeless, resizable, toolWindow});
 }
 
-CBridgeOutcome Bridge_dialog_close(const CBridgeCall& call) {
-  call.m_window.CloseDialog();
-  return {};
+void Bridge_dialog_close(const CBridgeContext& context) {
+  context.m_window.CloseDialog();
 }
 
-CBridgeOutcome Bridge_app_terminate(const CBridgeCall& call) {
-  call.m_window.TerminateApplication();
-  return {};
+void Bridge_app_terminate(const CBridgeContext& context) {
+  context.m_window.TerminateApplication();
 }
 
-CBridgeOutcome Bridge_app_set_caption(const CBridgeCall& call) {
-  call.m_window.SetCaption(call.String(0));
-  return {};
+void Bridge_app_set_caption(const CBridgeContext& context, const std::string& caption) {
+  context.m_window.SetCaption(caption);
 }
 
-CBridgeOutcome Bridge_system_getCmdLine(const CBridgeCall&) {
+BridgeResult<std::string> Bridge_system_getCmdLine(const CBridgeContext&) {
   return BridgeError::NotImplemented;
 }

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "common/memory_bound.h"
+#include "core/host_context.h"
 #include "host/bridge/bridge_window.h"
 #include "host/headless/json_protocol.h"
-#include "core/host_context.h"
 #include "platform/bounded_append.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     }
   }
   CHostContext host(nullptr, appDir ? *appDir : FolderOfProgramFile(platform::ProgramFilePath()));
-  g_hostContext = &host;
+  // The context goes to the bridge by reference; g_hostContext is the windows' to publish.
   CNoWindow window;
 
   std::ios::sync_with_stdio(false);
@@ -73,6 +73,5 @@ int main(int argc, char** argv) {
               << '\n'
               << std::flush;
   }
-  g_hostContext = nullptr;
   return 0;
 }

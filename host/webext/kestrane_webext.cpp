@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ascii_text.h"
 #include "host/webext/page_connection.h"
+#include "platform/ascii_text.h"
 
 namespace {
 

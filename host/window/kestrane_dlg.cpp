@@ -1,5 +1,6 @@
 #include "host/window/kestrane_dlg.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/gtk/app_icon.h"

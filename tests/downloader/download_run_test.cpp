@@ -1,5 +1,6 @@
 // Whole runs of the downloader's core, headless: a recording window, the real worker thread and
 // the local test server, with the messages pumped until the run ends.
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +10,7 @@
 #include "downloader/download_sequencer.h"
 #include "platform/code_page.h"
 #include "platform/message_loop.h"
+#include "platform/result.h"
 #include "tests/downloader/recording_window.h"
 #include "tests/downloader/task_files.h"
 #include "tests/support/temp_folder.h"
@@ -23,8 +25,9 @@ class DownloadRunTest : public testing::Test {
  protected:
   // Runs the core with `arguments` until its window is destroyed.
   void Run(const std::vector<std::string>& arguments,
-           std::chrono::milliseconds pause = kPauseAfterChunk) {
-    CDownloadSequencer sequencer(m_window, pause);
+           std::chrono::milliseconds pause = kPauseAfterChunk,
+           std::chrono::seconds stallTimeout = kDownloadStallTimeout) {
+    CDownloadSequencer sequencer(m_window, pause, stallTimeout);
     m_window.m_onCaption = [&](const std::string& caption) {
       // A report that is no regular file (a FIFO) is not read: opening it would wait.
       if (caption.find(" [") != std::string::npos &&
@@ -335,6 +338,35 @@ TEST_F(DownloadRunTest, ANameFromTheUrlThatIsNoPlainNameWritesNothing) {
   m_window = CRecordingWindow();
   RunFolder();
   EXPECT_EQ(ReadFileBytes(to / "name?v=1.0"), "payload");
+}
+
+TEST_F(DownloadRunTest, ANetworkFailuresCauseReachesStandardErrorWhileTheReportTextStaysEmpty) {
+  CTestHttpServer tls(CTestHttpServer::Tls::SelfSigned);
+  auto curlCause = [](CURLcode code) {
+    return platform::CError{platform::CError::Source::Curl, static_cast<int>(code)}.Describe();
+  };
+  const struct {
+    const char* m_what;
+    std::string m_url;
+    std::string m_cause;
+  } kCases[] = {
+      {"refused", "http://127.0.0.1:1/files/a", curlCause(CURLE_COULDNT_CONNECT)},
+      {"time-out", m_server.Url("/stall"), curlCause(CURLE_OPERATION_TIMEDOUT)},
+      {"TLS", tls.Url("/files/a"), curlCause(CURLE_PEER_FAILED_VERIFICATION)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.m_what);
+    m_window = CRecordingWindow();
+    AddTask("task.xml", "g", c.m_url);
+    testing::internal::CaptureStderr();
+    Run({"downloader", "updates_dir=" + m_tasks.Slashed()}, kPauseAfterChunk, 1s);
+    const std::string standardError = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(standardError, m_tasks.Slashed() + "task.xml\t" + c.m_url + "\t" + c.m_cause + "\n");
+    EXPECT_EQ(m_errorText, "");
+    EXPECT_NE(Report("task.xml").find(R"(<STATUS cname="ERROR"><![CDATA[]]></STATUS>)"),
+              std::string::npos);
+    EXPECT_TRUE(TaskFileExists("task.xml"));
+  }
 }
 
 TEST_F(DownloadRunTest, DroppedConnectionIsAnErrorAndTheNextRunCompletesTheFile) {

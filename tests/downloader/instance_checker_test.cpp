@@ -47,7 +47,7 @@ TEST_F(CInstanceCheckerTest, CheckWaitsUntilTheFirstStartHasRegistered) {
   bool secondSawFirst = false;
   std::thread secondStart([&] {
     platform::CInstanceChecker second("Test");
-    second.Lock();
+    EXPECT_TRUE(second.Lock());
     secondSawFirst = second.IsAnotherInstanceRunning();
     second.ActivateRunningInstance();
   });

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "platform/code_page.h"
 #include "platform/zip_reader.h"
 #include "tests/exchange/independent_zip.h"
@@ -45,7 +47,7 @@ TEST_F(ArchiveRead, FindsEntriesByTheirWindows1251BackslashName) {
       {"", ""},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(FsArhiveRead(ArchivePath(), c.entry), c.text) << platform::AnsiToUtf8(c.entry);
+    EXPECT_EQ(FsArchiveRead(ArchivePath(), c.entry), c.text) << platform::AnsiToUtf8(c.entry);
   }
 }
 
@@ -55,11 +57,11 @@ TEST_F(ArchiveRead, TextStopsWhereWindows1251OrTheTextEnds) {
                               {"bad.txt", "good \xD0 rest"},
                               {"empty.txt", ""},
                               {"greek.txt", "ab\xCE\xB1 cd"}});
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), "bom.txt"), "");
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), "zero.txt"), "before");
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), "bad.txt"), "good ");
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), "empty.txt"), "");
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), "greek.txt"), "ab");
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), "bom.txt"), "");
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), "zero.txt"), "before");
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), "bad.txt"), "good ");
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), "empty.txt"), "");
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), "greek.txt"), "ab");
 }
 
 TEST_F(ArchiveRead, ReadsStoredAndDeflatedEntriesOfOtherTools) {
@@ -75,12 +77,12 @@ TEST_F(ArchiveRead, ReadsStoredAndDeflatedEntriesOfOtherTools) {
     auto listing = ListArchive(path);
     ASSERT_EQ(listing.m_entries.size(), 2u);
     EXPECT_EQ(listing.m_entries[0].m_method, store ? 0 : 8);
-    EXPECT_EQ(FsArhiveRead(path.string(), "big.txt"), Ansi(text));
-    EXPECT_EQ(FsArhiveRead(path.string(), "SMALL.txt"), Ansi("Мир"));
+    EXPECT_EQ(FsArchiveRead(path.string(), "big.txt"), Ansi(text));
+    EXPECT_EQ(FsArchiveRead(path.string(), "SMALL.txt"), Ansi("Мир"));
   }
   MakeArchive(ArchivePath(), {{"stored.txt", text, 0}, {"deflated.txt", text, 8}});
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), "stored.txt"), Ansi(text));
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), "deflated.txt"), Ansi(text));
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), "stored.txt"), Ansi(text));
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), "deflated.txt"), Ansi(text));
 }
 
 // The offset of `needle` in the file, which must occur there once.
@@ -96,8 +98,8 @@ TEST_F(ArchiveRead, DamagedOrUnreadableEntriesGiveNothing) {
   std::string bytes = ReadFileBytes(ArchivePath());
   bytes[OffsetOf(bytes, "stored data to damage")] = 'S';
   WriteFileBytes(ArchivePath(), bytes);
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), "bad.txt"), "");  // CRC mismatch
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), "good.txt"), "good data");
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), "bad.txt"), "");  // CRC mismatch
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), "good.txt"), "good data");
 
   m_folder.Write("secret.txt", "hidden");
   const auto encrypted = m_folder.Path() / "encrypted.zip";
@@ -105,7 +107,7 @@ TEST_F(ArchiveRead, DamagedOrUnreadableEntriesGiveNothing) {
   auto listing = ListArchive(encrypted);
   ASSERT_EQ(listing.m_entries.size(), 1u);
   ASSERT_EQ(listing.m_entries[0].m_flags & 1, 1);
-  EXPECT_EQ(FsArhiveRead(encrypted.string(), "secret.txt"), "");
+  EXPECT_EQ(FsArchiveRead(encrypted.string(), "secret.txt"), "");
 
   // An entry that claims a method the kit has no decoder for (14, LZMA).
   MakeArchive(ArchivePath(), {{"odd.txt", "plain", 0}});
@@ -118,7 +120,7 @@ TEST_F(ArchiveRead, DamagedOrUnreadableEntriesGiveNothing) {
     }
   }
   WriteFileBytes(ArchivePath(), bytes);
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), "odd.txt"), "");
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), "odd.txt"), "");
 }
 
 TEST_F(ArchiveRead, EntriesAreReadWithinTheLimitWhateverTheirHeadersSay) {
@@ -129,7 +131,9 @@ TEST_F(ArchiveRead, EntriesAreReadWithinTheLimitWhateverTheirHeadersSay) {
     ASSERT_TRUE(archive);
     for (std::size_t i = 0; i < 2; ++i) {
       EXPECT_EQ(archive->ReadEntry(i, 5000), text);
-      EXPECT_EQ(archive->ReadEntry(i, 4999), std::nullopt);
+      auto cut = archive->ReadEntry(i, 4999);
+      ASSERT_FALSE(cut);
+      EXPECT_EQ(cut.error(), platform::CError::System(EFBIG));
     }
   }
   // Uncompressed sizes that lie, in both headers: far larger (no block of that size is taken),
@@ -148,27 +152,27 @@ TEST_F(ArchiveRead, EntriesAreReadWithinTheLimitWhateverTheirHeadersSay) {
       }
     }
     WriteFileBytes(ArchivePath(), bytes);
-    EXPECT_EQ(FsArhiveRead(ArchivePath(), "deflated.txt"), "");
-    EXPECT_EQ(FsArhiveRead(ArchivePath(), "stored.txt"), "");
+    EXPECT_EQ(FsArchiveRead(ArchivePath(), "deflated.txt"), "");
+    EXPECT_EQ(FsArchiveRead(ArchivePath(), "stored.txt"), "");
   }
 }
 
 TEST_F(ArchiveRead, MissingOrInvalidArchivesGiveNothingAndStayAsTheyWere) {
-  EXPECT_EQ(FsArhiveRead((m_folder.Path() / "missing.zip").string(), "a.txt"), "");
+  EXPECT_EQ(FsArchiveRead((m_folder.Path() / "missing.zip").string(), "a.txt"), "");
   EXPECT_FALSE(std::filesystem::exists(m_folder.Path() / "missing.zip"));
   m_folder.Write("empty.zip", "");
-  EXPECT_EQ(FsArhiveRead((m_folder.Path() / "empty.zip").string(), "a.txt"), "");
+  EXPECT_EQ(FsArchiveRead((m_folder.Path() / "empty.zip").string(), "a.txt"), "");
   m_folder.Write("text.zip", "this is not an archive at all");
-  EXPECT_EQ(FsArhiveRead((m_folder.Path() / "text.zip").string(), "a.txt"), "");
+  EXPECT_EQ(FsArchiveRead((m_folder.Path() / "text.zip").string(), "a.txt"), "");
   EXPECT_EQ(m_folder.Read("text.zip"), "this is not an archive at all");
-  EXPECT_EQ(FsArhiveRead(m_folder.Path().string(), "a.txt"), "");  // a folder
+  EXPECT_EQ(FsArchiveRead(m_folder.Path().string(), "a.txt"), "");  // a folder
   // A FIFO without a writer is not waited for.
   ASSERT_EQ(mkfifo((m_folder.Path() / "fifo.zip").c_str(), 0600), 0);
-  EXPECT_EQ(FsArhiveRead((m_folder.Path() / "fifo.zip").string(), "a.txt"), "");
+  EXPECT_EQ(FsArchiveRead((m_folder.Path() / "fifo.zip").string(), "a.txt"), "");
 
   MakeArchive(ArchivePath(), {{"a.txt", "text"}});
   const std::string before = ReadFileBytes(ArchivePath());
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), "a.txt"), "text");
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), "a.txt"), "text");
   EXPECT_EQ(ReadFileBytes(ArchivePath()), before);
 }
 
@@ -177,9 +181,9 @@ TEST_F(ArchiveRead, AnArchiveOpenForUpdateCannotBeRead) {
   {
     auto updating = platform::CZipReader::Open(ArchivePath(), platform::CZipReader::Access::Update);
     ASSERT_TRUE(updating);
-    EXPECT_EQ(FsArhiveRead(ArchivePath(), "a.txt"), "");
+    EXPECT_EQ(FsArchiveRead(ArchivePath(), "a.txt"), "");
   }
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), "a.txt"), "text");
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), "a.txt"), "text");
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ class ArchiveWrite : public testing::Test {
 TEST_F(ArchiveWrite, NewEntryIsAStandardDeflatedEntryWithAnOemName) {
   MakeArchive(ArchivePath(), {{"keep.txt", "kept"}});
   const auto before = platform::LocalTimeNow();
-  ASSERT_EQ(FsArhiveWrite(ArchivePath(), Ansi("Папка\\сон.txt"), Ansi("Мир, Ёж!")), 1);
+  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), Ansi("Папка\\сон.txt"), Ansi("Мир, Ёж!")));
   const auto after = platform::LocalTimeNow();
 
   auto listing = ListArchive(ArchivePath());
@@ -68,8 +68,8 @@ TEST_F(ArchiveWrite, NewEntryIsAStandardDeflatedEntryWithAnOemName) {
   };
   EXPECT_TRUE(entry.m_dateTime == dosTime(before) || entry.m_dateTime == dosTime(after));
 
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), Ansi("папка\\сон.txt")), "");
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), Ansi("Папка\\сон.TXT")), Ansi("Мир, Ёж!"));
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), Ansi("папка\\сон.txt")), "");
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), Ansi("Папка\\сон.TXT")), Ansi("Мир, Ёж!"));
   EXPECT_EQ(FolderFiles(), (NameList{"a.zip"}));
 }
 
@@ -87,7 +87,7 @@ TEST_F(ArchiveWrite, OtherEntriesAndTheCommentAreKeptAsTheyWere) {
               "archive comment");
   const auto before = ListArchive(ArchivePath());
   std::filesystem::permissions(ArchivePath(), std::filesystem::perms(0640));
-  ASSERT_EQ(FsArhiveWrite(ArchivePath(), "REPLACE.txt", "new"), 1);
+  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), "REPLACE.txt", "new"));
 
   auto after = ListArchive(ArchivePath());
   EXPECT_TRUE(after.m_crcsPass);
@@ -117,7 +117,7 @@ TEST_F(ArchiveWrite, EntriesWithDataDescriptorsOrPasswordsSurviveARewrite) {
   auto before = ListArchive(ArchivePath());
   ASSERT_EQ(before.m_entries.size(), 2u);
   ASSERT_EQ(before.m_entries[0].m_flags & 0x0008, 0x0008);
-  ASSERT_EQ(FsArhiveWrite(ArchivePath(), "new.txt", "new"), 1);
+  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), "new.txt", "new"));
   auto after = ListArchive(ArchivePath());
   ASSERT_TRUE(after.m_read);
   EXPECT_TRUE(after.m_crcsPass);
@@ -134,14 +134,14 @@ TEST_F(ArchiveWrite, EntriesWithDataDescriptorsOrPasswordsSurviveARewrite) {
   const auto encrypted = m_folder.Path() / "encrypted.zip";
   MakeEncryptedArchiveWithZip(encrypted, m_folder.Path(), "secret.txt");
   ASSERT_TRUE(UnzipTestPasses(encrypted, "secret"));
-  ASSERT_EQ(FsArhiveWrite(encrypted.string(), "new.txt", "new"), 1);
-  ASSERT_EQ(FsArhiveWrite(encrypted.string(), "new.txt", "newer"), 1);
+  ASSERT_TRUE(FsArchiveWrite(encrypted.string(), "new.txt", "new"));
+  ASSERT_TRUE(FsArchiveWrite(encrypted.string(), "new.txt", "newer"));
   EXPECT_TRUE(UnzipTestPasses(encrypted, "secret"));
   auto listing = ListArchive(encrypted);
   ASSERT_TRUE(listing.m_read);
   EXPECT_EQ(Names(listing), (NameList{"secret.txt", "new.txt"}));
-  EXPECT_EQ(FsArhiveRead(encrypted.string(), "new.txt"), "newer");
-  EXPECT_EQ(FsArhiveRead(encrypted.string(), "secret.txt"), "");
+  EXPECT_EQ(FsArchiveRead(encrypted.string(), "new.txt"), "newer");
+  EXPECT_EQ(FsArchiveRead(encrypted.string(), "secret.txt"), "");
 }
 
 TEST_F(ArchiveWrite, ExtraFieldsAreCopiedEvenWhenTheirBlocksAreDamaged) {
@@ -154,10 +154,10 @@ TEST_F(ArchiveWrite, ExtraFieldsAreCopiedEvenWhenTheirBlocksAreDamaged) {
   const std::string sound("\x55\x54\x05\x00\x01\x00\x00\x00\x00", 9);
   MakeArchive(ArchivePath(), {{"damaged.txt", "first", 8, false, "", damaged},
                               {"sound.txt", "second", 0, false, "", sound}});
-  ASSERT_EQ(FsArhiveWrite(ArchivePath(), "new.txt", "third"), 1);
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), "damaged.txt"), "first");
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), "sound.txt"), "second");
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), "new.txt"), "third");
+  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), "new.txt", "third"));
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), "damaged.txt"), "first");
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), "sound.txt"), "second");
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), "new.txt"), "third");
   const std::string bytes = ReadFileBytes(ArchivePath());
   auto count = [&](const std::string& needle) {
     int found = 0;
@@ -193,7 +193,7 @@ TEST_F(ArchiveWrite, NamesReplaceOrAddAsTheirWindows1251BackslashFormsCompare) {
       entries.push_back({name, "old " + name});
     }
     MakeArchive(ArchivePath(), entries);
-    ASSERT_EQ(FsArhiveWrite(ArchivePath(), c.entry, "new"), 1) << c.label;
+    ASSERT_TRUE(FsArchiveWrite(ArchivePath(), c.entry, "new")) << c.label;
     auto listing = ListArchive(ArchivePath());
     EXPECT_EQ(Names(listing), c.storedAfter) << c.label;
     EXPECT_EQ(listing.m_entries.back().m_data, "new") << c.label;
@@ -202,29 +202,29 @@ TEST_F(ArchiveWrite, NamesReplaceOrAddAsTheirWindows1251BackslashFormsCompare) {
 
 TEST_F(ArchiveWrite, TheSecondWriteOfANameLeavesOneEntry) {
   MakeArchive(ArchivePath(), {{"other", "x"}});
-  ASSERT_EQ(FsArhiveWrite(ArchivePath(), Ansi("Заметка.txt"), Ansi("первый")), 1);
-  ASSERT_EQ(FsArhiveWrite(ArchivePath(), Ansi("Заметка.txt"), Ansi("второй")), 1);
-  ASSERT_EQ(FsArhiveWrite(ArchivePath(), "empty.txt", ""), 1);
+  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), Ansi("Заметка.txt"), Ansi("первый")));
+  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), Ansi("Заметка.txt"), Ansi("второй")));
+  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), "empty.txt", ""));
   auto listing = ListArchive(ArchivePath());
   ASSERT_EQ(Names(listing), (NameList{"other", Oem("Заметка.txt"), "empty.txt"}));
   EXPECT_EQ(listing.m_entries[1].m_data, "второй");  // two bytes per letter
   EXPECT_EQ(listing.m_entries[1].m_data.size(), 12u);
   EXPECT_EQ(listing.m_entries[2].m_data, "");
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), Ansi("Заметка.txt")), Ansi("второй"));
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), Ansi("Заметка.txt")), Ansi("второй"));
 }
 
 TEST_F(ArchiveWrite, OnlyAnExistingArchiveIsWritten) {
   const auto missing = m_folder.Path() / "missing.zip";
-  EXPECT_EQ(FsArhiveWrite(missing.string(), "a.txt", "text"), 0);
+  EXPECT_FALSE(FsArchiveWrite(missing.string(), "a.txt", "text"));
   EXPECT_FALSE(std::filesystem::exists(missing));
   m_folder.Write("empty.zip", "");
-  EXPECT_EQ(FsArhiveWrite((m_folder.Path() / "empty.zip").string(), "a.txt", "text"), 0);
+  EXPECT_FALSE(FsArchiveWrite((m_folder.Path() / "empty.zip").string(), "a.txt", "text"));
   EXPECT_EQ(m_folder.Read("empty.zip"), "");
   m_folder.Write("text.zip", "not an archive");
-  EXPECT_EQ(FsArhiveWrite((m_folder.Path() / "text.zip").string(), "a.txt", "text"), 0);
+  EXPECT_FALSE(FsArchiveWrite((m_folder.Path() / "text.zip").string(), "a.txt", "text"));
   EXPECT_EQ(m_folder.Read("text.zip"), "not an archive");
   ASSERT_EQ(mkfifo((m_folder.Path() / "fifo.zip").c_str(), 0600), 0);
-  EXPECT_EQ(FsArhiveWrite((m_folder.Path() / "fifo.zip").string(), "a.txt", "text"), 0);
+  EXPECT_FALSE(FsArchiveWrite((m_folder.Path() / "fifo.zip").string(), "a.txt", "text"));
   EXPECT_EQ(FolderFiles(), (NameList{"empty.zip", "fifo.zip", "text.zip"}));
 }
 
@@ -238,7 +238,7 @@ TEST_F(ArchiveWrite, AFailedWriteLeavesTheArchiveAsItWas) {
   const std::string before = ReadFileBytes(ArchivePath());
 
   // A name too long for a ZIP header.
-  EXPECT_EQ(FsArhiveWrite(ArchivePath(), std::string(65536, 'n'), "text"), 0);
+  EXPECT_FALSE(FsArchiveWrite(ArchivePath(), std::string(65536, 'n'), "text"));
   EXPECT_EQ(ReadFileBytes(ArchivePath()), before);
   EXPECT_EQ(FolderFiles(), (NameList{"a.zip"}));
 
@@ -249,15 +249,15 @@ TEST_F(ArchiveWrite, AFailedWriteLeavesTheArchiveAsItWas) {
   struct rlimit limited = saved;
   limited.rlim_cur = 100000;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const auto written = FsArhiveWrite(ArchivePath(), "a.txt", "new");
+  const auto written = FsArchiveWrite(ArchivePath(), "a.txt", "new");
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, savedSignal);
-  EXPECT_EQ(written, 0);
+  EXPECT_FALSE(written);
   EXPECT_EQ(ReadFileBytes(ArchivePath()), before);
   EXPECT_EQ(FolderFiles(), (NameList{"a.zip"}));
 
-  EXPECT_EQ(FsArhiveWrite(ArchivePath(), "a.txt", "new"), 1);
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), "a.txt"), "new");
+  EXPECT_TRUE(FsArchiveWrite(ArchivePath(), "a.txt", "new"));
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), "a.txt"), "new");
 }
 
 TEST_F(ArchiveWrite, AnArchiveInUseIsNotWritten) {
@@ -266,7 +266,7 @@ TEST_F(ArchiveWrite, AnArchiveInUseIsNotWritten) {
   for (auto access : {platform::CZipReader::Access::Read, platform::CZipReader::Access::Update}) {
     auto holder = platform::CZipReader::Open(ArchivePath(), access);
     ASSERT_TRUE(holder);
-    EXPECT_EQ(FsArhiveWrite(ArchivePath(), "a.txt", "new"), 0);
+    EXPECT_FALSE(FsArchiveWrite(ArchivePath(), "a.txt", "new"));
     EXPECT_EQ(ReadFileBytes(ArchivePath()), before);
   }
   EXPECT_EQ(FolderFiles(), (NameList{"a.zip"}));
@@ -276,9 +276,9 @@ TEST_F(ArchiveWrite, ASymbolicLinkStaysALinkToTheUpdatedArchive) {
   MakeArchive(ArchivePath(), {{"a.txt", "old"}});
   const auto link = m_folder.Path() / "link.zip";
   std::filesystem::create_symlink("a.zip", link);
-  ASSERT_EQ(FsArhiveWrite(link.string(), "a.txt", "new"), 1);
+  ASSERT_TRUE(FsArchiveWrite(link.string(), "a.txt", "new"));
   EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), "a.txt"), "new");
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), "a.txt"), "new");
   EXPECT_EQ(FolderFiles(), (NameList{"a.zip", "link.zip"}));
 }
 
@@ -303,16 +303,16 @@ TEST_F(ArchiveWrite, CountsPastTheClassicEndRecordNeedAndGetZip64Records) {
     entries.push_back({"f" + std::to_string(i), "x", 0});
   }
   MakeArchive(ArchivePath(), entries);
-  ASSERT_EQ(FsArhiveWrite(ArchivePath(), "new.txt", "first"), 1);
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), "new.txt"), "first");
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), "f65533"), "x");
-  ASSERT_EQ(FsArhiveWrite(ArchivePath(), "second.txt", "second"), 1);
+  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), "new.txt", "first"));
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), "new.txt"), "first");
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), "f65533"), "x");
+  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), "second.txt", "second"));
   const CListing listing = ListArchive(ArchivePath());
   ASSERT_TRUE(listing.m_read);
   EXPECT_TRUE(listing.m_crcsPass);
   EXPECT_EQ(listing.m_entries.size(), 65536u);
   EXPECT_TRUE(UnzipTestPasses(ArchivePath()));
-  EXPECT_EQ(FsArhiveRead(ArchivePath(), "second.txt"), "second");
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), "second.txt"), "second");
 }
 
 TEST_F(ArchiveWrite, AStubTheWholeCommentAndZip64RecordsAreKept) {
@@ -337,8 +337,8 @@ TEST_F(ArchiveWrite, AStubTheWholeCommentAndZip64RecordsAreKept) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.m_what);
     WriteFileBytes(ArchivePath(), BuildRawZip(c.m_archive));
-    EXPECT_EQ(FsArhiveRead(ArchivePath(), "b.txt"), "beta");
-    ASSERT_EQ(FsArhiveWrite(ArchivePath(), "c.txt", "gamma"), 1);
+    EXPECT_EQ(FsArchiveRead(ArchivePath(), "b.txt"), "beta");
+    ASSERT_TRUE(FsArchiveWrite(ArchivePath(), "c.txt", "gamma"));
     const std::string after = ReadFileBytes(ArchivePath());
     EXPECT_TRUE(after.starts_with(c.m_archive.m_prefix));
     EXPECT_TRUE(after.ends_with(c.m_archive.m_comment)) << "comment cut";
@@ -396,9 +396,9 @@ TEST_F(ArchiveWrite, InconsistentDirectoriesAreRefusedAndLeftUntouched) {
       }
     }
     WriteFileBytes(ArchivePath(), bytes);
-    EXPECT_EQ(FsArhiveWrite(ArchivePath(), "new.txt", "text"), 0);
+    EXPECT_FALSE(FsArchiveWrite(ArchivePath(), "new.txt", "text"));
     EXPECT_TRUE(ReadFileBytes(ArchivePath()) == bytes);
-    EXPECT_EQ(FsArhiveRead(ArchivePath(), "b.txt"), "");
+    EXPECT_EQ(FsArchiveRead(ArchivePath(), "b.txt"), "");
     EXPECT_EQ(FolderFiles(), (NameList{"a.zip"}));
   }
 }

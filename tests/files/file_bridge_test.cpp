@@ -106,13 +106,16 @@ TEST(FileBridge, DigestsEqualMd5sum) {
   }
   requests.push_back(Request({"fs_md5_file", folder.Path().string()}));
   requests.push_back(Request({"fs_md5_file", (folder.Path() / "missing").string()}));
+  // A regular file whose first read fails (EIO: address 0 is never mapped).
+  requests.push_back(Request({"fs_md5_file", "/proc/self/mem"}));
   auto answers = Ask(requests, app);
-  ASSERT_EQ(answers.size(), files.size() + 2);
+  ASSERT_EQ(answers.size(), files.size() + 3);
   for (std::size_t i = 0; i < files.size(); ++i) {
     EXPECT_EQ(answers[i], Result(Md5sum(files[i]))) << files[i];
   }
   EXPECT_EQ(answers[files.size()], Result("INIT_FALSE")) << "a folder";
   EXPECT_EQ(answers[files.size() + 1], Result("INIT_FALSE")) << "a missing file";
+  EXPECT_EQ(answers[files.size() + 2], Result("CALC_FALSE")) << "a read that fails";
 }
 
 TEST(FileBridge, CopyWithoutAWindow) {

@@ -45,7 +45,7 @@ class FileCopy : public ::testing::Test {
 
   // Runs fs_copy, notes when it returned, then lets the main loop run as the window's would.
   std::int32_t Copy(const std::string& source, const std::string& target) {
-    std::int32_t result = FsCopy(m_host, source, target);
+    std::int32_t result = static_cast<bool>(FsCopy(m_host, source, target));
     m_owner.m_events.push_back("returned " + std::to_string(result));
     platform::PumpMessages();
     return result;
@@ -175,7 +175,8 @@ TEST_F(FileCopy, AProgressHandlerMayCopyToo) {
       CRecordingOwner::OnPostedMessage(message, wParam, lParam);
       if (message == WM_FS_COPY_START && !m_nested) {
         m_nested = true;
-        m_events.push_back("inner returned " + std::to_string(FsCopy(*m_host, m_inner, m_target)));
+        m_events.push_back("inner returned " +
+                           std::to_string(static_cast<bool>(FsCopy(*m_host, m_inner, m_target))));
       }
     }
     CHostContext* m_host = nullptr;
@@ -187,7 +188,7 @@ TEST_F(FileCopy, AProgressHandlerMayCopyToo) {
   owner.m_host = &host;
   owner.m_inner = Path("inner");
   owner.m_target = Path("inner.copy");
-  EXPECT_EQ(FsCopy(host, Path("outer"), Path("outer.copy")), 1);
+  EXPECT_TRUE(FsCopy(host, Path("outer"), Path("outer.copy")));
   owner.m_events.push_back("outer returned");
   platform::PumpMessages();
   EXPECT_EQ(owner.m_events,

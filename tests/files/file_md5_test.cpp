@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -27,39 +30,41 @@ TEST(FileMd5, PublishedDigests) {
   }
 }
 
-TEST(FileMd5, ReadsInTwoMebibytePiecesUpToAnEmptyRead) {
+// Sizes on both sides of the borders between the 2 MiB pieces, against md5sum.
+TEST(FileMd5, FilesAcrossPieceBordersDigestAsMd5sum) {
   CTempFolder folder;
-  const struct {
-    std::size_t m_size;
-    int m_steps;  // Step() calls that return true
-  } kCases[] = {{0, 0}, {1, 1}, {0x200000, 1}, {0x200001, 2}, {3 * 0x200000 + 7, 4}};
-  for (const auto& c : kCases) {
-    auto path = folder.Write("f", std::string(c.m_size, 'k'));
-    CFileMD5 md5(path.string());
-    ASSERT_TRUE(md5.m_initialised);
-    EXPECT_EQ(md5.m_fileSize, c.m_size);
-    int steps = 0;
-    while (md5.Step()) {
-      ++steps;
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, kMd5PieceSize - 1, kMd5PieceSize,
+                           kMd5PieceSize + 1, 3 * kMd5PieceSize + 7}) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+      bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
     }
-    EXPECT_EQ(steps, c.m_steps) << c.m_size;
-    EXPECT_TRUE(md5.m_done);
-    EXPECT_EQ(md5.m_bytesHashed, c.m_size);
-    EXPECT_EQ(md5.Digest().size(), 32u);
-    EXPECT_FALSE(md5.Step()) << "nothing more after the end";
-    md5.Reset();
-    EXPECT_FALSE(md5.m_initialised);
-    EXPECT_EQ(md5.Digest(), "");
+    auto path = folder.Write("f", bytes);
+    std::string expected = RunChild({"/usr/bin/md5sum", path.string()}, "").m_output.substr(0, 32);
+    EXPECT_EQ(FsMd5File(path.string()), expected) << size;
   }
 }
 
-TEST(FileMd5, FailureWords) {
+TEST(FileMd5, FailuresSayWhichStepFailedAndWhy) {
   CTempFolder folder;
-  EXPECT_EQ(FsMd5File((folder.Path() / "missing").string()), "INIT_FALSE");
-  EXPECT_EQ(FsMd5File(folder.Path().string()), "INIT_FALSE") << "a folder";
-  EXPECT_EQ(FsMd5File(""), "INIT_FALSE");
-  // A regular file whose first read fails (EIO: address 0 is never mapped).
-  EXPECT_EQ(FsMd5File("/proc/self/mem"), "CALC_FALSE");
+  const struct {
+    std::string m_path;
+    CMd5Failure::Step m_step;
+    int m_errno;
+    const char* m_what;
+  } kCases[] = {
+      {(folder.Path() / "missing").string(), CMd5Failure::Step::Prepare, ENOENT, "missing"},
+      {folder.Path().string(), CMd5Failure::Step::Prepare, EISDIR, "a folder"},
+      {"", CMd5Failure::Step::Prepare, ENOENT, "no name"},
+      // A regular file whose first read fails (EIO: address 0 is never mapped).
+      {"/proc/self/mem", CMd5Failure::Step::Hash, EIO, "a read that fails"},
+  };
+  for (const auto& c : kCases) {
+    auto digest = FsMd5File(c.m_path);
+    ASSERT_FALSE(digest) << c.m_what;
+    EXPECT_EQ(digest.error().m_step, c.m_step) << c.m_what;
+    EXPECT_EQ(digest.error().m_cause, platform::CError::System(c.m_errno)) << c.m_what;
+  }
 }
 
 }  // namespace

@@ -43,15 +43,14 @@ TEST_F(ProgramLaunch, AQuotedPathWithSpacesGetsItsArguments) {
   auto out = m_work.Path() / "out";
   std::string line = "\"" + program.string() + "\" " + out.string() +
                      R"( one "two words" a\"b "  padded  " C:\dir\ )";
-  EXPECT_EQ(FsExec(m_host, line), 1);
+  EXPECT_TRUE(FsExec(m_host, line));
   EXPECT_EQ(WaitForFileBytes(out), "one\ntwo words\na\"b\n  padded  \nC:\\dir\\\n");
 }
 
 TEST_F(ProgramLaunch, TheStartedProgramIsNeitherOurChildNorInOurSession) {
   auto out = m_work.Path() / "out";
-  EXPECT_EQ(FsExec(m_host, "sh -c \"echo $PPID $(ps -o sid= -p $$) > " + out.string() +
-                               ".part; mv " + out.string() + ".part " + out.string() + "\""),
-            1);
+  EXPECT_TRUE(FsExec(m_host, "sh -c \"echo $PPID $(ps -o sid= -p $$) > " + out.string() +
+                                 ".part; mv " + out.string() + ".part " + out.string() + "\""));
   // The intermediate process has been reaped and the program was never ours: no child is left.
   errno = 0;
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
@@ -94,7 +93,7 @@ TEST_F(ProgramLaunch, ProgramLookup) {
   setenv("PATH", (":.:" + savedPath + ":").c_str(), 1);
   std::vector<std::int32_t> results;
   for (const auto& c : kCases) {
-    results.push_back(FsExec(m_host, c.m_line));
+    results.push_back(static_cast<bool>(FsExec(m_host, c.m_line)));
   }
   setenv("PATH", savedPath.c_str(), 1);
   fs::current_path(saved);

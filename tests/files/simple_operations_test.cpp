@@ -21,20 +21,20 @@ TEST_F(SimpleOperations, RootIsSetExactlyAsGivenAndRestoredByTheEmptyString) {
   EXPECT_EQ(FsSetRoot(m_host, "/no/such/folder"), "/no/such/folder");
   EXPECT_EQ(FsSetRoot(m_host, "relative"), "relative");
   EXPECT_EQ(FsSetRoot(m_host, ""), m_folder.Slashed());
-  EXPECT_EQ(FsCreate(m_host, "x"), 1);
+  EXPECT_TRUE(FsCreate(m_host, "x"));
   EXPECT_TRUE(fs::is_directory(m_folder.Path() / "x"));
 }
 
 TEST_F(SimpleOperations, CreateJoinsTheRootByPlainConcatenation) {
   fs::create_directory(m_folder.Path() / "work");
   FsSetRoot(m_host, m_folder.Slashed() + "work");
-  EXPECT_EQ(FsCreate(m_host, "x"), 1);
+  EXPECT_TRUE(FsCreate(m_host, "x"));
   EXPECT_TRUE(fs::is_directory(m_folder.Path() / "workx")) << "a sibling, not a child";
-  EXPECT_EQ(FsCreate(m_host, "x"), 0) << "exists already";
+  EXPECT_FALSE(FsCreate(m_host, "x")) << "exists already";
   FsSetRoot(m_host, "");
-  EXPECT_EQ(FsCreate(m_host, "a/b"), 0) << "missing parents are not made";
+  EXPECT_FALSE(FsCreate(m_host, "a/b")) << "missing parents are not made";
   EXPECT_FALSE(fs::exists(m_folder.Path() / "a"));
-  EXPECT_EQ(FsCreate(m_host, "\xCF\xE0\xEF\xEA\xE0"), 1);
+  EXPECT_TRUE(FsCreate(m_host, "\xCF\xE0\xEF\xEA\xE0"));
   EXPECT_TRUE(fs::is_directory(m_folder.Path() / "Папка"));
 }
 
@@ -50,11 +50,13 @@ TEST_F(SimpleOperations, FileExistDelAndMove) {
       {"an existing folder exists", FsFileExist(base), 1},
       {"an existing file exists", FsFileExist(base + "a.txt"), 1},
       {"the empty path does not", FsFileExist(""), 0},
-      {"a folder is not deleted", FsDel(base), 0},
-      {"a missing file is not deleted", FsDel(base + "missing"), 0},
-      {"a missing source is not moved", FsMove(base + "missing", base + "c.txt"), 0},
-      {"a move replaces an existing file", FsMove(base + "a.txt", base + "b.txt"), 1},
-      {"a file is deleted", FsDel(base + "b.txt"), 1},
+      {"a folder is not deleted", static_cast<bool>(FsDel(base)), 0},
+      {"a missing file is not deleted", static_cast<bool>(FsDel(base + "missing")), 0},
+      {"a missing source is not moved", static_cast<bool>(FsMove(base + "missing", base + "c.txt")),
+       0},
+      {"a move replaces an existing file",
+       static_cast<bool>(FsMove(base + "a.txt", base + "b.txt")), 1},
+      {"a file is deleted", static_cast<bool>(FsDel(base + "b.txt")), 1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.result, c.expected) << c.what;
@@ -72,7 +74,7 @@ TEST_F(SimpleOperations, UnchangedPathsAreRelativeToTheCurrentFolderNotTheRoot) 
   m_folder.Write("there.txt", "");
   std::int32_t here = FsFileExist("here.txt");
   std::int32_t there = FsFileExist("there.txt");
-  std::int32_t moved = FsMove("here.txt", "moved.txt");
+  std::int32_t moved = static_cast<bool>(FsMove("here.txt", "moved.txt"));
   fs::current_path(saved);
   EXPECT_EQ(here, 1);
   EXPECT_EQ(there, 0);

@@ -68,11 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 
-  FsArhiveRead(path, "note.txt");
+  FsArchiveRead(path, "note.txt");
   auto names = EntryNames(path);
   FUZZ_CHECK(FileBytes(path) == bytes);
 
-  if (FsArhiveWrite(path, "note.txt", "fuzz") == 0) {
+  if (!FsArchiveWrite(path, "note.txt", "fuzz")) {
     FUZZ_CHECK(FileBytes(path) == bytes);
     return 0;
   }
@@ -96,6 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(after == kept);
   // The first entry of that name is found again, which is the new one unless an older
   // duplicate stands before it.
-  FUZZ_CHECK(anotherMatches || FsArhiveRead(path, "NOTE.txt") == "fuzz");
+  FUZZ_CHECK(anotherMatches || FsArchiveRead(path, "NOTE.txt") == "fuzz");
   return 0;
 }

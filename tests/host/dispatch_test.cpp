@@ -48,6 +48,55 @@ TEST(LookUpBridgeMethod, EveryTableNameFindsItsOwnPosition) {
   }
 }
 
+// The types every row reads off its wrapper's signature, as the page sees the methods.
+TEST(BridgeMethodTable, RowsCarryTheTypesOfTheirWrappers) {
+  using enum BridgeType;
+  const struct {
+    std::string_view m_name;
+    std::vector<BridgeType> m_parameters;
+    BridgeType m_result;
+  } kRows[] = {
+      {"fs_setRoot", {String}, String},
+      {"fs_list", {String, Integer}, String},
+      {"fs_create", {String}, Integer},
+      {"fs_read_1251", {String, String}, String},
+      {"fs_read", {String, String}, String},
+      {"fs_write", {String, String}, Integer},
+      {"fs_copy", {String, String}, Integer},
+      {"fs_move", {String, String}, Integer},
+      {"fs_log", {String}, None},
+      {"fs_arhive_read", {String, String}, String},
+      {"fs_arhive_write", {String, String, String}, Integer},
+      {"fs_exec", {String}, Integer},
+      {"fs_del", {String}, Integer},
+      {"fs_file_exist", {String}, Integer},
+      {"dialog_selectFolder", {}, String},
+      {"dialog_selectFile", {String}, String},
+      {"dialog_open",
+       {String, Integer, Integer, Integer, Integer, Boolean, Boolean, Boolean},
+       Integer},
+      {"dialog_close", {}, None},
+      {"net_check_url", {String}, String},
+      {"net_send_post", {String, String}, String},
+      {"app_terminate", {}, None},
+      {"app_set_caption", {String}, None},
+      {"system_getCmdLine", {}, String},
+      {"get_orderNumber", {Integer, Integer, Integer, String}, String},
+      {"get_orderNumber_ext", {String, Integer, Integer, Integer, String}, String},
+      {"get_decodeOrderNumber", {String}, String},
+      {"fs_md5_file", {String}, String},
+  };
+  const auto& table = BridgeMethodTable();
+  ASSERT_EQ(table.size(), std::size(kRows));
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    EXPECT_EQ(table[i].m_name, kRows[i].m_name) << "id " << i + 1;
+    EXPECT_EQ(std::vector<BridgeType>(table[i].m_parameters.begin(), table[i].m_parameters.end()),
+              kRows[i].m_parameters)
+        << kRows[i].m_name;
+    EXPECT_EQ(table[i].m_result, kRows[i].m_result) << kRows[i].m_name;
+  }
+}
+
 // Records what the window methods receive, to see the coerced arguments arrive.
 class CRecordingWindow final : public IBridgeWindow {
  public:

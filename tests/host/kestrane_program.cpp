@@ -1,5 +1,7 @@
 #include "tests/host/kestrane_program.h"
 
+#include <cstdlib>
+
 #include "tests/support/child_process.h"
 
 namespace fs = std::filesystem;
@@ -42,6 +44,13 @@ void CKestraneProgram::Start(const std::vector<std::string>& environment) {
   options.m_environment = environment;
   options.m_environment.push_back(m_display.Environment());
   options.m_environment.push_back("XDG_RUNTIME_DIR=" + m_runtime.Path().string());
+  // Under the sanitizers kestrane's leaks are reported with whole stacks, so that the
+  // suppressions for the toolkit's own (tests/sanitizers/lsan.supp) match only allocations made
+  // inside those libraries.
+  if (const char* leakOptions = std::getenv("LSAN_OPTIONS")) {
+    options.m_environment.push_back(std::string("LSAN_OPTIONS=") + leakOptions +
+                                    ":fast_unwind_on_malloc=0");
+  }
   m_child = std::make_unique<CRunningChild>(
       std::vector<std::string>{(m_folder / "kestrane").string()}, m_temp.Path().string(), options);
 }

@@ -371,6 +371,36 @@ waitFor("go", function () { report("alive", window.external.fs_file_exist(root))
   EXPECT_EQ(program.Result("alive"), "1");
 }
 
+TEST(KestraneProgram, F12OpensTheWebInspectorOnlyWhenAskedFor) {
+  for (bool asked : {false, true}) {
+    SCOPED_TRACE(asked ? "KESTRANE_INSPECTOR=1" : "no inspector");
+    CKestraneProgram program;
+    program.AddPage("content.htm", R"(<script>
+document.addEventListener("keydown", function (e) { report("key", e.key); });
+window.addEventListener("resize", function () { report("height", window.innerHeight); });
+report("ready", 1);
+</script>)");
+    program.Start(asked ? std::vector<std::string>{"KESTRANE_INSPECTOR=1"}
+                        : std::vector<std::string>{});
+    ASSERT_EQ(program.Result("ready"), "1");
+    std::string id = program.WindowId();
+    const CPrivateDisplay& display = program.Display();
+    display.Run({"xdotool", "mousemove", "--window", id, "200", "200", "click", "1"});
+    display.Run({"xdotool", "key", "F12"});
+    if (asked) {
+      // The inspector docks below the page, which gets lower; the key stays the inspector's.
+      int height = std::stoi("0" + program.Result("height"));
+      EXPECT_GT(height, 0);
+      EXPECT_LT(height, 637);
+      EXPECT_FALSE(fs::exists(program.Folder() / "result-key"));
+    } else {
+      // Without the variable F12 is an ordinary key of the page.
+      EXPECT_EQ(program.Result("key"), "F12");
+      EXPECT_FALSE(fs::exists(program.Folder() / "result-height"));
+    }
+  }
+}
+
 TEST(KestraneProgram, NeedsADisplay) {
   CKestraneProgram program;
   CChildResult result =

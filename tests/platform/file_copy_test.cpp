@@ -74,7 +74,7 @@ TEST(CopyFileInChunks, CopiesBetweenFileSystems) {
   fs::path source = fs::path("/dev/shm") / ("kestrane-copy-" + std::to_string(getpid()));
   std::string bytes = Pattern(3 << 20);
   WriteFileBytes(source, bytes);
-  bool copied = platform::CopyFileInChunks(source.string(), folder.Slashed() + "target", 1 << 20,
+  auto copied = platform::CopyFileInChunks(source.string(), folder.Slashed() + "target", 1 << 20,
                                            [](std::uint64_t, std::uint64_t) {});
   fs::remove(source);
   EXPECT_TRUE(copied);

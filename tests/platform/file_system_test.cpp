@@ -42,6 +42,16 @@ TEST(FileSystem, SimpleOperationsReportFailure) {
   EXPECT_EQ(folder.Read("to"), "new");
 }
 
+TEST(FileSystem, WithTrailingSeparatorAppendsASlashUnlessOneEndsIt) {
+  const struct {
+    const char* m_folder;
+    const char* m_result;
+  } kCases[] = {{"", "/"}, {"a", "a/"}, {"a/", "a/"}, {"a\\", "a\\"}, {"/", "/"}};
+  for (const auto& c : kCases) {
+    EXPECT_EQ(platform::WithTrailingSeparator(c.m_folder), c.m_result) << c.m_folder;
+  }
+}
+
 TEST(FileSystem, ProgramFilePathIsTheRunningExecutable) {
   EXPECT_EQ(platform::ProgramFilePath(), fs::canonical("/proc/self/exe").string());
 }
@@ -66,7 +76,7 @@ TEST(ReplaceFileContents, AWriteCutShortByTheFileSizeLimitLeavesTheOldContent) {
   struct rlimit limit = saved;
   limit.rlim_cur = 1000;
   setrlimit(RLIMIT_FSIZE, &limit);
-  bool replaced = platform::ReplaceFileContents(folder.Slashed() + "data", std::string(5000, 'x'));
+  auto replaced = platform::ReplaceFileContents(folder.Slashed() + "data", std::string(5000, 'x'));
   setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_FALSE(replaced);
   EXPECT_EQ(folder.Read("data"), "old");

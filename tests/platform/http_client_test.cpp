@@ -1,5 +1,6 @@
 #include "platform/http_client.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -8,6 +9,10 @@
 #include "tests/support/test_http_server.h"
 
 namespace {
+
+platform::CError CurlCause(CURLcode code) {
+  return {platform::CError::Source::Curl, static_cast<int>(code)};
+}
 
 using platform::CHttpRequest;
 using platform::CHttpUrl;
@@ -168,14 +173,18 @@ TEST_F(HttpClient, AStalledBodyFailsAfterTheStallTimeOut) {
   auto response = SendHttpRequest(request);
   ASSERT_TRUE(response);
   char buffer[16];
-  EXPECT_EQ(response->ReadBody(buffer, sizeof buffer), std::nullopt);
+  auto read = response->ReadBody(buffer, sizeof buffer);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error(), CurlCause(CURLE_OPERATION_TIMEDOUT));
 }
 
 TEST(HttpClientFailures, NoAnswerGivesNoResponse) {
   CTestHttpServer tls(CTestHttpServer::Tls::SelfSigned);
   CHttpRequest untrusted;
   untrusted.m_url = *SplitHttpUrl(tls.Url("/status/200"));
-  EXPECT_FALSE(SendHttpRequest(untrusted)) << "a self-signed certificate is refused";
+  auto refusedCertificate = SendHttpRequest(untrusted);
+  ASSERT_FALSE(refusedCertificate) << "a self-signed certificate is refused";
+  EXPECT_EQ(refusedCertificate.error(), CurlCause(CURLE_PEER_FAILED_VERIFICATION));
 
   // A port that was just free: bound, then closed, so nothing listens there.
   int probe = socket(AF_INET, SOCK_STREAM, 0);
@@ -188,11 +197,16 @@ TEST(HttpClientFailures, NoAnswerGivesNoResponse) {
   close(probe);
   CHttpRequest closedPort;
   closedPort.m_url = {false, "127.0.0.1", ntohs(address.sin_port), "/"};
-  EXPECT_FALSE(SendHttpRequest(closedPort));
+  auto refused = SendHttpRequest(closedPort);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), CurlCause(CURLE_COULDNT_CONNECT));
+  EXPECT_NE(refused.error().Describe().find("libcurl: "), std::string::npos);
 
   CHttpRequest unresolvable;
   unresolvable.m_url = {false, "no-such-host.invalid", 80, "/"};
-  EXPECT_FALSE(SendHttpRequest(unresolvable));
+  auto unresolved = SendHttpRequest(unresolvable);
+  ASSERT_FALSE(unresolved);
+  EXPECT_EQ(unresolved.error(), CurlCause(CURLE_COULDNT_RESOLVE_HOST));
 }
 
 }  // namespace
