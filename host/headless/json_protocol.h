@@ -23,3 +23,6 @@ std::optional<CBridgeRequest> ParseBridgeRequest(std::string_view requestLine);
 
 std::string AnswerBridgeRequest(std::string_view requestLine, CHostContext& host,
                                 IBridgeWindow& window);
+
+// The answer to a line that is not a request.
+std::string BadRequestAnswer();
