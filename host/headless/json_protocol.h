@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/host_context.h"
 #include "host/bridge/bridge_types.h"
 #include "host/bridge/bridge_window.h"
-#include "core/host_context.h"
 
 // The headless host's protocol: one JSON array per request line, ["method", arg, ...] with
 // strings, numbers, booleans and null as arguments; one JSON object per answer line:

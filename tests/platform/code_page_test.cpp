@@ -101,16 +101,20 @@ TEST(CodePage, LongTextsConvertWholeAcrossEveryPieceBoundary) {
 // that cannot be converted.
 TEST(ConvertText, StopsThereOrReplacesAndGoesOn) {
   using platform::Unconvertible;
-  const std::string utf8 = "a€b\xFF" "c";  // "€" exists in windows-1251, 0xFF is no UTF-8
+  const std::string utf8 =
+      "a€b\xFF"
+      "c";  // "€" exists in windows-1251, 0xFF is no UTF-8
   EXPECT_EQ(platform::ConvertText(utf8, platform::kUtf8Charset, platform::kAnsiCharset,
                                   Unconvertible::StopThere),
-            "a\x88" "b");
+            "a\x88"
+            "b");
   EXPECT_EQ(platform::ConvertText(utf8, platform::kUtf8Charset, platform::kAnsiCharset,
                                   Unconvertible::ReplaceWithQuestionMark),
-            "a\x88" "b?c");
-  EXPECT_EQ(platform::ConvertText("abc", "NO-SUCH-SET", platform::kAnsiCharset,
-                                  Unconvertible::StopThere),
-            "")
+            "a\x88"
+            "b?c");
+  EXPECT_EQ(
+      platform::ConvertText("abc", "NO-SUCH-SET", platform::kAnsiCharset, Unconvertible::StopThere),
+      "")
       << "an unknown set gives nothing, even for ASCII";
 }
 
