@@ -43,6 +43,11 @@ class CPageConnection {
   bool Send(const TransportFrame& frame);
   // Reads more bytes into the reader; false when the connection ended.
   bool Receive(bool blocking);
+  enum class Received { Bytes, Nothing, Closed };
+  Received ReceiveSome(bool blocking);
+  // Looks for bytes for a short while without sleeping; true when some came (or the connection
+  // ended), false when the caller has to wait for them.
+  bool ReceiveBeforeSleeping();
   // Handles the next complete frame, if there is one; false when none was complete.
   bool HandleNextFrame();
   void Close();
@@ -59,4 +64,7 @@ class CPageConnection {
   std::vector<std::string> m_methodNames;
   std::map<std::uint32_t, CReplyFrame> m_replies;
   std::uint32_t m_nextCallId = 1;
+  // Looks for a reply that missed in a row, and the calls still to wait without looking.
+  unsigned m_missedLooks = 0;
+  unsigned m_sleepsBeforeLooking = 0;
 };
