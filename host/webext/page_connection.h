@@ -64,7 +64,7 @@ class CPageConnection {
   std::vector<std::string> m_methodNames;
   std::map<std::uint32_t, CReplyFrame> m_replies;
   std::uint32_t m_nextCallId = 1;
-  // Looks for a reply that missed in a row, and the calls still to wait without looking.
+  // Looks for a reply that missed in a row, and the waits still to sleep without looking.
   unsigned m_missedLooks = 0;
   unsigned m_sleepsBeforeLooking = 0;
 };

@@ -134,6 +134,34 @@ TEST_F(BridgeServer, AnswersCallsOfAClientThatShowedTheToken) {
   EXPECT_TRUE(std::holds_alternative<std::monostate>(reply.m_value));
 }
 
+TEST_F(BridgeServer, AnswersCallsWhateverPiecesTheirBytesArriveIn) {
+  auto client = Authenticated();
+  // A frame longer than one read of the socket, each way (it still fits the socket's buffer,
+  // since the test's client and the server share one thread).
+  const std::string longPath = m_program.Slashed() + std::string(100000, 'x');
+  CReplyFrame reply = Call(*client, 1, "fs_setRoot", {longPath});
+  EXPECT_EQ(reply.m_error, "");
+  EXPECT_EQ(std::get<std::string>(reply.m_value), longPath);
+  // Two calls in one write, then a third cut in two, the server's loop run in between.
+  const std::string third = EncodeFrame(CCallFrame{4, "fs_setRoot", {std::string("c/")}});
+  client->SendBytes(EncodeFrame(CCallFrame{2, "fs_setRoot", {std::string("a/")}}) +
+                    EncodeFrame(CCallFrame{3, "fs_setRoot", {std::string("b/")}}) +
+                    third.substr(0, 9));
+  for (auto [id, root] : {std::pair(2u, "a/"), std::pair(3u, "b/")}) {
+    auto answer = client->Receive();
+    ASSERT_TRUE(answer && std::holds_alternative<CReplyFrame>(*answer));
+    EXPECT_EQ(std::get<CReplyFrame>(*answer).m_callId, id);
+    EXPECT_EQ(std::get<std::string>(std::get<CReplyFrame>(*answer).m_value), root);
+  }
+  platform::PumpMessages();
+  EXPECT_EQ(m_host.m_rootDir, "b/") << "the third call ran before its bytes were all there";
+  client->SendBytes(third.substr(9));
+  auto answer = client->Receive();
+  ASSERT_TRUE(answer && std::holds_alternative<CReplyFrame>(*answer));
+  EXPECT_EQ(std::get<CReplyFrame>(*answer).m_callId, 4u);
+  EXPECT_EQ(m_host.m_rootDir, "c/");
+}
+
 TEST_F(BridgeServer, RefusesCallsOnceTheViewNoLongerShowsALocalDocument) {
   auto client = Authenticated();
   m_page.m_local = false;
