@@ -168,13 +168,13 @@ CResult<void> CopyFileInChunks(const std::string& source, const std::string& tar
   const bool ontoItself = stat(osTarget.c_str(), &targetStatus) == 0 &&
                           targetStatus.st_dev == sourceStatus.st_dev &&
                           targetStatus.st_ino == sourceStatus.st_ino;
-  auto temporary = CFileReplacement::Begin(
+  auto replacement = CFileReplacement::Begin(
       osTarget, ontoItself ? InPlaceWriting::AfterStaging : InPlaceWriting::Direct);
-  if (!temporary) {
-    return temporary.error();
+  if (!replacement) {
+    return replacement.error();
   }
   const int from = input->Descriptor();
-  const int to = temporary->File().Descriptor();
+  const int to = replacement->File().Descriptor();
   const auto total = static_cast<std::uint64_t>(sourceStatus.st_size);
   input->AdviseSequentialReading();
   CByteMover mover(from, to);
@@ -205,10 +205,10 @@ CResult<void> CopyFileInChunks(const std::string& source, const std::string& tar
   // Written in place, a file that is not ours keeps the bits and time its owner gave it: only
   // the owner may change them.
   if ((fchmod(to, sourceStatus.st_mode & 07777) != 0 || futimens(to, times) != 0) &&
-      !(temporary->InPlace() && errno == EPERM)) {
+      !(replacement->InPlace() && errno == EPERM)) {
     return CError::FromErrno();
   }
-  return temporary->Commit();
+  return replacement->Commit();
 }
 
 }  // namespace platform
