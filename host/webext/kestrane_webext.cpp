@@ -24,9 +24,12 @@ CExtensionSettings g_settings;
 struct CPageState {
   std::unique_ptr<CPageConnection> m_connection;
   JSCContext* m_context = nullptr;
+  // Counts the documents the page has shown: a call that outlives its document sees it change.
+  std::uint64_t m_document = 0;
 
   ~CPageState() { SetContext(nullptr); }
   void SetContext(JSCContext* context) {
+    ++m_document;
     if (context != nullptr) {
       g_object_ref(context);
     }
@@ -108,8 +111,20 @@ JSCValue* CallMethod(GPtrArray* arguments, gpointer data) {
   }
   auto page = binding->m_page.lock();
   std::optional<CReplyFrame> reply;
+  // The page's main loop runs while the call is pending: the document may be left and the page
+  // closed meanwhile. The script that made the call holds its context; so do we.
+  g_object_ref(context);
+  std::unique_ptr<JSCContext, decltype(&g_object_unref)> keepContext(context, &g_object_unref);
+  bool documentLeft = false;
   if (page && page->m_connection && page->m_connection->IsOpen()) {
+    const std::uint64_t document = page->m_document;
     reply = page->m_connection->Call(binding->m_name, std::move(values));
+    documentLeft = page->m_document != document;
+  }
+  if (documentLeft) {
+    std::string message = "window.external." + binding->m_name + ": the page left this document";
+    jsc_context_throw_with_name(context, "E_ABORT", message.c_str());
+    return jsc_value_new_undefined(context);
   }
   if (!reply) {
     std::string message = "window.external." + binding->m_name + ": no answer from kestrane";

@@ -49,6 +49,9 @@ std::unique_ptr<CPageConnection> CPageConnection::Open(const std::string& socket
   page->m_watch = g_socket_create_source(page->m_socket, G_IO_IN, nullptr);
   g_source_set_callback(page->m_watch, G_SOURCE_FUNC(&CPageConnection::OnReadable), page.get(),
                         nullptr);
+  // Script requests run from the watch and may call the bridge; that call's wait must be able
+  // to dispatch the watch again, or its own reply would never be read.
+  g_source_set_can_recurse(page->m_watch, TRUE);
   g_source_attach(page->m_watch, g_main_context_default());
   return page;
 }
@@ -124,6 +127,11 @@ bool CPageConnection::Receive(bool blocking) {
 }
 
 bool CPageConnection::HandleNextFrame() {
+  // A parked reply belongs to the innermost pending call (kestrane answers nested calls first):
+  // frames after it wait until that call has returned, as they would with a blocking read.
+  if (!m_replies.empty()) {
+    return false;
+  }
   auto payload = m_reader.Next();
   if (!payload) {
     if (m_reader.Failed()) {
@@ -161,11 +169,18 @@ std::optional<CReplyFrame> CPageConnection::Call(const std::string& method,
       m_replies.erase(found);
       break;
     }
-    // Script requests that arrive meanwhile run here, inside the call; a nested call they make
-    // reads on until its own reply, leaving ours in m_replies.
-    if (!HandleNextFrame() && m_socket != nullptr) {
-      Receive(true);
+    // Frames already read (by an enclosing handler or with an earlier reply) are handled first:
+    // they would not wake the socket's watch again.
+    if (HandleNextFrame() || m_socket == nullptr) {
+      continue;
     }
+    // The live wait: the web process's main loop runs until our reply is in. WebKit keeps
+    // rendering, so DOM changes made by progress callbacks are painted while the call is
+    // pending, and the page's timers, clicks and key presses run inside the pending call, as
+    // they did on the original platform; they may call again. The socket watch may recurse:
+    // a nested call's loop reads and handles frames that arrive while an outer handler is
+    // still running, each frame once, replies parked by id until their own call takes them.
+    g_main_context_iteration(nullptr, TRUE);
   }
   // Frames read together with the reply would not wake the socket's watch again.
   if (m_reader.Pending() > 0) {
