@@ -12,10 +12,12 @@
 
 #include "host/transport/wire_format.h"
 
-// One page's connection to the kestrane process, in the web process. Calls block the page's
-// script until their reply comes; script requests that kestrane sends meanwhile run at once,
-// inside the pending call, and may call again (the calls nest, each waiting for its own reply).
-// Script requests that arrive while no call is pending run from the main loop.
+// One page's connection to the kestrane process, in the web process. Calls hold the page's
+// script until their reply comes, running the web process's main loop meanwhile (the page
+// repaints; its timers and input handlers run inside the call). Script requests that kestrane
+// sends meanwhile run at once, inside the pending call, and may call again (the calls nest, each
+// waiting for its own reply). Script requests that arrive while no call is pending run from the
+// main loop.
 class CPageConnection {
  public:
   // Runs a script request in the page; true when the global was found.
