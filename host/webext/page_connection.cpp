@@ -127,10 +127,15 @@ bool CPageConnection::Receive(bool blocking) {
 }
 
 bool CPageConnection::HandleNextFrame() {
-  // A parked reply belongs to the innermost pending call (kestrane answers nested calls first):
-  // frames after it wait until that call has returned, as they would with a blocking read.
-  if (!m_replies.empty()) {
-    return false;
+  // A script request that came after the innermost call's reply runs once that call has
+  // returned, as it would with a blocking read. A reply to an outer call holds nothing: the
+  // call nested in it (made by a timer or a click while the outer one was pending) may be the
+  // one the script serves. Replies are parked by id.
+  if (!InnermostCallAnswered() && !m_heldScripts.empty()) {
+    CScriptFrame script = std::move(m_heldScripts.front());
+    m_heldScripts.pop_front();
+    RunScript(script);
+    return true;
   }
   auto payload = m_reader.Next();
   if (!payload) {
@@ -147,13 +152,25 @@ bool CPageConnection::HandleNextFrame() {
   if (auto* reply = std::get_if<CReplyFrame>(&*frame)) {
     m_replies[reply->m_callId] = std::move(*reply);
   } else if (auto* script = std::get_if<CScriptFrame>(&*frame)) {
-    bool found = m_runScript(*script);
-    Send(CScriptDoneFrame{script->m_scriptId, found});
+    if (!InnermostCallAnswered() && m_heldScripts.empty()) {
+      RunScript(*script);
+    } else {
+      m_heldScripts.push_back(std::move(*script));
+    }
   } else {
     Close();
     return false;
   }
   return true;
+}
+
+bool CPageConnection::InnermostCallAnswered() const {
+  return !m_pendingCalls.empty() && m_replies.contains(m_pendingCalls.back());
+}
+
+void CPageConnection::RunScript(const CScriptFrame& script) {
+  bool found = m_runScript(script);
+  Send(CScriptDoneFrame{script.m_scriptId, found});
 }
 
 std::optional<CReplyFrame> CPageConnection::Call(const std::string& method,
@@ -162,6 +179,7 @@ std::optional<CReplyFrame> CPageConnection::Call(const std::string& method,
   if (!Send(CCallFrame{id, method, std::move(arguments)})) {
     return std::nullopt;
   }
+  m_pendingCalls.push_back(id);
   std::optional<CReplyFrame> reply;
   while (m_socket != nullptr) {
     if (auto found = m_replies.find(id); found != m_replies.end()) {
@@ -182,8 +200,10 @@ std::optional<CReplyFrame> CPageConnection::Call(const std::string& method,
     // still running, each frame once, replies parked by id until their own call takes them.
     g_main_context_iteration(nullptr, TRUE);
   }
-  // Frames read together with the reply would not wake the socket's watch again.
-  if (m_reader.Pending() > 0) {
+  m_pendingCalls.pop_back();
+  // Frames read together with the reply, and scripts held behind it, would not wake the
+  // socket's watch again.
+  if (m_reader.Pending() > 0 || (!InnermostCallAnswered() && !m_heldScripts.empty())) {
     ScheduleIdleHandling();
   }
   return reply;

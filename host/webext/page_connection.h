@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,6 +48,8 @@ class CPageConnection {
   bool Receive(bool blocking);
   // Handles the next complete frame, if there is one; false when none was complete.
   bool HandleNextFrame();
+  void RunScript(const CScriptFrame& script);
+  bool InnermostCallAnswered() const;
   void Close();
   void ScheduleIdleHandling();
   static gboolean OnReadable(GSocket*, GIOCondition, gpointer self);
@@ -60,5 +63,7 @@ class CPageConnection {
   ScriptRunner m_runScript;
   std::vector<std::string> m_methodNames;
   std::map<std::uint32_t, CReplyFrame> m_replies;
+  std::deque<CScriptFrame> m_heldScripts;
+  std::vector<std::uint32_t> m_pendingCalls;  // innermost last
   std::uint32_t m_nextCallId = 1;
 };
