@@ -124,7 +124,7 @@ void CDownloadSequencer::HandleMessage(DownloadMessage message, std::int64_t lPa
 void CDownloadSequencer::OnDownloadStart(std::int64_t contentLength) {
   m_window.SetProgressRange(contentLength / 1024);
   m_window.SetProgressPosition(0);
-  m_window.SetCaption(m_run->m_task.m_name);
+  m_window.SetCaption(CaptionName());
 }
 
 void CDownloadSequencer::OnDownloadProgress(std::int64_t runningCount) {
@@ -160,8 +160,15 @@ void CDownloadSequencer::OnWindowDestroyed() {
   *m_alive = false;
 }
 
+std::string CDownloadSequencer::CaptionName() const {
+  // The X server refuses a window title beyond its request size (BadLength), which ends the
+  // program; every later run would die on the same task. The reports keep nothing of the name,
+  // so only the caption is cut.
+  return m_run->m_task.m_name.substr(0, kCaptionNameLimit);
+}
+
 void CDownloadSequencer::UpdateProgressCaption(std::int64_t loadedKiB) {
-  m_window.SetCaption(m_run->m_task.m_name + " [" + std::to_string(loadedKiB) +
+  m_window.SetCaption(CaptionName() + " [" + std::to_string(loadedKiB) +
                       platform::Utf8ToAnsi(" из ") + std::to_string(m_window.ProgressUpper()) +
                       "]");
 }

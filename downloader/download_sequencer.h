@@ -11,6 +11,10 @@
 #include "downloader/download_window.h"
 #include "downloader/download_worker.h"
 
+// Characters of a task's name that the caption shows: far more than a title bar can display,
+// far less than window managers accept.
+inline constexpr std::size_t kCaptionNameLimit = 1024;
+
 // The run of the downloader as its window drives it: reads the command line, takes the task
 // files one after another, starts the worker for each and handles the four messages on the
 // window thread, writing the reports and moving the progress bar. All of it runs on the window
@@ -54,6 +58,8 @@ class CDownloadSequencer {
   void OnDownloadError();
   void EndRun();
   void UpdateProgressCaption(std::int64_t loadedKiB);
+  // The task's name as far as the caption shows it.
+  std::string CaptionName() const;
 
   IDownloadWindow& m_window;
   std::chrono::milliseconds m_pauseAfterChunk;

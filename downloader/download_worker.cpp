@@ -5,6 +5,8 @@
 #include <string>
 #include <thread>
 
+#include "downloader/download_answer.h"
+#include "downloader/task_file.h"
 #include "platform/code_page.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
@@ -36,6 +38,11 @@ int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& 
     return fail(FileAccessError(), "target file: " + cause.Describe());
   };
 
+  // The name comes from the server's side: one that could leave the target folder is refused
+  // before anything is opened or asked for.
+  if (!IsPlainTargetName(TargetNameFromUrl(task.m_url))) {
+    return fail(FileAccessError(), "the URL's last segment is not a plain file name");
+  }
   auto target = platform::CFile::OpenForAppending(task.m_targetPath);
   if (!target) {
     return failOnFile(target.error());
@@ -58,22 +65,32 @@ int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& 
     return fail(std::nullopt, response.error().Describe());
   }
   const int status = response->StatusCode();
-  if (status != 200 && status != 206) {
-    return fail(platform::Utf8ToAnsi("Ошибка соединения: ") + std::to_string(status) + " (" +
-                    response->ReasonPhrase() + ")",
-                {});
-  }
-  if (status == 200 && resumeOffset != 0) {
-    // The server ignored the range and sends the whole file: appending it would leave a damaged
-    // target, so the file starts again from empty.
-    target = platform::CFile::CreateEmpty(task.m_targetPath);
-    if (!target) {
-      return failOnFile(target.error());
-    }
+  const CDownloadAnswer answer = CheckDownloadAnswer(
+      {status, response->HeaderValues("Content-Length"), response->HeaderValues("Content-Range")},
+      resumeOffset);
+  switch (answer.m_verdict) {
+    case DownloadAnswerVerdict::BadStatus:
+      return fail(platform::Utf8ToAnsi("Ошибка соединения: ") + std::to_string(status) + " (" +
+                      response->ReasonPhrase() + ")",
+                  {});
+    case DownloadAnswerVerdict::Inconsistent:
+      // An answer that is not the rest of this file, or whose length cannot be trusted: writing
+      // it would damage the target, which stays as it is for the next run.
+      return fail(std::nullopt,
+                  "the answer is not the rest of the file, or its length cannot be taken");
+    case DownloadAnswerVerdict::Restart:
+      // The whole file (the server may have ignored the range): the target starts from empty.
+      target = platform::CFile::CreateEmpty(task.m_targetPath);
+      if (!target) {
+        return failOnFile(target.error());
+      }
+      break;
+    case DownloadAnswerVerdict::Append:
+      break;
   }
 
-  // Without a Content-Length the body is read until it ends; the window then sees a length of 0.
-  const std::optional<std::uint64_t> contentLength = response->ContentLength();
+  // Without a length the body is read until it ends; the window then sees a length of 0.
+  const std::optional<std::uint64_t> contentLength = answer.m_length;
   const std::uint64_t length = contentLength.value_or(0);
   post(WM_DL_START, static_cast<std::int64_t>(length));
 

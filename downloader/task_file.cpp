@@ -59,6 +59,35 @@ std::optional<std::string> ReadTaskFile(const std::string& path) {
   return contents;
 }
 
+std::string TargetNameFromUrl(std::string_view url) {
+  const std::size_t slash = url.rfind('/');
+  return std::string(slash == std::string_view::npos ? url : url.substr(slash + 1));
+}
+
+bool IsPlainTargetName(std::string_view name) {
+  const auto plain = [](std::string_view text) {
+    return !text.empty() && text != "." && text != ".." &&
+           text.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+  };
+  std::string decoded;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto hex = [&](std::size_t at) {
+      const char c = at < name.size() ? name[at] : 'x';
+      return c >= '0' && c <= '9'   ? c - '0'
+             : c >= 'a' && c <= 'f' ? c - 'a' + 10
+             : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                    : -1;
+    };
+    if (name[i] == '%' && hex(i + 1) >= 0 && hex(i + 2) >= 0) {
+      decoded += static_cast<char>(hex(i + 1) * 16 + hex(i + 2));
+      i += 2;
+    } else {
+      decoded += name[i];
+    }
+  }
+  return plain(name) && plain(decoded);
+}
+
 int ParseTaskFile(std::string_view text, DownloadTask& task) {
   // Conversion stops at the first sequence that is not UTF-8 or has no windows-1251 form; the
   // markers after that point are lost with the rest.
@@ -73,10 +102,8 @@ int ParseTaskFile(std::string_view text, DownloadTask& task) {
   if (!guid || !to || !from || !name) {
     return -1;
   }
-  std::size_t slash = from->rfind('/');
-  std::string fileName = slash == std::string::npos ? *from : from->substr(slash + 1);
   task.m_url = *from;
-  task.m_targetPath = platform::WithTrailingSeparator(*to) + fileName;
+  task.m_targetPath = platform::WithTrailingSeparator(*to) + TargetNameFromUrl(*from);
   task.m_name = *name;
   task.m_guid = *guid;
   return 0;

@@ -17,3 +17,12 @@ std::optional<std::string> ReadTaskFile(const std::string& path);
 // Cuts the four task values out of `text` (UTF-8 as read). Returns 0 and replaces `task` on
 // success; returns -1 and leaves `task` as it was when the text is not a task file.
 int ParseTaskFile(std::string_view text, DownloadTask& task);
+
+// The target's file name taken from a task's URL: what follows its last "/" (the whole URL when
+// it has none; a query stays part of the name).
+std::string TargetNameFromUrl(std::string_view url);
+
+// Whether `name` names a file inside the target folder and nothing else. A URL is outside input,
+// so its last segment is refused when it is empty, "." or "..", or holds a separator ("/", or
+// "\\", which this build also takes as one), as written or once its %XX escapes are decoded.
+bool IsPlainTargetName(std::string_view name);

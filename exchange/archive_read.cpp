@@ -1,8 +1,10 @@
 #include "exchange/archive_read.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "common/convert_charset.h"
+#include "common/memory_bound.h"
 #include "exchange/zip_entry_name.h"
 #include "platform/zip_reader.h"
 
@@ -19,7 +21,7 @@ std::string FsArchiveRead(const std::string& archivePath, const std::string& ent
   if (archive->Entries()[*index].m_uncompressedSize > UINT32_MAX - 1024) {
     return {};
   }
-  auto data = archive->ReadEntry(*index);
+  auto data = archive->ReadEntry(*index, std::min<std::size_t>(kMemoryBound, UINT32_MAX - 1024));
   if (!data) {
     return {};
   }

@@ -5,7 +5,9 @@
 
 #include "common/convert_charset.h"
 #include "platform/ascii_text.h"
+#include "platform/bounded_append.h"
 #include "platform/http_client.h"
+#include "platform/http_fields.h"
 #include "platform/narrow_string.h"
 
 namespace {
@@ -73,7 +75,8 @@ std::string FormBody(std::vector<CFormField> fields) {
   return body;
 }
 
-std::string NetSendPost(const std::string& url, const std::string& fieldText) {
+std::string NetSendPost(const std::string& url, const std::string& fieldText,
+                        std::size_t bodyLimit) {
   auto parts = platform::SplitHttpUrl(platform::NarrowString(url));
   if (!parts) {
     return {};
@@ -89,6 +92,11 @@ std::string NetSendPost(const std::string& url, const std::string& fieldText) {
   if (!response || response->StatusCode() != 200) {
     return {};
   }
+  // A length that cannot be read would let a cut body pass for a whole one.
+  auto announced = platform::AnnouncedContentLength(response->HeaderValues("Content-Length"));
+  if (announced && !*announced) {
+    return {};
+  }
   std::string body;
   std::string piece(kBodyPiece, '\0');
   for (;;) {
@@ -99,7 +107,10 @@ std::string NetSendPost(const std::string& url, const std::string& fieldText) {
     if (*count == 0) {
       break;
     }
-    body.append(piece, 0, *count);
+    // A server that never stops sending is cut off at the bound, and what came is dropped.
+    if (!platform::AppendWithinLimit(body, std::string_view(piece).substr(0, *count), bodyLimit)) {
+      return {};
+    }
   }
   return ConvertCharset(kCharsetUtf8, body, kCharsetWindows1251);
 }

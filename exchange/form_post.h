@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+#include "common/memory_bound.h"
 
 // One field of a form as the page writes it: the name as text, the value already encoded.
 struct CFormField {
@@ -23,5 +26,7 @@ std::string FormBody(std::vector<CFormField> fields);
 
 // net_send_post: posts the fields of `fieldText` to `url` as application/x-www-form-urlencoded
 // and returns the response body converted from UTF-8 to windows-1251 when the status is 200;
-// the empty string for any other status and on any failure.
-std::string NetSendPost(const std::string& url, const std::string& fieldText);
+// the empty string for any other status and on any failure, a body of more than `bodyLimit`
+// bytes included.
+std::string NetSendPost(const std::string& url, const std::string& fieldText,
+                        std::size_t bodyLimit = kMemoryBound);

@@ -5,6 +5,7 @@
 
 #include "platform/iconv_descriptor.h"
 #include "platform/narrow_string.h"
+#include "platform/table_conversion.h"
 
 namespace platform {
 
@@ -42,24 +43,41 @@ std::string ConvertText(std::string_view text, const char* fromSet, const char* 
   if (unconvertible == Unconvertible::ReplaceWithQuestionMark && IsAscii(text)) {
     return std::string(text);
   }
+  if (auto converted = ConvertByTable(text, fromSet, toSet, unconvertible)) {
+    return std::move(*converted);
+  }
   std::string result;
   auto* descriptor = CIconvDescriptor::ForThisThread(fromSet, toSet);
   if (!descriptor) {
     return result;
   }
   const bool fromUtf8 = std::strcmp(fromSet, kUtf8Charset) == 0;
+  // The input goes to iconv in short windows: glibc's converter, when a character has no form in
+  // the target set, works its way again through what the call was given up to that point, so
+  // one call over the whole text cost time in proportion to its length for every replacement.
+  constexpr std::size_t kWindow = 4096;
   // windows-1251 and IBM 866 never need more than three UTF-8 bytes per byte, UTF-8 never yields
   // more single-byte characters than it has bytes, and a replacement is one byte for at least
-  // one: four bytes per input byte always suffice.
-  result.resize(text.size() * 4);
+  // one: four bytes per input byte always suffice. Other sets fill the piece and go on.
+  char piece[kWindow * 4];
+  result.reserve(text.size());
   const char* in = text.data();
   std::size_t inLeft = text.size();
-  char* out = result.data();
-  std::size_t outLeft = result.size();
   while (inLeft > 0) {
-    auto stop = descriptor->Convert(in, inLeft, out, outLeft);
-    if (stop == CIconvDescriptor::Stop::Done || stop == CIconvDescriptor::Stop::OutputFull ||
-        unconvertible == Unconvertible::StopThere) {
+    const std::size_t window = std::min(inLeft, kWindow);
+    std::size_t windowLeft = window;
+    char* out = piece;
+    std::size_t outLeft = sizeof piece;
+    const auto stop = descriptor->Convert(in, windowLeft, out, outLeft);
+    result.append(piece, sizeof piece - outLeft);
+    inLeft -= window - windowLeft;
+    if (stop == CIconvDescriptor::Stop::Done || stop == CIconvDescriptor::Stop::OutputFull) {
+      continue;  // the rest of the window, if any, goes with the next call
+    }
+    if (stop == CIconvDescriptor::Stop::IncompleteSequence && windowLeft < inLeft) {
+      continue;  // a character cut by the window's end: the next window starts with it
+    }
+    if (unconvertible == Unconvertible::StopThere) {
       break;
     }
     std::size_t skipped = fromUtf8 ? Utf8SequenceLength(in, inLeft) : 1;
@@ -68,10 +86,8 @@ std::string ConvertText(std::string_view text, const char* fromSet, const char* 
     }
     in += skipped;
     inLeft -= skipped;
-    *out++ = '?';
-    --outLeft;
+    result += '?';
   }
-  result.resize(result.size() - outLeft);
   return result;
 }
 

@@ -15,22 +15,22 @@
 namespace platform {
 
 CResult<CFile> CFile::Open(const std::string& path, int flags) {
-  auto descriptor = CDescriptor::Open(ToOsPath(path), flags);
+  // Without blocking: opening a FIFO waits for its other end, forever if none comes. Only a
+  // regular file is a file here; a folder, a FIFO or a device (whose data never ends) is not.
+  auto descriptor = CDescriptor::Open(ToOsPath(path), flags | O_NONBLOCK);
   if (!descriptor) {
     return descriptor.error();
   }
   CFile file(std::move(*descriptor));
-  // Only a read-only open can yield a folder: opening one for writing fails (EISDIR) by itself,
-  // and the reports are rewritten often enough for the extra system call to count.
-  if ((flags & O_ACCMODE) != O_RDONLY) {
-    return file;
-  }
   struct stat status {};
   if (fstat(file.Descriptor(), &status) != 0) {
     return CError::FromErrno();
   }
-  if (S_ISDIR(status.st_mode)) {
-    return CError::System(EISDIR);
+  if (!S_ISREG(status.st_mode)) {
+    return CError::System(S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+  }
+  if (fcntl(file.Descriptor(), F_SETFL, fcntl(file.Descriptor(), F_GETFL) & ~O_NONBLOCK) != 0) {
+    return CError::FromErrno();
   }
   return file;
 }
@@ -129,7 +129,7 @@ std::string TemporaryNameBeside(const std::string& osPath) {
 CResult<CTemporaryFile> CTemporaryFile::CreateBeside(const std::string& osPath) {
   for (int attempt = 0;; ++attempt) {
     std::string temporaryPath = TemporaryNameBeside(osPath);
-    auto descriptor = CDescriptor::Open(temporaryPath, O_WRONLY | O_CREAT | O_EXCL);
+    auto descriptor = CDescriptor::Open(temporaryPath, O_RDWR | O_CREAT | O_EXCL);
     if (descriptor) {
       return CTemporaryFile(CFile(std::move(*descriptor)), std::move(temporaryPath));
     }

@@ -41,6 +41,26 @@ class CByteMover {
     return true;
   }
 
+  // Copies whatever the source holds from `offset` on, through the buffer; the source's end,
+  // or nullopt when a read or write fails.
+  std::optional<std::uint64_t> MoveToEnd(std::uint64_t offset) {
+    for (;;) {
+      char probe = 0;
+      ssize_t count;
+      do {
+        count = pread(m_from, &probe, 1, static_cast<off_t>(offset));
+      } while (count < 0 && errno == EINTR);
+      if (count <= 0) {
+        return count == 0 ? std::optional<std::uint64_t>(offset) : std::nullopt;
+      }
+      auto moved = MoveThroughBuffer(offset, kBufferSize);
+      if (!moved) {
+        return std::nullopt;
+      }
+      offset += *moved;
+    }
+  }
+
  private:
   static constexpr std::size_t kBufferSize = 1 << 20;
 
@@ -179,9 +199,16 @@ CResult<void> CopyFileInChunks(const std::string& source, const std::string& tar
     at = end;
     progress(total, at);
   }
+  // A file whose data goes on past the size it states (those under /proc state 0) is read to its
+  // end: a copy that stopped at the stated size would be short.
+  errno = 0;
+  const auto size = mover.MoveToEnd(total);
+  if (!size) {
+    return CError::System(errno != 0 ? errno : EIO);
+  }
   // A trailing hole has no data to write: the size makes it.
   const struct timespec times[2] = {{0, UTIME_OMIT}, sourceStatus.st_mtim};
-  if (ftruncate(to, static_cast<off_t>(total)) != 0 ||
+  if (ftruncate(to, static_cast<off_t>(*size)) != 0 ||
       fchmod(to, sourceStatus.st_mode & 07777) != 0 || futimens(to, times) != 0) {
     return CError::FromErrno();
   }

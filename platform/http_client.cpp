@@ -68,6 +68,9 @@ class CHttpResponse::CTransfer {
 
   int m_status = 0;
   std::string m_reason;
+  // Header lines of the head being received (of the final response once it is complete), as
+  // name and value with the white space around the value removed.
+  std::vector<std::pair<std::string, std::string>> m_fields;
   bool m_blockHasLocation = false;
   bool m_headComplete = false;
 
@@ -171,14 +174,27 @@ class CHttpResponse::CTransfer {
       }
       m_reason = std::string(rest);
       m_blockHasLocation = false;
+      m_fields.clear();
     } else if (line == "\r\n" || line == "\n") {
       bool interim = m_status >= 100 && m_status < 200;
       bool redirected = m_blockHasLocation && IsFollowedRedirect(m_status);
       if (!interim && !redirected) {
         m_headComplete = true;
       }
-    } else if (line.size() > 9 && EqualsIgnoringAsciiCase(line.substr(0, 9), "location:")) {
-      m_blockHasLocation = true;
+    } else if (std::size_t colon = line.find(':'); colon != std::string_view::npos) {
+      std::string_view name = line.substr(0, colon);
+      std::string_view value = line.substr(colon + 1);
+      const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+      while (!value.empty() && blank(value.front())) {
+        value.remove_prefix(1);
+      }
+      while (!value.empty() && blank(value.back())) {
+        value.remove_suffix(1);
+      }
+      if (EqualsIgnoringAsciiCase(name, "location")) {
+        m_blockHasLocation = true;
+      }
+      m_fields.emplace_back(std::string(name), std::string(value));
     }
   }
 
@@ -206,6 +222,16 @@ int CHttpResponse::StatusCode() const {
 
 const std::string& CHttpResponse::ReasonPhrase() const {
   return m_transfer->m_reason;
+}
+
+std::vector<std::string> CHttpResponse::HeaderValues(std::string_view name) const {
+  std::vector<std::string> values;
+  for (const auto& [fieldName, value] : m_transfer->m_fields) {
+    if (EqualsIgnoringAsciiCase(fieldName, name)) {
+      values.push_back(value);
+    }
+  }
+  return values;
 }
 
 std::optional<std::uint64_t> CHttpResponse::ContentLength() const {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,7 +45,10 @@ class CHttpResponse {
   int StatusCode() const;
   // The text after the status code in the status line, as the server sent it (bytes).
   const std::string& ReasonPhrase() const;
-  // The Content-Length header, when the response has one.
+  // The values of every header of that name (case-blind) in the final head, in order, as sent.
+  std::vector<std::string> HeaderValues(std::string_view name) const;
+  // The Content-Length header as libcurl read it, when the response has one. A value libcurl
+  // cannot hold is absent here: check the header's text (HeaderValues) where that matters.
   std::optional<std::uint64_t> ContentLength() const;
 
   // Reads up to `size` body bytes, waiting until that many are in or the body has ended.

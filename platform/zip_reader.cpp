@@ -1,57 +1,51 @@
 #include "platform/zip_reader.h"
 
 #include <fcntl.h>
-#include <minizip/unzip.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
+#include "platform/bounded_append.h"
 #include "platform/file.h"
-#include "platform/zip_descriptor_io.h"
+#include "platform/result.h"
+#include "platform/zip_directory.h"
 
 namespace platform {
 
 namespace {
 
-unzFile Archive(void* archive) {
-  return static_cast<unzFile>(archive);
+// Reads exactly `size` bytes at `offset`.
+bool ReadAt(int descriptor, std::uint64_t offset, std::size_t size, char* buffer) {
+  while (size > 0) {
+    const ssize_t count = pread(descriptor, buffer, size, static_cast<off_t>(offset));
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count <= 0) {
+      return false;
+    }
+    buffer += count;
+    size -= static_cast<std::size_t>(count);
+    offset += static_cast<std::uint64_t>(count);
+  }
+  return true;
 }
 
 CError ZipError(int status) {
   return {CError::Source::Zip, status};
 }
 
-// The entry the kit stands on, with its name, extra field and comment.
-std::optional<CZipEntry> CurrentEntry(unzFile archive) {
-  unz_file_info64 info{};
-  if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
-    return std::nullopt;
-  }
-  CZipEntry entry;
-  entry.m_name.resize(info.size_filename);
-  entry.m_extra.resize(info.size_file_extra);
-  entry.m_comment.resize(info.size_file_comment);
-  if (unzGetCurrentFileInfo64(archive, &info, entry.m_name.data(), entry.m_name.size(),
-                              entry.m_extra.data(), entry.m_extra.size(), entry.m_comment.data(),
-                              entry.m_comment.size()) != UNZ_OK) {
-    return std::nullopt;
-  }
-  entry.m_flags = static_cast<std::uint16_t>(info.flag);
-  entry.m_method = static_cast<std::uint16_t>(info.compression_method);
-  entry.m_versionMadeBy = static_cast<std::uint16_t>(info.version);
-  entry.m_dosDateTime = static_cast<std::uint32_t>(info.dosDate);
-  entry.m_crc = static_cast<std::uint32_t>(info.crc);
-  entry.m_compressedSize = info.compressed_size;
-  entry.m_uncompressedSize = info.uncompressed_size;
-  entry.m_internalAttributes = static_cast<std::uint32_t>(info.internal_fa);
-  entry.m_externalAttributes = static_cast<std::uint32_t>(info.external_fa);
-  return entry;
-}
+struct CInflateEnd {
+  void operator()(z_stream* stream) const { inflateEnd(stream); }
+};
 
 }  // namespace
 
@@ -86,87 +80,96 @@ CResult<CZipReader> CZipReader::Open(const std::string& path, Access access) {
                  named.st_dev != opened.st_dev)) {
     return CError::System(EWOULDBLOCK);
   }
-
-  zlib_filefunc64_def functions = DescriptorFileFunctions();
-  const CKitFile kitFile{openedFile};
-  reader.m_archive.reset(unzOpen2_64(&kitFile, &functions));
-  if (!reader.m_archive) {
+  auto directory =
+      ReadZipDirectory(static_cast<std::uint64_t>(opened.st_size),
+                       [openedFile](std::uint64_t offset, std::size_t size, char* buffer) {
+                         return ReadAt(openedFile, offset, size, buffer);
+                       });
+  if (!directory) {
     return ZipError(kZipNotAnArchive);
   }
-  unzFile archive = Archive(reader.m_archive.get());
-  unz_global_info64 global{};
-  if (int status = unzGetGlobalInfo64(archive, &global); status != UNZ_OK) {
-    return ZipError(status);
-  }
-  reader.m_comment.resize(global.size_comment);
-  if (global.size_comment > 0 &&
-      unzGetGlobalComment(archive, reader.m_comment.data(), global.size_comment + 1) < 0) {
-    return ZipError(UNZ_BADZIPFILE);
-  }
-  for (int status = unzGoToFirstFile(archive); status != UNZ_END_OF_LIST_OF_FILE;
-       status = unzGoToNextFile(archive)) {
-    if (status != UNZ_OK) {
-      return ZipError(status);
-    }
-    auto entry = CurrentEntry(archive);
-    unz64_file_pos position{};
-    if (!entry || unzGetFilePos64(archive, &position) != UNZ_OK) {
-      return ZipError(UNZ_BADZIPFILE);
-    }
-    reader.m_entries.push_back(std::move(*entry));
-    reader.m_positions.emplace_back(position.pos_in_zip_directory, position.num_of_file);
-  }
+  reader.m_entries = std::move(directory->m_entries);
+  reader.m_comment = std::move(directory->m_comment);
+  reader.m_prefixSize = directory->m_prefixSize;
   return reader;
 }
 
-void CZipReader::CArchiveCloser::operator()(void* archive) const {
-  unzClose(Archive(archive));
+bool CZipReader::ReadRaw(std::uint64_t offset, std::size_t size, char* buffer) const {
+  return ReadAt(m_descriptor.Get(), offset, size, buffer);
 }
 
-CResult<void> CZipReader::GoToEntry(std::size_t index) {
-  if (index >= m_positions.size()) {
-    return ZipError(UNZ_PARAMERROR);
-  }
-  unz64_file_pos position{m_positions[index].first, m_positions[index].second};
-  if (int status = unzGoToFilePos64(Archive(m_archive.get()), &position); status != UNZ_OK) {
-    return ZipError(status);
-  }
-  return {};
-}
-
-CResult<std::string> CZipReader::ReadEntry(std::size_t index) {
-  if (auto found = GoToEntry(index); !found) {
-    return found.error();
+CResult<std::string> CZipReader::ReadEntry(std::size_t index, std::size_t limit) {
+  if (index >= m_entries.size()) {
+    return CError::System(EINVAL);
   }
   const CZipEntry& entry = m_entries[index];
-  // No password is ever given, and the kit would read the encrypted bytes as if they were not.
+  // No password is ever given.
   if (entry.Encrypted() || (entry.m_method != 0 && entry.m_method != Z_DEFLATED)) {
     return ZipError(kZipUnsupportedEntry);
   }
-  unzFile archive = Archive(m_archive.get());
-  if (int status = unzOpenCurrentFile(archive); status != UNZ_OK) {
-    return ZipError(status);
+  // The sizes in the headers are the archive's word only: the data is read in pieces and given
+  // up past the limit, and must come out at exactly the stated size with the stated CRC.
+  constexpr std::size_t kPiece = 1 << 20;
+  z_stream stream{};
+  std::unique_ptr<z_stream, CInflateEnd> inflating;
+  if (entry.m_method == Z_DEFLATED) {
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
+      return CError::System(ENOMEM);
+    }
+    inflating.reset(&stream);
   }
   std::string data;
+  std::string input(kPiece, '\0');
+  std::string output(kPiece, '\0');
+  std::uint64_t position = entry.m_dataOffset;
+  std::uint64_t left = entry.m_compressedSize;
+  bool ended = false;
   try {
-    data.resize(entry.m_uncompressedSize);
+    while (!ended) {
+      const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, kPiece));
+      if (piece > 0 && !ReadAt(m_descriptor.Get(), position, piece, input.data())) {
+        return ZipError(kZipDamagedEntry);
+      }
+      position += piece;
+      left -= piece;
+      if (!inflating) {
+        if (!AppendWithinLimit(data, std::string_view(input.data(), piece), limit)) {
+          return CError::System(EFBIG);
+        }
+        ended = left == 0;
+        continue;
+      }
+      stream.next_in = reinterpret_cast<Bytef*>(input.data());
+      stream.avail_in = static_cast<uInt>(piece);
+      do {
+        stream.next_out = reinterpret_cast<Bytef*>(output.data());
+        stream.avail_out = static_cast<uInt>(output.size());
+        const int status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+          return ZipError(kZipDamagedEntry);
+        }
+        const std::size_t produced = output.size() - stream.avail_out;
+        if (!AppendWithinLimit(data, std::string_view(output.data(), produced), limit)) {
+          return CError::System(EFBIG);
+        }
+        if (status == Z_STREAM_END) {
+          ended = true;
+          break;
+        }
+        if (status == Z_BUF_ERROR && stream.avail_in == 0 && left == 0) {
+          return ZipError(kZipDamagedEntry);  // the data ends before its stream does
+        }
+      } while (stream.avail_out == 0 || stream.avail_in > 0);
+      if (!ended && left == 0 && stream.avail_in == 0) {
+        return ZipError(kZipDamagedEntry);
+      }
+    }
   } catch (const std::exception&) {
-    unzCloseCurrentFile(archive);
     return CError::System(ENOMEM);
   }
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const auto piece = static_cast<unsigned>(std::min<std::size_t>(data.size() - done, 1 << 20));
-    const int count = unzReadCurrentFile(archive, data.data() + done, piece);
-    if (count <= 0) {
-      break;
-    }
-    done += static_cast<std::size_t>(count);
-  }
-  // Closing compares the CRC of everything read with the header's.
-  const int closed = unzCloseCurrentFile(archive);
-  if (done != data.size() || closed != UNZ_OK) {
-    return ZipError(closed != UNZ_OK ? closed : kZipDamagedEntry);
+  const auto crc = crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), data.size());
+  if (data.size() != entry.m_uncompressedSize || crc != entry.m_crc) {
+    return ZipError(kZipDamagedEntry);
   }
   return data;
 }

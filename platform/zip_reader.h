@@ -9,8 +9,9 @@
 #include "platform/descriptor.h"
 #include "platform/result.h"
 
-// Reading ZIP archives (the ZIP kit is zlib's minizip). Entry names are the stored bytes, never
-// converted: what code page they are in is the caller's business.
+// Reading ZIP archives: the directory is read and checked by zip_directory, the data inflated by
+// zlib. Entry names are the stored bytes, never converted: what code page they are in is the
+// caller's business.
 namespace platform {
 
 // One entry as the archive's central directory lists it, with everything that a rewritten
@@ -28,6 +29,9 @@ struct CZipEntry {
   std::uint32_t m_externalAttributes = 0;
   std::string m_extra;  // central directory extra field
   std::string m_comment;
+  std::uint64_t m_localHeaderOffset = 0;  // from the file's start
+  std::uint64_t m_dataOffset = 0;         // where the stored data starts, from the file's start
+  std::string m_localExtra;               // the local header's extra field
 
   bool Encrypted() const { return (m_flags & 0x0001) != 0; }
   // General-purpose flag bit 11: the name is UTF-8 rather than the OEM code page.
@@ -44,33 +48,32 @@ class CZipReader {
   };
 
   // An existing regular file whose central directory reads. Fails when it is missing (errno),
-  // is not a ZIP archive (a zero-byte file included) or is damaged (the kit's status), or another
-  // program of this system holds it open for update (or, with Access::Update, for reading:
-  // EWOULDBLOCK).
+  // is not a ZIP archive (a zero-byte file included), is damaged or inconsistent (see
+  // ReadZipDirectory: overlapping entries, counts that disagree), or another program of this
+  // system holds it open for update (or, with Access::Update, for reading: EWOULDBLOCK).
   static CResult<CZipReader> Open(const std::string& path, Access access);
 
   const std::vector<CZipEntry>& Entries() const { return m_entries; }
   const std::string& Comment() const { return m_comment; }
+  // Bytes before the first entry (a self-extracting stub), kept by a rewrite.
+  std::uint64_t PrefixSize() const { return m_prefixSize; }
 
   // All decompressed data of entry `index`, its CRC-32 checked. Fails when the entry is
-  // encrypted, uses a method other than stored (0) or Deflate (8), is damaged, or fails its CRC.
-  CResult<std::string> ReadEntry(std::size_t index);
+  // encrypted, uses a method other than stored (0) or Deflate (8), is damaged, fails its CRC,
+  // or holds more than `limit` bytes (whatever its header says: EFBIG).
+  CResult<std::string> ReadEntry(std::size_t index, std::size_t limit);
 
  private:
   friend class CZipWriter;
-  struct CArchiveCloser {
-    void operator()(void* archive) const;
-  };
   CZipReader() = default;
-  // Makes entry `index` the kit's current one.
-  CResult<void> GoToEntry(std::size_t index);
+  // Reads exactly `size` bytes at `offset` of the archive file.
+  bool ReadRaw(std::uint64_t offset, std::size_t size, char* buffer) const;
 
   CDescriptor m_descriptor;
-  std::unique_ptr<void, CArchiveCloser> m_archive;  // unzFile; closed before the descriptor
-  std::string m_osPath;                             // the file itself, symbolic links resolved
+  std::string m_osPath;  // the file itself, symbolic links resolved
   std::vector<CZipEntry> m_entries;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> m_positions;  // kit's position of each
   std::string m_comment;
+  std::uint64_t m_prefixSize = 0;
 };
 
 }  // namespace platform

@@ -1,7 +1,6 @@
 #include "platform/zip_writer.h"
 
 #include <fcntl.h>
-#include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 
 #include "platform/file.h"
 #include "platform/zip_descriptor_io.h"
+#include "platform/zip_directory.h"
 
 namespace platform {
 
@@ -79,9 +79,24 @@ CResult<CZipWriter> CZipWriter::CreateReplacement(const CZipReader& original) {
   writer.m_targetMode = status.st_mode & 07777;
   writer.m_targetOwner = status.st_uid;
   writer.m_targetGroup = status.st_gid;
+  // The bytes before the first entry (a self-extracting stub) stay in front of the new entries.
+  std::vector<char> buffer(kCopyPiece);
+  for (std::uint64_t at = 0; at < original.PrefixSize();) {
+    const auto piece =
+        static_cast<std::size_t>(std::min<std::uint64_t>(original.PrefixSize() - at, kCopyPiece));
+    if (!original.ReadRaw(at, piece, buffer.data())) {
+      return ZipError(kZipDamagedEntry);
+    }
+    if (auto written = writer.m_temporary.File().Write(std::string_view(buffer.data(), piece));
+        !written) {
+      return written.error();
+    }
+    at += piece;
+  }
   zlib_filefunc64_def functions = DescriptorFileFunctions();
   const CKitFile kitFile{writer.m_temporary.File().Descriptor()};
-  writer.m_archive.reset(zipOpen2_64(&kitFile, APPEND_STATUS_CREATE, nullptr, &functions));
+  // After the prefix; the offsets the kit writes count from the file's start.
+  writer.m_archive.reset(zipOpen2_64(&kitFile, APPEND_STATUS_CREATEAFTER, nullptr, &functions));
   writer.m_stream = kitFile.m_stream;
   if (!writer.m_archive) {
     return ZipError(ZIP_ERRNO);
@@ -94,11 +109,8 @@ void CZipWriter::CArchiveCloser::operator()(void* archive) const {
 }
 
 CResult<void> CZipWriter::CopyEntry(CZipReader& reader, std::size_t index) {
-  if (!m_archive) {
+  if (!m_archive || index >= reader.m_entries.size()) {
     return ZipError(ZIP_PARAMERROR);
-  }
-  if (auto found = reader.GoToEntry(index); !found) {
-    return found;
   }
   const CZipEntry& entry = reader.m_entries[index];
   // The kit writes names and comments as C strings.
@@ -106,18 +118,7 @@ CResult<void> CZipWriter::CopyEntry(CZipReader& reader, std::size_t index) {
       entry.m_comment.find('\0') != std::string::npos) {
     return ZipError(kZipUnsupportedEntry);
   }
-  unzFile source = static_cast<unzFile>(reader.m_archive.get());
-  int method = 0;
-  int level = 0;
-  if (int status = unzOpenCurrentFile2(source, &method, &level, 1); status != UNZ_OK) {
-    return ZipError(status);
-  }
-  std::string localExtra(
-      static_cast<std::size_t>(std::max(0, unzGetLocalExtrafield(source, nullptr, 0))), '\0');
-  bool copied =
-      unzGetLocalExtrafield(source, localExtra.data(), static_cast<unsigned>(localExtra.size())) ==
-      static_cast<int>(localExtra.size());
-  localExtra = WithoutZip64Block(localExtra);
+  const std::string localExtra = WithoutZip64Block(entry.m_localExtra);
   const std::string centralExtra = WithoutZip64Block(entry.m_extra);
 
   zip_fileinfo info{};
@@ -127,31 +128,25 @@ CResult<void> CZipWriter::CopyEntry(CZipReader& reader, std::size_t index) {
   const bool zip64 =
       entry.m_uncompressedSize >= 0xFFFFFFFFu || entry.m_compressedSize >= 0xFFFFFFFFu;
   zipFile target = Archive(m_archive.get());
-  copied = copied && zipOpenNewFileInZip4_64(
-                         target, entry.m_name.c_str(), &info, localExtra.data(),
-                         static_cast<uInt>(localExtra.size()), centralExtra.data(),
-                         static_cast<uInt>(centralExtra.size()),
-                         entry.m_comment.empty() ? nullptr : entry.m_comment.c_str(), method,
-                         Z_DEFAULT_COMPRESSION, 1, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0,
-                         entry.m_versionMadeBy, entry.m_flags, zip64 ? 1 : 0) == ZIP_OK;
+  bool copied = zipOpenNewFileInZip4_64(target, entry.m_name.c_str(), &info, localExtra.data(),
+                                        static_cast<uInt>(localExtra.size()), centralExtra.data(),
+                                        static_cast<uInt>(centralExtra.size()),
+                                        entry.m_comment.empty() ? nullptr : entry.m_comment.c_str(),
+                                        entry.m_method, Z_DEFAULT_COMPRESSION, 1, -MAX_WBITS, 8,
+                                        Z_DEFAULT_STRATEGY, nullptr, 0, entry.m_versionMadeBy,
+                                        entry.m_flags, zip64 ? 1 : 0) == ZIP_OK;
+  // The data goes over as stored, whatever its method.
   std::vector<char> buffer(kCopyPiece);
-  std::uint64_t total = 0;
-  while (copied) {
-    const int count =
-        unzReadCurrentFile(source, buffer.data(), static_cast<unsigned>(buffer.size()));
-    if (count < 0) {
-      copied = false;
-    } else if (count == 0) {
-      break;
-    } else {
-      copied = zipWriteInFileInZip(target, buffer.data(), static_cast<unsigned>(count)) == ZIP_OK;
-      total += static_cast<std::uint64_t>(count);
-    }
+  for (std::uint64_t at = 0; copied && at < entry.m_compressedSize;) {
+    const auto piece =
+        static_cast<unsigned>(std::min<std::uint64_t>(entry.m_compressedSize - at, kCopyPiece));
+    copied = reader.ReadRaw(entry.m_dataOffset + at, piece, buffer.data()) &&
+             zipWriteInFileInZip(target, buffer.data(), piece) == ZIP_OK;
+    at += piece;
   }
-  copied = copied && total == entry.m_compressedSize;
-  unzCloseCurrentFile(source);
   copied =
       zipCloseFileInZipRaw64(target, entry.m_uncompressedSize, entry.m_crc) == ZIP_OK && copied;
+  ++m_entryCount;
   // The flags are kept as they were (an encrypted entry's password check depends on bit 3), so
   // an entry announcing a data descriptor gets one; the kit writes none itself.
   if (!copied ||
@@ -196,6 +191,7 @@ CResult<void> CZipWriter::AddDeflatedEntry(const CZipNewEntry& entry, std::strin
     written = zipWriteInFileInZip(target, data.data(), piece);
     data.remove_prefix(piece);
   }
+  ++m_entryCount;
   const int closed = zipCloseFileInZip(target);
   if (written != ZIP_OK || closed != ZIP_OK) {
     return ZipError(written != ZIP_OK ? written : closed);
@@ -204,16 +200,55 @@ CResult<void> CZipWriter::AddDeflatedEntry(const CZipNewEntry& entry, std::strin
 }
 
 CResult<void> CZipWriter::Commit(const std::string& comment) {
-  if (!m_archive) {
+  if (!m_archive || m_stream == nullptr || comment.size() > 0xFFFF) {
     return ZipError(ZIP_PARAMERROR);
   }
-  const int closed =
-      zipClose(Archive(m_archive.release()), comment.empty() ? nullptr : comment.c_str());
+  // The kit's end records are replaced by ours: it writes none for exactly 65,535 entries where
+  // one is needed, and takes the comment as a C string, which would cut it at a zero byte.
+  const off_t directoryStart = ftello(m_stream);
+  const int closed = zipClose(Archive(m_archive.release()), nullptr);
+  m_stream = nullptr;
   if (closed != ZIP_OK) {
     return ZipError(closed);
   }
-  // Owner and group can only be kept by a privileged process; the permission bits always.
+  if (directoryStart < 0) {
+    return ZipError(ZIP_ERRNO);
+  }
   const int descriptor = m_temporary.File().Descriptor();
+  const auto readAt = [descriptor](std::uint64_t offset, std::size_t size, char* buffer) {
+    return pread(descriptor, buffer, size, static_cast<off_t>(offset)) ==
+           static_cast<ssize_t>(size);
+  };
+  auto directoryEnd = static_cast<std::uint64_t>(directoryStart);
+  for (std::uint64_t i = 0; i < m_entryCount; ++i) {
+    char header[46];
+    if (!readAt(directoryEnd, sizeof header, header)) {
+      return ZipError(kZipDamagedEntry);
+    }
+    const auto field = [&](int at) {
+      return static_cast<std::uint64_t>(static_cast<unsigned char>(header[at])) |
+             (static_cast<std::uint64_t>(static_cast<unsigned char>(header[at + 1])) << 8);
+    };
+    directoryEnd += sizeof header + field(28) + field(30) + field(32);
+  }
+  const std::string end =
+      ZipEndRecords(m_entryCount, directoryEnd - static_cast<std::uint64_t>(directoryStart),
+                    static_cast<std::uint64_t>(directoryStart), comment);
+  if (ftruncate(descriptor, static_cast<off_t>(directoryEnd)) != 0 ||
+      pwrite(descriptor, end.data(), end.size(), static_cast<off_t>(directoryEnd)) !=
+          static_cast<ssize_t>(end.size())) {
+    return CError::FromErrno();
+  }
+  // The new archive replaces the old one only when it reads back whole with every entry.
+  struct stat written {};
+  if (fstat(descriptor, &written) != 0) {
+    return CError::FromErrno();
+  }
+  auto check = ReadZipDirectory(static_cast<std::uint64_t>(written.st_size), readAt);
+  if (!check || check->m_entries.size() != m_entryCount || check->m_comment != comment) {
+    return ZipError(kZipDamagedEntry);
+  }
+  // Owner and group can only be kept by a privileged process; the permission bits always.
   if (fchown(descriptor, m_targetOwner, m_targetGroup) != 0) {
     // Not privileged: the new file belongs to this process's user, as any file it creates.
   }

@@ -34,15 +34,17 @@ class CZipWriter {
 
   // Copies entry `index` of `reader` with its data as stored (no recompression) and its header
   // values, flags included (with a data descriptor when they announce one). Fails for a method
-  // the kit cannot write (other than stored or Deflate).
+  // the kit cannot write (other than stored, Deflate or BZip2).
   CResult<void> CopyEntry(CZipReader& reader, std::size_t index);
 
   // Adds an entry compressed with Deflate at zlib's default level (raw Deflate, 32 KB window,
   // memory level 8, default strategy). Fails for a name over 65,535 bytes.
   CResult<void> AddDeflatedEntry(const CZipNewEntry& entry, std::string_view data);
 
-  // Writes the central directory with `comment` and puts the new archive in the original's
-  // place, with the original's permission bits.
+  // Writes the central directory and the end records (ZIP64 ones where the count, a size or an
+  // offset needs them) with the whole `comment`, checks that the new archive reads back with
+  // every entry written, and only then puts it in the original's place, with the original's
+  // permission bits. Fails, the original untouched, when any of it fails.
   CResult<void> Commit(const std::string& comment);
 
  private:
@@ -60,6 +62,7 @@ class CZipWriter {
   std::uint32_t m_targetMode = 0;
   std::uint32_t m_targetOwner = 0;
   std::uint32_t m_targetGroup = 0;
+  std::uint64_t m_entryCount = 0;  // entries written so far
 };
 
 }  // namespace platform

@@ -10,7 +10,9 @@ packages=(
   libgtest-dev libgmock-dev nlohmann-json3-dev zlib1g-dev libcurl4-openssl-dev
   libzip-dev libminizip-dev libssl-dev libgtk-3-dev libwebkit2gtk-4.1-dev
   # tests: a display, a window manager, input, screenshots, servers and independent tools
-  xvfb xauth xdotool openbox x11-utils imagemagick python3 unzip zip openssl curl ca-certificates
+  xvfb xauth xdotool xclip openbox x11-utils imagemagick python3 unzip zip openssl curl ca-certificates
+  # peak memory of a child process (/usr/bin/time -v)
+  time
 )
 
 missing=()

@@ -45,6 +45,10 @@ json ResultToJson(const ScriptValue& value) {
 }  // namespace
 
 std::optional<CBridgeRequest> ParseBridgeRequest(std::string_view requestLine) {
+  // The parser would stop at a zero byte and run what stands before it.
+  if (requestLine.find('\0') != std::string_view::npos) {
+    return std::nullopt;
+  }
   json request = json::parse(requestLine, nullptr, /*allow_exceptions=*/false);
   if (!request.is_array() || request.empty() || !request[0].is_string()) {
     return std::nullopt;
@@ -60,11 +64,15 @@ std::optional<CBridgeRequest> ParseBridgeRequest(std::string_view requestLine) {
   return parsed;
 }
 
+std::string BadRequestAnswer() {
+  return Answer({{"error", "bad request"}});
+}
+
 std::string AnswerBridgeRequest(std::string_view requestLine, CHostContext& host,
                                 IBridgeWindow& window) {
   auto request = ParseBridgeRequest(requestLine);
   if (!request) {
-    return Answer({{"error", "bad request"}});
+    return BadRequestAnswer();
   }
   auto id = LookUpBridgeMethod(request->m_method);
   if (!id) {

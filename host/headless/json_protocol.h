@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/host_context.h"
 #include "host/bridge/bridge_types.h"
 #include "host/bridge/bridge_window.h"
-#include "core/host_context.h"
 
 // The headless host's protocol: one JSON array per request line, ["method", arg, ...] with
 // strings, numbers, booleans and null as arguments; one JSON object per answer line:
@@ -23,3 +23,6 @@ std::optional<CBridgeRequest> ParseBridgeRequest(std::string_view requestLine);
 
 std::string AnswerBridgeRequest(std::string_view requestLine, CHostContext& host,
                                 IBridgeWindow& window);
+
+// The answer to a line that is not a request.
+std::string BadRequestAnswer();

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "host/bridge/bridge_window.h"
 #include "core/host_context.h"
+#include "host/bridge/bridge_window.h"
 #include "host/transport/wire_format.h"
 #include "platform/main_loop_sources.h"
 #include "platform/unix_socket.h"

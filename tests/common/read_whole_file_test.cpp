@@ -27,3 +27,25 @@ TEST(ReadWholeFile, MissingFileAndFolderFail) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReadWholeFile, AFileLargerThanTheLimitIsNotRead) {
+  CTempFolder folder;
+  folder.Write("data", std::string(3000, 'x'));
+  const std::string path = folder.Slashed() + "data";
+  struct Case {
+    std::size_t m_limit;
+    bool m_read;
+  };
+  for (const Case& c : {Case{3000, true}, Case{2999, false}, Case{1, false}, Case{100000, true}}) {
+    EXPECT_EQ(ReadWholeFile(path, c.m_limit).has_value(), c.m_read) << c.m_limit;
+  }
+  // A file that states no size is read to its end, within the limit too.
+  auto status = ReadWholeFile("/proc/self/status");
+  ASSERT_TRUE(status);
+  EXPECT_NE(status->find("VmRSS"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile("/proc/self/status", 16), std::nullopt);
+}
+
+}  // namespace

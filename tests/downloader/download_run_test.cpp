@@ -2,6 +2,7 @@
 // the local test server, with the messages pumped until the run ends.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -28,7 +29,9 @@ class DownloadRunTest : public testing::Test {
            std::chrono::seconds stallTimeout = kDownloadStallTimeout) {
     CDownloadSequencer sequencer(m_window, pause, stallTimeout);
     m_window.m_onCaption = [&](const std::string& caption) {
-      if (caption.find(" [") != std::string::npos) {
+      // A report that is no regular file (a FIFO) is not read: opening it would wait.
+      if (caption.find(" [") != std::string::npos &&
+          fs::is_regular_file(platform::AnsiToUtf8(sequencer.Run().m_reportPath))) {
         m_loadingReports.push_back(ReadFileBytes(sequencer.Run().m_reportPath));
         if (m_stopAtProgress && m_loadingReports.size() == m_stopAtProgress) {
           sequencer.OnStop();
@@ -168,6 +171,62 @@ TEST_F(DownloadRunTest, WholeAnswerToARangeRequestReplacesThePartialTarget) {
   ExpectReport(Report("task.xml"), "g", ExpectedStatus::Done, "", 117, 117);
 }
 
+TEST_F(DownloadRunTest, AnswersThatAreNotTheRestOfTheFileLeaveTargetAndTask) {
+  struct Case {
+    const char* m_what;
+    std::size_t m_partial;  // bytes of the target before the run
+    std::string m_query;
+  };
+  const Case kCases[] = {
+      {"206 from byte 0 to a resumed request", 100000, "force_206=0"},
+      {"206 starting 1 KiB early", 100000, "force_206=98976"},
+      {"206 whose total disagrees with its range", 100000, "range_total=400000"},
+      {"206 without a Content-Range", 100000, "content_range="},
+      {"206 with a malformed Content-Range", 100000, "content_range=bytes%20100000-"},
+      {"206 with a total beyond any file", 100000, "range_total=99999999999999999999"},
+      {"206 to a request without Range", 0, "force_206=0&fresh=1"},
+      {"Content-Length beyond any file", 100000, "ignore_range=1&fake_length=99999999999999999999"},
+      {"Content-Length beyond any file, fresh target", 0, "fake_length=99999999999999999999"},
+      {"Content-Length that is not a number", 0, "fake_length=12abc"},
+      {"negative Content-Length", 0, "fake_length=-1"},
+  };
+  const std::string source = PatternBytes(300000);
+  m_server.AddFile("data.bin", source);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.m_what);
+    m_window = CRecordingWindow();
+    const std::string name = "data.bin?" + c.m_query;
+    if (c.m_partial != 0) {
+      m_targets.Write(name, source.substr(0, c.m_partial));
+    }
+    AddTask("task.xml", "g", m_server.Url("/files/" + name));
+    RunFolder();
+    EXPECT_NE(Report("task.xml").find("cname=\"ERROR\""), std::string::npos);
+    EXPECT_TRUE(TaskFileExists("task.xml"));
+    // An empty target may have been created by the open.
+    EXPECT_TRUE(m_targets.Read(name) == source.substr(0, c.m_partial));
+    EXPECT_EQ(HeaderValue(m_server.Requests().back(), "Range"),
+              c.m_partial ? "bytes=" + std::to_string(c.m_partial) + "-" : "");
+  }
+}
+
+TEST_F(DownloadRunTest, ARangeAnswerWithItsOwnLengthsIsAppended) {
+  const std::string source = PatternBytes(300000);
+  m_server.AddFile("data.bin", source);
+  // Chunked: the length comes from the range; an unknown total is accepted.
+  for (std::string query : {"chunked=1", "range_total=*"}) {
+    SCOPED_TRACE(query);
+    m_window = CRecordingWindow();
+    const std::string name = "data.bin?" + query;
+    m_targets.Write(name, source.substr(0, 100000));
+    AddTask("task.xml", "g", m_server.Url("/files/" + name));
+    RunFolder();
+    EXPECT_EQ(m_targets.Read(name), source);
+    EXPECT_FALSE(TaskFileExists("task.xml"));
+    EXPECT_EQ(m_window.m_ranges, std::vector<int>{195});
+  }
+}
+
 TEST_F(DownloadRunTest, BodiesWithoutALengthAreReadToTheirEnd) {
   std::string source = PatternBytes(100000);
   m_server.AddFile("data.bin", source);
@@ -248,6 +307,37 @@ TEST_F(DownloadRunTest, FailuresBeforeTheBodyKeepTheTaskAndAskNothingOfTheServer
     EXPECT_TRUE(TaskFileExists("task.xml"));
   }
   EXPECT_TRUE(m_server.Requests().empty());
+}
+
+TEST_F(DownloadRunTest, ANameFromTheUrlThatIsNoPlainNameWritesNothing) {
+  const fs::path to = m_targets.Path() / "one" / "two";
+  fs::create_directories(to);
+  m_server.AddFile("name", "payload");
+  const char* kLastSegments[] = {
+      "..\\..\\name", "x\\name",   "..",       ".",     "%2e%2E",
+      "%2E",          "..%5Cname", "a%2Fname", "a%5cb", "%00",
+  };
+  for (const char* segment : kLastSegments) {
+    SCOPED_TRACE(segment);
+    m_window = CRecordingWindow();
+    m_tasks.Write("task.xml", TaskXml("g", to.string(), m_server.Url("/files/") + segment, "n"));
+    RunFolder();
+    EXPECT_EQ(m_errorText, "Ошибка при доступе к файлу");
+    EXPECT_TRUE(TaskFileExists("task.xml"));
+    std::vector<fs::path> written;
+    for (const auto& entry : fs::recursive_directory_iterator(m_targets.Path())) {
+      if (!entry.is_directory()) {
+        written.push_back(entry.path());
+      }
+    }
+    EXPECT_TRUE(written.empty()) << written.front();
+  }
+  EXPECT_TRUE(m_server.Requests().empty());
+  // A plain name with a query is still taken as it is.
+  m_tasks.Write("task.xml", TaskXml("g", to.string(), m_server.Url("/files/name?v=1.0"), "n"));
+  m_window = CRecordingWindow();
+  RunFolder();
+  EXPECT_EQ(ReadFileBytes(to / "name?v=1.0"), "payload");
 }
 
 TEST_F(DownloadRunTest, ANetworkFailuresCauseReachesStandardErrorWhileTheReportTextStaysEmpty) {
@@ -337,6 +427,33 @@ TEST_F(DownloadRunTest, UnreadableStartFromFileIsReportedBesideWhereItWouldBe) {
   ExpectReport(Report("missing.xml"), "", ExpectedStatus::Error, text, 0, 100);
 }
 
+TEST_F(DownloadRunTest, FifosInPlaceOfItsFilesNeverHoldTheRunUp) {
+  m_server.AddFile("data.bin", PatternBytes(1000));
+  // A FIFO named by start_from= is a task file that cannot be read.
+  ASSERT_EQ(mkfifo((m_tasks.Path() / "pipe.xml").c_str(), 0600), 0);
+  Run({"downloader", "start_from=pipe.xml", "updates_dir=" + m_tasks.Slashed()});
+  EXPECT_EQ(m_errorText, "Ошибка чтения файла: " + m_tasks.Slashed() + "pipe.xml");
+  fs::remove(m_tasks.Path() / "pipe.xml");
+
+  // A FIFO as the target is a file that cannot be opened.
+  ASSERT_EQ(mkfifo((m_targets.Path() / "data.bin").c_str(), 0600), 0);
+  AddTask("a.xml", "g", m_server.Url("/files/data.bin"));
+  m_window = CRecordingWindow();
+  RunFolder();
+  EXPECT_EQ(m_errorText, "Ошибка при доступе к файлу");
+  EXPECT_TRUE(TaskFileExists("a.xml"));
+  fs::remove(m_targets.Path() / "data.bin");
+
+  // A FIFO as the report is skipped like any report that cannot be written.
+  fs::remove(m_tasks.Path() / "a.xml.rep");
+  ASSERT_EQ(mkfifo((m_tasks.Path() / "a.xml.rep").c_str(), 0600), 0);
+  m_window = CRecordingWindow();
+  RunFolder();
+  EXPECT_EQ(m_errorText, "");
+  EXPECT_FALSE(TaskFileExists("a.xml"));
+  EXPECT_EQ(m_targets.Read("data.bin"), PatternBytes(1000));
+}
+
 TEST_F(DownloadRunTest, StartFromComesFirstThenTheFolderInNameOrder) {
   for (std::string name : {"a", "b", "c"}) {
     m_server.AddFile(name + ".bin", PatternBytes(1000) + name);
@@ -398,6 +515,14 @@ TEST_F(DownloadRunTest, MissingTaskFolderShowsThePathAndWritesNothing) {
     EXPECT_FALSE(m_window.m_minimised);
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(m_tasks.Path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(DownloadRunTest, TheCaptionShowsTheStartOfALongNameWithTheCounts) {
+  m_server.AddFile("a.bin", PatternBytes(100));
+  AddTask("a.xml", "g", m_server.Url("/files/a.bin"), std::string(5000, 'n'));
+  RunFolder();
+  const std::string shown(kCaptionNameLimit, 'n');
+  EXPECT_EQ(m_window.m_captions, (std::vector<std::string>{shown, shown + " [50 из 0]"}));
 }
 
 TEST_F(DownloadRunTest, EmptyFolderEndsTheRunWithoutAReport) {

@@ -69,6 +69,22 @@ TEST_F(DownloaderProgram, RunsAllTasksOfItsFolderAndExitsByItself) {
   ExpectReport(m_tasks.Read("b.xml.rep"), "guid-b", ExpectedStatus::Done, "", 0, 0);
 }
 
+TEST_F(DownloaderProgram, AHugeTaskNameIsCutInTheCaptionAndTheTaskCompletes) {
+  std::string name;
+  for (int i = 0; i < 10'000'000; ++i) {
+    name += "Ж";  // 20 MB of UTF-8
+  }
+  const std::string source = PatternBytes(120000);
+  m_server.AddFile("named.bin", source);
+  m_tasks.Write("a.xml",
+                TaskXml("g", m_targets.Path().string(), m_server.Url("/files/named.bin"), name));
+  CDownloaderProcess downloader(FolderArguments(), m_runtime.Path().string());
+  EXPECT_EQ(downloader.Wait(), 0);
+  EXPECT_TRUE(m_targets.Read("named.bin") == source);
+  EXPECT_FALSE(fs::exists(m_tasks.Path() / "a.xml"));
+  ExpectReport(m_tasks.Read("a.xml.rep"), "g", ExpectedStatus::Done, "", 117, 117);
+}
+
 TEST_F(DownloaderProgram, SecondStartDuringARunExitsAtOnceAndTouchesNothing) {
   std::string source = PatternBytes(600000);
   m_server.AddFile("slow.bin", source);

@@ -8,6 +8,7 @@
 #include <random>
 #include <thread>
 
+#include "common/memory_bound.h"
 #include "platform/zip_reader.h"
 #include "tests/exchange/independent_zip.h"
 #include "tests/support/child_process.h"
@@ -29,7 +30,7 @@ std::optional<std::map<std::string, std::string>> Contents(const std::string& pa
   }
   std::map<std::string, std::string> contents;
   for (std::size_t i = 0; i < archive->Entries().size(); ++i) {
-    auto data = archive->ReadEntry(i);
+    auto data = archive->ReadEntry(i, kMemoryBound);
     if (!data || !contents.emplace(archive->Entries()[i].m_name, *data).second) {
       return std::nullopt;
     }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "platform/code_page.h"
 #include "platform/zip_reader.h"
 #include "tests/exchange/independent_zip.h"
@@ -119,6 +121,40 @@ TEST_F(ArchiveRead, DamagedOrUnreadableEntriesGiveNothing) {
   }
   WriteFileBytes(ArchivePath(), bytes);
   EXPECT_EQ(FsArchiveRead(ArchivePath(), "odd.txt"), "");
+}
+
+TEST_F(ArchiveRead, EntriesAreReadWithinTheLimitWhateverTheirHeadersSay) {
+  const std::string text(5000, 'x');
+  MakeArchive(ArchivePath(), {{"deflated.txt", text}, {"stored.txt", text, 0}});
+  {
+    auto archive = platform::CZipReader::Open(ArchivePath(), platform::CZipReader::Access::Read);
+    ASSERT_TRUE(archive);
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(archive->ReadEntry(i, 5000), text);
+      auto cut = archive->ReadEntry(i, 4999);
+      ASSERT_FALSE(cut);
+      EXPECT_EQ(cut.error(), platform::CError::System(EFBIG));
+    }
+  }
+  // Uncompressed sizes that lie, in both headers: far larger (no block of that size is taken),
+  // and smaller than the data.
+  const std::string original = ReadFileBytes(ArchivePath());
+  for (std::uint32_t declared : {4000000000u, 4999u, 0u}) {
+    SCOPED_TRACE(declared);
+    std::string bytes = original;
+    for (std::size_t at = bytes.find("PK"); at != std::string::npos;
+         at = bytes.find("PK", at + 1)) {
+      const std::size_t field = bytes.compare(at, 4, "PK\x03\x04") == 0   ? at + 22
+                                : bytes.compare(at, 4, "PK\x01\x02") == 0 ? at + 24
+                                                                          : 0;
+      for (int i = 0; field != 0 && i < 4; ++i) {
+        bytes[field + i] = static_cast<char>((declared >> (8 * i)) & 0xFF);
+      }
+    }
+    WriteFileBytes(ArchivePath(), bytes);
+    EXPECT_EQ(FsArchiveRead(ArchivePath(), "deflated.txt"), "");
+    EXPECT_EQ(FsArchiveRead(ArchivePath(), "stored.txt"), "");
+  }
 }
 
 TEST_F(ArchiveRead, MissingOrInvalidArchivesGiveNothingAndStayAsTheyWere) {

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <map>
 #include <random>
 
 #include "exchange/archive_read.h"
@@ -12,6 +13,7 @@
 #include "platform/code_page.h"
 #include "platform/zip_reader.h"
 #include "tests/exchange/independent_zip.h"
+#include "tests/support/raw_zip.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -278,6 +280,127 @@ TEST_F(ArchiveWrite, ASymbolicLinkStaysALinkToTheUpdatedArchive) {
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(FsArchiveRead(ArchivePath(), "a.txt"), "new");
   EXPECT_EQ(FolderFiles(), (NameList{"a.zip", "link.zip"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The entries of an archive as an independent reader sees them, by name.
+std::map<std::string, std::string> IndependentContents(const std::filesystem::path& path) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : ListArchive(path).m_entries) {
+    contents[entry.m_name] = entry.m_data;
+  }
+  return contents;
+}
+
+TEST_F(ArchiveWrite, CountsPastTheClassicEndRecordNeedAndGetZip64Records) {
+  // 65,534 entries: the write makes 65,535, which only a ZIP64 end record can state, and the next
+  // write must find every entry again.
+  std::vector<CIndependentEntry> entries;
+  for (int i = 0; i < 65534; ++i) {
+    entries.push_back({"f" + std::to_string(i), "x", 0});
+  }
+  MakeArchive(ArchivePath(), entries);
+  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), "new.txt", "first"));
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), "new.txt"), "first");
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), "f65533"), "x");
+  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), "second.txt", "second"));
+  const CListing listing = ListArchive(ArchivePath());
+  ASSERT_TRUE(listing.m_read);
+  EXPECT_TRUE(listing.m_crcsPass);
+  EXPECT_EQ(listing.m_entries.size(), 65536u);
+  EXPECT_TRUE(UnzipTestPasses(ArchivePath()));
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), "second.txt"), "second");
+}
+
+TEST_F(ArchiveWrite, AStubTheWholeCommentAndZip64RecordsAreKept) {
+  std::string stub = "#!/bin/sh\nexit 0\n";
+  stub.resize(4314, '\x90');
+  const std::string comment = std::string("before\0after", 12);
+  struct Case {
+    const char* m_what;
+    CRawZip m_archive;
+  };
+  CRawZip plain;
+  plain.m_entries = {DeflatedZipEntry("a.txt", "alpha"), StoredZipEntry("b.txt", "beta")};
+  CRawZip withStub = plain;
+  withStub.m_prefix = stub;
+  withStub.m_comment = comment;
+  CRawZip zip64 = plain;
+  zip64.m_zip64End = true;
+  zip64.m_entries[1].m_zip64 = true;
+  zip64.m_prefix = stub;
+  const Case kCases[] = {{"a stub and a comment with a zero byte", withStub},
+                         {"ZIP64 end records and extra fields", zip64}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.m_what);
+    WriteFileBytes(ArchivePath(), BuildRawZip(c.m_archive));
+    EXPECT_EQ(FsArchiveRead(ArchivePath(), "b.txt"), "beta");
+    ASSERT_TRUE(FsArchiveWrite(ArchivePath(), "c.txt", "gamma"));
+    const std::string after = ReadFileBytes(ArchivePath());
+    EXPECT_TRUE(after.starts_with(c.m_archive.m_prefix));
+    EXPECT_TRUE(after.ends_with(c.m_archive.m_comment)) << "comment cut";
+    EXPECT_EQ(IndependentContents(ArchivePath()),
+              (std::map<std::string, std::string>{
+                  {"a.txt", "alpha"}, {"b.txt", "beta"}, {"c.txt", "gamma"}}));
+    EXPECT_TRUE(UnzipTestPasses(ArchivePath()));
+    EXPECT_EQ(ListArchive(ArchivePath()).m_comment, c.m_archive.m_comment);
+  }
+}
+
+TEST_F(ArchiveWrite, InconsistentDirectoriesAreRefusedAndLeftUntouched) {
+  CRawZip base;
+  base.m_entries = {StoredZipEntry("a.txt", std::string(1000, 'a')),
+                    DeflatedZipEntry("b.txt", "beta")};
+  struct Case {
+    const char* m_what;
+    CRawZip m_archive;
+  };
+  std::vector<Case> cases;
+  CRawZip overlapping = base;
+  for (int i = 0; i < 3; ++i) {
+    overlapping.m_aliases.emplace_back("copy" + std::to_string(i) + ".txt", 0);
+  }
+  cases.push_back({"central records pointing at one entry's data", overlapping});
+  CRawZip uncounted = base;
+  uncounted.m_statedCount = 1;
+  cases.push_back({"an entry the end record does not count", uncounted});
+  CRawZip overcounted = base;
+  overcounted.m_statedCount = 3;
+  cases.push_back({"a count larger than the directory", overcounted});
+  CRawZip overcounted64 = base;
+  overcounted64.m_zip64End = true;
+  overcounted64.m_statedCount = 70000;
+  cases.push_back({"a ZIP64 count larger than the directory", overcounted64});
+  CRawZip lyingSize = base;
+  lyingSize.m_entries[0].m_data.resize(10);  // the sizes say 1000: data runs into the next entry
+  lyingSize.m_entries[0].m_uncompressedSize = 1000;
+  cases.push_back({"a size past the next entry", lyingSize});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.m_what);
+    std::string bytes = BuildRawZip(c.m_archive);
+    if (std::string(c.m_what) == "a size past the next entry") {
+      // The headers were built from the short data: state 1000 bytes in both.
+      for (std::size_t at = bytes.find("PK"); at != std::string::npos;
+           at = bytes.find("PK", at + 1)) {
+        const std::size_t field = bytes.compare(at, 4, "PK\x03\x04") == 0   ? at + 18
+                                  : bytes.compare(at, 4, "PK\x01\x02") == 0 ? at + 20
+                                                                            : 0;
+        if (field != 0 && bytes.compare(at + (field - at == 18 ? 30 : 46), 5, "a.txt") == 0) {
+          bytes[field] = static_cast<char>(1000 & 0xFF);
+          bytes[field + 1] = static_cast<char>(1000 >> 8);
+        }
+      }
+    }
+    WriteFileBytes(ArchivePath(), bytes);
+    EXPECT_FALSE(FsArchiveWrite(ArchivePath(), "new.txt", "text"));
+    EXPECT_TRUE(ReadFileBytes(ArchivePath()) == bytes);
+    EXPECT_EQ(FsArchiveRead(ArchivePath(), "b.txt"), "");
+    EXPECT_EQ(FolderFiles(), (NameList{"a.zip"}));
+  }
 }
 
 }  // namespace

@@ -95,8 +95,19 @@ TEST_F(FormPost, ALongCyrillicBodyArrivesWhole) {
               Ansi(text))
         << options;
   }
-  // A body cut short is a failure, not a shorter text.
-  EXPECT_EQ(NetSendPost(m_server.Url("/files/answer.txt?drop_after=20000"), "x=1"), "");
+  // A body cut short, or whose length cannot be read, is a failure, not a shorter text.
+  for (const char* options : {"?drop_after=20000", "?fake_length=99999999999999999999",
+                              "?fake_length=4x", "?fake_length=900000"}) {
+    EXPECT_EQ(NetSendPost(m_server.Url(std::string("/files/answer.txt") + options), "x=1"), "")
+        << options;
+  }
+  // A body past the limit is dropped whole, with or without a length.
+  const std::size_t size = text.size();
+  for (const char* options : {"", "?chunked=1", "?no_length=1"}) {
+    const std::string url = m_server.Url(std::string("/files/answer.txt") + options);
+    EXPECT_EQ(NetSendPost(url, "x=1", size), Ansi(text)) << options;
+    EXPECT_EQ(NetSendPost(url, "x=1", size - 1), "") << options;
+  }
 }
 
 TEST(FormPostFailures, NoAnswerGivesTheEmptyString) {

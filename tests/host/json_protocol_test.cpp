@@ -21,6 +21,13 @@ TEST_F(JsonProtocol, LinesThatAreNotARequestArrayAreBadRequests) {
         "[\"fs_list\", {\"a\": 1}]", "[\"fs_list\"] trailing", "[\"\xFF\"]"}) {
     EXPECT_EQ(Answer(line), R"({"error":"bad request"})") << line;
   }
+  // A zero byte has no place in a request line, whatever follows it.
+  using namespace std::string_view_literals;
+  for (std::string_view line :
+       {"[\"fs_file_exist\",\"/tmp\"]\0 garbage"sv, "[\"fs_file_exist\",\"/tmp\"]\0"sv,
+        "\0[\"fs_file_exist\",\"/tmp\"]"sv, "[\"fs_file_exist\",\0\"/tmp\"]"sv}) {
+    EXPECT_EQ(Answer(line), R"({"error":"bad request"})") << line.size();
+  }
 }
 
 TEST_F(JsonProtocol, AutomationErrorsAreNamed) {

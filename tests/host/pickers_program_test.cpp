@@ -41,10 +41,18 @@ class Pickers : public ::testing::Test {
     m_program.Signal(which);
     return WaitForActiveWindowNamed(m_program.Display(), title);
   }
-  // Ctrl+L opens the location bar; the path is typed there and Enter accepts it.
+  // Ctrl+L opens the location bar; the path goes in there and Enter accepts it. xdotool types a
+  // character outside the keyboard map by remapping a spare key for it, and a busy client may
+  // read that key after the next remap (Cyrillic letters went missing under load), so the path
+  // is pasted from the clipboard instead, once xclip serves it.
   void TypePath(const fs::path& path) {
+    X({"sh", "-c", "printf %s \"$1\" | xclip -selection clipboard >/dev/null 2>&1", "sh",
+       path.string()});
+    ASSERT_TRUE(WaitFor([&] {
+      return X({"xclip", "-o", "-selection", "clipboard"}) == path.string();
+    }));
     X({"xdotool", "key", "ctrl+l"});
-    X({"xdotool", "type", "--delay", "20", path.string()});
+    X({"xdotool", "key", "ctrl+v"});
     X({"xdotool", "key", "Return"});
   }
   // The chooser is owned by the calling window and modal.

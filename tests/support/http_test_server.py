@@ -12,11 +12,17 @@ It prints "PORT <n>" once it listens, logs every request as one JSON line (--log
                       drop_once=N     as drop_after=N for the first request of this exact
                                       target only; later requests are served whole
                       rate=B          send at most B body bytes per second
+                      force_206=N     answer 206 with the bytes from N on, whatever was asked
+                      content_range=T send T as the Content-Range of a 206 (empty: none)
+                      range_total=T   a 206's Content-Range gives T as the file's total
+                      fake_length=T   send T as the Content-Length, then the body as it is,
+                                      and close the connection
                       type=T          T as the Content-Type (application/octet-stream else)
   /status/<code>    that status; query reason=... replaces the reason phrase (sent as UTF-8),
                     body=... the body
   /redirect/<code>  that status with Location: <query to>
   /stall            headers announcing 10 bytes, then nothing until the client gives up
+  /endless          200 without a length, then zero bytes for as long as the client reads
 """
 
 import argparse
@@ -85,6 +91,17 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Location", query.get("to", "/"))
             self.send_header("Content-Length", "0")
             self.end_headers()
+        elif route == "endless":
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            zeros = b"\0" * (1 << 20)
+            try:
+                while True:
+                    self.wfile.write(zeros)
+            except OSError:
+                pass
         elif route == "stall":
             self.send_response(200)
             self.send_header("Content-Length", "10")
@@ -131,7 +148,11 @@ class Handler(BaseHTTPRequestHandler):
         size = os.path.getsize(path)
         start = 0
         ranged = self.headers.get("Range")
-        if ranged and query.get("ignore_range") != "1":
+        status = 200
+        if "force_206" in query:
+            start = int(query["force_206"])
+            status = 206
+        elif ranged and query.get("ignore_range") != "1":
             spec = ranged.strip()
             if spec.startswith("bytes=") and spec.endswith("-") and spec[6:-1].isdigit():
                 start = int(spec[6:-1])
@@ -141,16 +162,22 @@ class Handler(BaseHTTPRequestHandler):
                     self.send_header("Content-Length", "0")
                     self.end_headers()
                     return
-                self.send_response(206)
-                self.send_header("Content-Range", "bytes %d-%d/%d" % (start, size - 1, size))
-            else:
-                self.send_response(200)
-        else:
-            self.send_response(200)
+                status = 206
+        self.send_response(status)
+        if status == 206:
+            total = query.get("range_total", str(size))
+            content_range = query.get("content_range",
+                                      "bytes %d-%d/%s" % (start, size - 1, total))
+            if content_range:
+                self.send_header("Content-Range", content_range)
         length = size - start
         chunked = query.get("chunked") == "1"
         if chunked:
             self.send_header("Transfer-Encoding", "chunked")
+        elif "fake_length" in query:
+            self.send_header("Content-Length", query["fake_length"])
+            self.send_header("Connection", "close")
+            self.close_connection = True
         elif query.get("no_length") == "1":
             self.send_header("Connection", "close")
             self.close_connection = True
@@ -194,6 +221,14 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(b"0\r\n\r\n")
 
 
+class Server(ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A client that hangs up on an answer it refuses is no fault of the server's.
+        if isinstance(sys.exc_info()[1], (BrokenPipeError, ConnectionResetError)):
+            return
+        super().handle_error(request, client_address)
+
+
 def make_tls_context():
     folder = tempfile.mkdtemp(prefix="kestrane-tls-")
     cert, key = os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem")
@@ -214,7 +249,7 @@ def main():
     parser.add_argument("--tls", action="store_true")
     args = parser.parse_args()
 
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server = Server(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     server.root = args.root
     server.log_path = args.log

@@ -2,35 +2,60 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
 
 #include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
+
+extern char** environ;
 
 namespace {
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& display, int keepOpen) {
+// posix_spawn rather than fork: a test process may have threads, and nothing but exec is safe
+// in a forked child then. Standard error goes to `logPath` so that a failure can say why.
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& display,
+            const std::string& logPath, int keepOpen = -1) {
   std::vector<char*> args;
   for (const auto& arg : argv) {
     args.push_back(const_cast<char*>(arg.c_str()));
   }
   args.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    if (keepOpen >= 0) {
-      fcntl(keepOpen, F_SETFD, 0);
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::string_view(*variable).starts_with("DISPLAY=")) {
+      continue;
     }
-    if (!display.empty()) {
-      setenv("DISPLAY", display.c_str(), 1);
-    }
-    execv(args[0], args.data());
-    _exit(127);
+    environment.emplace_back(*variable);
+  }
+  if (!display.empty()) {
+    environment.push_back("DISPLAY=" + display);
+  }
+  std::vector<char*> envp;
+  for (auto& variable : environment) {
+    envp.push_back(variable.data());
+  }
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                   0600);
+  if (keepOpen >= 0) {
+    // A dup2 onto itself clears close-on-exec in the child only.
+    posix_spawn_file_actions_adddup2(&actions, keepOpen, keepOpen);
+  }
+  pid_t pid = -1;
+  int failed = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) {
+    throw std::runtime_error("cannot start " + argv[0]);
   }
   return pid;
 }
@@ -44,9 +69,33 @@ void Stop(pid_t& pid) {
   }
 }
 
+bool HasExited(pid_t pid) {
+  int status = 0;
+  return waitpid(pid, &status, WNOHANG) == pid;
+}
+
 }  // namespace
 
 CPrivateDisplay::CPrivateDisplay(WindowManager windowManager, const std::string& screen) {
+  // A window manager that has not announced itself within a few seconds is stuck or gone (seen
+  // rarely on a loaded machine); a fresh server and a fresh start have always worked then.
+  constexpr int kAttempts = 3;
+  std::string failure;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    failure = TryStart(windowManager, screen);
+    if (failure.empty()) {
+      return;
+    }
+    Stop(m_windowManager);
+    Stop(m_server);
+  }
+  throw std::runtime_error(failure);
+}
+
+std::string CPrivateDisplay::TryStart(WindowManager windowManager, const std::string& screen) {
+  CTempFolder logs;
+  const std::string serverLog = logs.Path() / "Xvfb.log";
+  const std::string windowManagerLog = logs.Path() / "openbox.log";
   int pipe[2];
   if (pipe2(pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe");
@@ -54,7 +103,7 @@ CPrivateDisplay::CPrivateDisplay(WindowManager windowManager, const std::string&
   // Xvfb picks a free display number itself and writes it to the descriptor given.
   m_server = Spawn({FindProgramOnPath("Xvfb"), "-displayfd", std::to_string(pipe[1]), "-screen",
                     "0", screen, "-nolisten", "tcp"},
-                   {}, pipe[1]);
+                   {}, serverLog, pipe[1]);
   close(pipe[1]);
   std::string number;
   char c;
@@ -63,21 +112,30 @@ CPrivateDisplay::CPrivateDisplay(WindowManager windowManager, const std::string&
   }
   close(pipe[0]);
   if (number.empty()) {
-    Stop(m_server);
-    throw std::runtime_error("Xvfb did not start");
+    return "Xvfb did not start: " + ReadFileBytes(serverLog);
   }
   m_name = ":" + number;
-  if (windowManager == WindowManager::Openbox) {
-    m_windowManager = Spawn({FindProgramOnPath("openbox"), "--sm-disable"}, m_name, -1);
-    // Openbox manages the screen once it has announced itself on the root window.
-    bool managing = WaitFor([this] {
-      return Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
-             std::string::npos;
-    });
-    if (!managing) {
-      throw std::runtime_error("openbox did not start");
-    }
+  if (windowManager == WindowManager::None) {
+    return {};
   }
+  m_windowManager = Spawn({FindProgramOnPath("openbox"), "--sm-disable"}, m_name, windowManagerLog);
+  // Openbox manages the screen once it has announced itself on the root window.
+  bool exited = false;
+  bool managing = WaitFor(
+      [&] {
+        exited = HasExited(m_windowManager);
+        return exited || Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
+                             std::string::npos;
+      },
+      std::chrono::seconds(10));
+  if (exited) {
+    m_windowManager = -1;
+    return "openbox exited at start: " + ReadFileBytes(windowManagerLog);
+  }
+  if (!managing) {
+    return "openbox did not start: " + ReadFileBytes(windowManagerLog);
+  }
+  return {};
 }
 
 CPrivateDisplay::~CPrivateDisplay() {

@@ -25,6 +25,9 @@ class CPrivateDisplay {
   std::string Run(const std::vector<std::string>& argv) const;
 
  private:
+  // "" once the server (and the window manager, when asked) run; otherwise what went wrong.
+  std::string TryStart(WindowManager windowManager, const std::string& screen);
+
   pid_t m_server = -1;
   pid_t m_windowManager = -1;
   std::string m_name;

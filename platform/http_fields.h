@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reading the values of the HTTP header fields that decide how much of a body to trust. A server
+// is outside input: a value that is not exactly what the field's grammar allows is no value.
+namespace platform {
+
+// The largest length or offset taken from a server: what a file offset of this platform holds.
+inline constexpr std::uint64_t kLargestHttpLength = INT64_MAX;
+
+// The length that the Content-Length values of one head announce: one or more decimal digits no
+// larger than kLargestHttpLength; repeated fields must agree. Nullopt when there is no field;
+// an empty optional inside when the fields are present but unusable.
+std::optional<std::optional<std::uint64_t>> AnnouncedContentLength(
+    const std::vector<std::string>& values);
+
+// A byte range as a 206 answer's Content-Range carries it: "bytes FIRST-LAST/TOTAL" or
+// "bytes FIRST-LAST/*" (the unit case-blind).
+struct CContentRange {
+  std::uint64_t m_first = 0;
+  std::uint64_t m_last = 0;
+  std::optional<std::uint64_t> m_total;
+};
+
+// Nullopt unless `value` is a well-formed satisfied range with FIRST <= LAST < TOTAL.
+std::optional<CContentRange> ParseContentRange(std::string_view value);
+
+}  // namespace platform
