@@ -26,6 +26,13 @@ struct CPageState {
   JSCContext* m_context = nullptr;
   // Counts the documents the page has shown: a call that outlives its document sees it change.
   std::uint64_t m_document = 0;
+  // The document whose unload handlers are running (0 when none): WebKit is then tearing that
+  // document down, and running its main loop there (a live call) could start another load or
+  // dispatch input into a document half gone. Calls from those handlers block instead.
+  std::uint64_t m_leavingDocument = 0;
+  // Set while beforeunload handlers run: the load they may still cancel waits meanwhile in
+  // WebKit's stack, which must not be re-entered either.
+  bool m_beforeUnload = false;
 
   ~CPageState() { SetContext(nullptr); }
   void SetContext(JSCContext* context) {
@@ -118,7 +125,10 @@ JSCValue* CallMethod(GPtrArray* arguments, gpointer data) {
   bool documentLeft = false;
   if (page && page->m_connection && page->m_connection->IsOpen()) {
     const std::uint64_t document = page->m_document;
-    reply = page->m_connection->Call(binding->m_name, std::move(values));
+    const bool leaving = page->m_beforeUnload || page->m_leavingDocument == document;
+    reply = page->m_connection->Call(
+        binding->m_name, std::move(values),
+        leaving ? CPageConnection::CallWait::Blocking : CPageConnection::CallWait::Live);
     documentLeft = page->m_document != document;
   }
   if (documentLeft) {
@@ -236,6 +246,55 @@ bool RunScriptInPage(CPageState& page, const CScriptFrame& script) {
   return found;
 }
 
+// Runs before the page's own handlers of the event (it is added first, in the capture phase).
+void OnDocumentLeaving(JSCValue* event, gpointer data) {
+  auto page = static_cast<std::weak_ptr<CPageState>*>(data)->lock();
+  if (!page) {
+    return;
+  }
+  JSCValue* type = jsc_value_object_get_property(event, "type");
+  char* name = jsc_value_to_string(type);
+  g_object_unref(type);
+  if (g_strcmp0(name, "beforeunload") != 0) {
+    page->m_leavingDocument = page->m_document;
+  } else if (!page->m_beforeUnload) {
+    // Back to live once the handlers have run: beforeunload runs inside one turn of the loop,
+    // and no live call iterates it meanwhile.
+    page->m_beforeUnload = true;
+    std::weak_ptr<CPageState>* weak = new std::weak_ptr<CPageState>(page);
+    g_idle_add_full(
+        G_PRIORITY_HIGH,
+        [](gpointer weakPage) {
+          if (auto alive = static_cast<std::weak_ptr<CPageState>*>(weakPage)->lock()) {
+            alive->m_beforeUnload = false;
+          }
+          return G_SOURCE_REMOVE;
+        },
+        weak, [](gpointer weakPage) { delete static_cast<std::weak_ptr<CPageState>*>(weakPage); });
+  }
+  g_free(name);
+}
+
+void FreeWeakPage(gpointer data) {
+  delete static_cast<std::weak_ptr<CPageState>*>(data);
+}
+
+void WatchForLeaving(JSCContext* context, JSCValue* global,
+                     const std::shared_ptr<CPageState>& page) {
+  for (const char* event : {"beforeunload", "pagehide", "unload"}) {
+    JSCValue* listener = jsc_value_new_function(context, nullptr, G_CALLBACK(OnDocumentLeaving),
+                                                new std::weak_ptr<CPageState>(page), FreeWeakPage,
+                                                G_TYPE_NONE, 1, JSC_TYPE_VALUE);
+    JSCValue* result =
+        jsc_value_object_invoke_method(global, "addEventListener", G_TYPE_STRING, event,
+                                       JSC_TYPE_VALUE, listener, G_TYPE_BOOLEAN, TRUE, G_TYPE_NONE);
+    if (result != nullptr) {
+      g_object_unref(result);
+    }
+    g_object_unref(listener);
+  }
+}
+
 bool IsLocalDocument(const char* uri) {
   return uri != nullptr && g_str_has_prefix(uri, "file://");
 }
@@ -250,6 +309,8 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* webPage, Web
     return;
   }
   std::shared_ptr<CPageState> page = found->second;
+  page->m_leavingDocument = 0;
+  page->m_beforeUnload = false;
   // At this moment the frame's URI is already the new document's.
   if (!IsLocalDocument(webkit_frame_get_uri(frame)) || !page->m_connection) {
     page->SetContext(nullptr);
@@ -265,6 +326,7 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* webPage, Web
   // nor delete it.
   jsc_value_object_define_property_data(global, "external", JSC_VALUE_PROPERTY_ENUMERABLE,
                                         external);
+  WatchForLeaving(context, global, page);
   g_object_unref(global);
   g_object_unref(external);
   g_object_unref(context);

@@ -13,14 +13,18 @@
 
 #include "host/transport/wire_format.h"
 
-// One page's connection to the kestrane process, in the web process. Calls hold the page's
-// script until their reply comes, running the web process's main loop meanwhile (the page
-// repaints; its timers and input handlers run inside the call). Script requests that kestrane
-// sends meanwhile run at once, inside the pending call, and may call again (the calls nest, each
-// waiting for its own reply). Script requests that arrive while no call is pending run from the
-// main loop.
+// One page's connection to the kestrane process, in the web process. A call holds the page's
+// script until its reply comes. It waits on the socket alone for the first millisecond (most
+// calls are answered by then), and then runs the web process's main loop (the page repaints; its
+// timers and input handlers run inside the call and may call again, each nested call waiting
+// for its own reply). Calls from a document's unload handlers only ever wait on the socket.
+// Script requests that kestrane sends meanwhile run at once, inside the pending call, and may
+// call again. Script requests that arrive while no call is pending run from the main loop.
 class CPageConnection {
  public:
+  // How a call waits for its reply: running the main loop (the page stays live) or blocked in
+  // the socket's read (nothing of the page runs but the script requests kestrane sends).
+  enum class CallWait { Live, Blocking };
   // Runs a script request in the page; true when the global was found.
   using ScriptRunner = std::function<bool(const CScriptFrame&)>;
 
@@ -37,7 +41,8 @@ class CPageConnection {
   bool IsOpen() const { return m_socket != nullptr; }
 
   // Sends the call and waits for its reply; nullopt when the connection is gone.
-  std::optional<CReplyFrame> Call(const std::string& method, std::vector<ScriptValue> arguments);
+  std::optional<CReplyFrame> Call(const std::string& method, std::vector<ScriptValue> arguments,
+                                  CallWait wait);
   // Tells kestrane that a new local document of the page is served here.
   void AnnounceDocument();
 
