@@ -88,6 +88,8 @@ function progress_onprogress(total, done) {
 }
 // Unload handlers call the bridge while WebKit tears the document down.
 addEventListener("unload", function () {
+  // Long enough to wait past the first millisecond, whose wait is on the socket anyway.
+  window.external.fs_copy(root + "source.bin", root + "unload-copy.bin");
   window.external.fs_write(root + "unloaded-" + state.loads, String(state.checks));
 });
 document.getElementById("go").onclick = function () { state.clicks++; check(); copy(); };
