@@ -247,6 +247,7 @@ bool RunScriptInPage(CPageState& page, const CScriptFrame& script) {
 }
 
 // Runs before the page's own handlers of the event (it is added first, in the capture phase).
+// pagehide and unload mark the document as being left; pageshow as shown again.
 void OnDocumentLeaving(JSCValue* event, gpointer data) {
   auto page = static_cast<std::weak_ptr<CPageState>*>(data)->lock();
   if (!page) {
@@ -255,7 +256,10 @@ void OnDocumentLeaving(JSCValue* event, gpointer data) {
   JSCValue* type = jsc_value_object_get_property(event, "type");
   char* name = jsc_value_to_string(type);
   g_object_unref(type);
-  if (g_strcmp0(name, "beforeunload") != 0) {
+  if (g_strcmp0(name, "pageshow") == 0) {
+    // Back from the back-forward cache: the document is shown again, not left.
+    page->m_leavingDocument = 0;
+  } else if (g_strcmp0(name, "beforeunload") != 0) {
     page->m_leavingDocument = page->m_document;
   } else if (!page->m_beforeUnload) {
     // Back to live once the handlers have run: beforeunload runs inside one turn of the loop,
@@ -281,7 +285,7 @@ void FreeWeakPage(gpointer data) {
 
 void WatchForLeaving(JSCContext* context, JSCValue* global,
                      const std::shared_ptr<CPageState>& page) {
-  for (const char* event : {"beforeunload", "pagehide", "unload"}) {
+  for (const char* event : {"beforeunload", "pagehide", "unload", "pageshow"}) {
     JSCValue* listener = jsc_value_new_function(context, nullptr, G_CALLBACK(OnDocumentLeaving),
                                                 new std::weak_ptr<CPageState>(page), FreeWeakPage,
                                                 G_TYPE_NONE, 1, JSC_TYPE_VALUE);

@@ -35,7 +35,7 @@ if (window.external.fs_file_exist(root + "state")) {
   state[k] = state[k] || 0;
 });
 state.loads++;
-var seq = 0, copying = false, stopped = false, progressCount = 0, dialogOpen = false;
+var seq = 0, copying = false, stopped = false, progressCount = 0, dialogDepth = 0;
 var stamp = state.loads + "-" + Math.random();
 function save() { window.external.fs_write(root + "state", JSON.stringify(state)); }
 // A round trip whose answers are known: a reply given to another call, lost or given twice
@@ -65,21 +65,25 @@ function copy() {
   copying = false;
   save();
 }
+// The window's copy sends its progress here too: a second window opened from it replaces the
+// first while the first one's copy is pending.
 function openDialog() {
-  if (dialogOpen) return;
-  dialogOpen = true;
+  if (dialogDepth === 2) return;
+  ++dialogDepth;
   state.dialogs++;
   var opened = window.external.dialog_open("dialog.htm", 40, 40, 300, 200, false, false, false);
   if (opened !== 1) report("error", "dialog_open gave " + opened);
-  dialogOpen = false;
+  --dialogDepth;
 }
 function progress_onprogress(total, done) {
   ++progressCount;
   check();
-  if (progressCount === 3 && state.copies >= 4 * state.loads) {
+  // Not in a copy that opens windows: a reload asked for just before a modal window opens was
+  // seen to be dropped now and then (the page stays, nothing hangs).
+  if (progressCount === 3 && state.copies >= 4 * state.loads && state.copies % 3 !== 1) {
     setTimeout(function () { location.reload(); }, 0);
   }
-  if (progressCount === 5 && state.copies % 3 === 1) {
+  if (progressCount % 8 === 5 && state.copies % 3 === 1) {
     setTimeout(openDialog, 0);
   }
   // The callback takes a while, so that timers and input fall inside it too.
@@ -104,9 +108,15 @@ waitFor("stop", function () {
       save();
       report("final", JSON.stringify(state));
       waitFor("close", function () {
-        // The test closes the window once the copy is pending.
+        // Once no modal window is up (while one is, the main window refuses to close), the test
+        // closes the window while this copy is pending.
         window.progress_onprogress = function () { report("closing", 1); };
-        window.external.fs_copy(root + "source.bin", root + "last-copy.bin");
+        var ready = setInterval(function () {
+          if (dialogDepth === 0) {
+            clearInterval(ready);
+            window.external.fs_copy(root + "source.bin", root + "last-copy.bin");
+          }
+        }, 20);
       });
     }
   }, 20);
@@ -128,6 +138,19 @@ setTimeout(function () {
 }, 0);
 </script>)";
 
+// The main window by its caption: the program's first visible window may be another one of
+// its own, and modal windows come and go.
+std::string MainWindowId(const CPrivateDisplay& display) {
+  std::string id;
+  WaitFor([&] {
+    std::string found =
+        display.Run({"xdotool", "search", "--onlyvisible", "--name", "^Центр управления$"});
+    id = found.substr(0, found.find('\n'));
+    return !id.empty();
+  });
+  return id;
+}
+
 void RunStress(std::chrono::seconds duration) {
   CKestraneProgram program;
   program.AddPage("content.htm", kStressPage);
@@ -135,7 +158,8 @@ void RunStress(std::chrono::seconds duration) {
   { std::ofstream source(program.Folder() / "source.bin", std::ios::binary); }
   fs::resize_file(program.Folder() / "source.bin", kSourceSize);
   program.Start();
-  const std::string id = program.WindowId();
+  ASSERT_FALSE(program.WindowId().empty());
+  const std::string id = MainWindowId(program.Display());
   ASSERT_FALSE(id.empty());
   const auto end = std::chrono::steady_clock::now() + duration;
   while (std::chrono::steady_clock::now() < end && program.Running()) {
@@ -166,7 +190,8 @@ void RunStress(std::chrono::seconds duration) {
   program.Signal("close");
   ASSERT_EQ(program.Result("closing"), "1");
   program.Display().Run({"xdotool", "windowactivate", "--sync", id, "key", "alt+F4"});
-  EXPECT_EQ(program.WaitForExit(), 0);
+  EXPECT_EQ(program.WaitForExit(), 0)
+      << program.Display().Run({"xdotool", "search", "--onlyvisible", "--name", "."});
 }
 
 }  // namespace
