@@ -5,7 +5,7 @@
 #include "common/convert_charset.h"
 #include "common/read_whole_file.h"
 #include "files/paths.h"
-#include "platform/file.h"
+#include "platform/file_replacement.h"
 #include "platform/narrow_string.h"
 
 namespace {

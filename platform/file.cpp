@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <random>
 #include <utility>
 
 #include "platform/file_system.h"
@@ -112,48 +111,6 @@ CResult<void> OverwriteFile(const std::string& path, std::string_view bytes) {
   return {};
 }
 
-namespace {
-
-// Where the new content is written before it replaces the target: a hidden name in the target's
-// folder, so that the final rename stays on one volume.
-std::string TemporaryNameBeside(const std::string& osPath) {
-  static std::mt19937_64 generator{std::random_device{}()};
-  std::size_t slash = osPath.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : osPath.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? osPath : osPath.substr(slash + 1);
-  return folder + "." + name + "." + std::to_string(generator() % 1000000000) + ".tmp";
-}
-
-}  // namespace
-
-CResult<CTemporaryFile> CTemporaryFile::CreateBeside(const std::string& osPath) {
-  for (int attempt = 0;; ++attempt) {
-    std::string temporaryPath = TemporaryNameBeside(osPath);
-    auto descriptor = CDescriptor::Open(temporaryPath, O_RDWR | O_CREAT | O_EXCL);
-    if (descriptor) {
-      return CTemporaryFile(CFile(std::move(*descriptor)), std::move(temporaryPath));
-    }
-    if (descriptor.error() != CError::System(EEXIST) || attempt == 15) {
-      return descriptor.error();
-    }
-  }
-}
-
-void CTemporaryFile::CRemover::operator()(std::string* osPath) const {
-  unlink(osPath->c_str());
-  delete osPath;
-}
-
-CResult<void> CTemporaryFile::CommitOver(const std::string& osTarget) {
-  m_file.Close();
-  if (rename(m_osPath->c_str(), osTarget.c_str()) != 0) {
-    return CError::FromErrno();
-  }
-  // The name is the target's now: freed without removing it.
-  std::unique_ptr<std::string> committed(m_osPath.release());
-  return {};
-}
-
 std::string ResolvedOsPath(const std::string& path) {
   std::string osPath = ToOsPath(path);
   if (osPath.empty()) {
@@ -164,31 +121,6 @@ std::string ResolvedOsPath(const std::string& path) {
     free(resolved);
   }
   return osPath;
-}
-
-CResult<void> ReplaceFileContents(const std::string& path, std::string_view bytes) {
-  std::string osPath = ResolvedOsPath(path);
-  if (osPath.empty()) {
-    return CError::System(ENOENT);
-  }
-  struct stat oldStatus {};
-  const bool replacing = stat(osPath.c_str(), &oldStatus) == 0;
-  if (replacing && !S_ISREG(oldStatus.st_mode)) {
-    return CError::System(S_ISDIR(oldStatus.st_mode) ? EISDIR : EINVAL);
-  }
-
-  auto temporary = CTemporaryFile::CreateBeside(osPath);
-  if (!temporary) {
-    return temporary.error();
-  }
-  int descriptor = temporary->File().Descriptor();
-  if (auto written = temporary->File().Write(bytes); !written) {
-    return written;
-  }
-  if ((replacing && fchmod(descriptor, oldStatus.st_mode & 07777) != 0) || fsync(descriptor) != 0) {
-    return CError::FromErrno();
-  }
-  return temporary->CommitOver(osPath);
 }
 
 }  // namespace platform

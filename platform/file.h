@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,34 +53,5 @@ CResult<void> OverwriteFile(const std::string& path, std::string_view bytes);
 // The OS form of `path` (see file_system.h) with symbolic links resolved when it exists, so that
 // replacing it by a rename updates the file a link points to, not the link. "" for "".
 std::string ResolvedOsPath(const std::string& path);
-
-// A new, empty file under a hidden, unused name in the folder of `osPath` (an OS path, UTF-8),
-// for content that is to replace `osPath` by a rename within one volume. It is removed when the
-// object goes unless CommitOver has put it in its target's place.
-class CTemporaryFile {
- public:
-  static CResult<CTemporaryFile> CreateBeside(const std::string& osPath);
-
-  CFile& File() { return m_file; }
-
-  // Closes it and renames it over `osTarget`. After a failed rename it is still removed.
-  CResult<void> CommitOver(const std::string& osTarget);
-
- private:
-  struct CRemover {
-    void operator()(std::string* osPath) const;
-  };
-  CTemporaryFile(CFile file, std::string osPath)
-      : m_file(std::move(file)), m_osPath(new std::string(std::move(osPath))) {}
-
-  CFile m_file;
-  std::unique_ptr<std::string, CRemover> m_osPath;  // null once committed
-};
-
-// Replaces the file at `path` with `bytes` so that it holds either its old content or all of the
-// new one, never a mixture: the bytes go to a new file in the same folder, which is renamed over
-// the target. A new file gets the default permissions, a replaced one keeps its permission bits.
-// The cause when anything fails; nothing is then left behind.
-CResult<void> ReplaceFileContents(const std::string& path, std::string_view bytes);
 
 }  // namespace platform

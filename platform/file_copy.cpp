@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/file.h"
+#include "platform/file_replacement.h"
 #include "platform/file_system.h"
 
 namespace platform {
@@ -145,11 +146,6 @@ bool CopyRange(int from, CByteMover& mover, std::uint64_t begin, std::uint64_t e
   return true;
 }
 
-// A target that carries no write bit is the counterpart of a read-only file.
-bool IsReadOnlyFile(const struct stat& status) {
-  return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-}
-
 }  // namespace
 
 CResult<void> CopyFileInChunks(const std::string& source, const std::string& target,
@@ -165,25 +161,20 @@ CResult<void> CopyFileInChunks(const std::string& source, const std::string& tar
   if (!S_ISREG(sourceStatus.st_mode)) {
     return CError::System(EINVAL);
   }
-  std::string osTarget = ResolvedOsPath(target);
-  if (osTarget.empty()) {
-    return CError::System(ENOENT);
-  }
+  const std::string osTarget = ResolvedOsPath(target);
+  // A copy onto the source itself (or another of its names) must read all of it before its
+  // content changes.
   struct stat targetStatus {};
-  if (stat(osTarget.c_str(), &targetStatus) == 0) {
-    if (!S_ISREG(targetStatus.st_mode)) {
-      return CError::System(S_ISDIR(targetStatus.st_mode) ? EISDIR : EINVAL);
-    }
-    if (IsReadOnlyFile(targetStatus)) {
-      return CError::System(EACCES);
-    }
-  }
-  auto temporary = CTemporaryFile::CreateBeside(osTarget);
-  if (!temporary) {
-    return temporary.error();
+  const bool ontoItself = stat(osTarget.c_str(), &targetStatus) == 0 &&
+                          targetStatus.st_dev == sourceStatus.st_dev &&
+                          targetStatus.st_ino == sourceStatus.st_ino;
+  auto replacement = CFileReplacement::Begin(
+      osTarget, ontoItself ? InPlaceWriting::AfterStaging : InPlaceWriting::Direct);
+  if (!replacement) {
+    return replacement.error();
   }
   const int from = input->Descriptor();
-  const int to = temporary->File().Descriptor();
+  const int to = replacement->File().Descriptor();
   const auto total = static_cast<std::uint64_t>(sourceStatus.st_size);
   input->AdviseSequentialReading();
   CByteMover mover(from, to);
@@ -208,11 +199,16 @@ CResult<void> CopyFileInChunks(const std::string& source, const std::string& tar
   }
   // A trailing hole has no data to write: the size makes it.
   const struct timespec times[2] = {{0, UTIME_OMIT}, sourceStatus.st_mtim};
-  if (ftruncate(to, static_cast<off_t>(*size)) != 0 ||
-      fchmod(to, sourceStatus.st_mode & 07777) != 0 || futimens(to, times) != 0) {
+  if (ftruncate(to, static_cast<off_t>(*size)) != 0) {
     return CError::FromErrno();
   }
-  return temporary->CommitOver(osTarget);
+  // Written in place, a file that is not ours keeps the bits and time its owner gave it: only
+  // the owner may change them.
+  if ((fchmod(to, sourceStatus.st_mode & 07777) != 0 || futimens(to, times) != 0) &&
+      !(replacement->InPlace() && errno == EPERM)) {
+    return CError::FromErrno();
+  }
+  return replacement->Commit();
 }
 
 }  // namespace platform

@@ -45,6 +45,14 @@ CResult<void> Checked(int status) {
   return {};
 }
 
+// A regular file without its owner's write bit is read-only for every process, root included:
+// it is neither removed nor replaced. A symbolic link is not the file it names.
+bool IsReadOnlyFile(const std::string& osPath) {
+  struct stat status {};
+  return lstat(osPath.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+         (status.st_mode & S_IWUSR) == 0;
+}
+
 }  // namespace
 
 CResult<void> CreateFolder(const std::string& path) {
@@ -62,6 +70,9 @@ CResult<void> DeleteFile(const std::string& path) {
   if (stat(osPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
     return CError::System(EISDIR);
   }
+  if (IsReadOnlyFile(osPath)) {
+    return CError::System(EACCES);
+  }
   return Checked(unlink(osPath.c_str()));
 }
 
@@ -75,6 +86,9 @@ CResult<void> MoveFileReplacing(const std::string& source, const std::string& ta
   }
   if (osSource.empty()) {
     return CError::System(ENOENT);
+  }
+  if (IsReadOnlyFile(osTarget)) {
+    return CError::System(EACCES);
   }
   return Checked(rename(osSource.c_str(), osTarget.c_str()));
 }

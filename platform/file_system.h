@@ -27,11 +27,13 @@ bool IsFolder(const std::string& path);
 // or its parent is missing (ENOENT).
 CResult<void> CreateFolder(const std::string& path);
 
-// Deletes one file; never removes a folder (EISDIR).
+// Deletes one file; never removes a folder (EISDIR) or a read-only file, one without its owner's
+// write bit (EACCES), whoever asks.
 CResult<void> DeleteFile(const std::string& path);
 
 // Renames `source` to `target` on the same volume, replacing an existing target file; a move to
-// another volume fails (EXDEV) instead of turning into a copy, and so does a folder target.
+// another volume fails (EXDEV) instead of turning into a copy, and so do a folder target and a
+// read-only target file (EACCES, as for DeleteFile).
 CResult<void> MoveFileReplacing(const std::string& source, const std::string& target);
 
 CResult<std::uint64_t> FileSizeByPath(const std::string& path);

@@ -7,10 +7,9 @@
 #include "platform/result.h"
 
 // One running instance per user and instance name. The running instance listens on a Unix-domain
-// socket in the user's runtime folder ($XDG_RUNTIME_DIR, or a 0700 folder in /tmp named for the
-// user); a later start that reaches it asks it to raise its window. A lock file (flock) makes
-// the check and the registration one step, so two starts at once cannot both become the running
-// instance.
+// socket in the user's private folder (UserRuntimeFolder); a later start that reaches it asks it to
+// raise its window. A lock file (flock) makes the check and the registration one step, so two
+// starts at once cannot both become the running instance.
 namespace platform {
 
 class CInstanceChecker {
@@ -21,8 +20,9 @@ class CInstanceChecker {
   CInstanceChecker(const CInstanceChecker&) = delete;
   CInstanceChecker& operator=(const CInstanceChecker&) = delete;
 
-  // Takes the start-up lock, waiting as long as it takes. Fails when the runtime folder or the
-  // lock file cannot be had; the program then runs unguarded.
+  // Takes the start-up lock, waiting as long as it takes. Fails when no private folder or no
+  // lock file can be had; the program must then not start, since it could not tell whether
+  // another instance is at work on the same files.
   CResult<void> Lock();
   // True when a running instance answers.
   bool IsAnotherInstanceRunning();

@@ -12,8 +12,10 @@
 // live in. Paths here are OS paths (UTF-8).
 namespace platform {
 
-// The user's runtime folder, ending in "/": $XDG_RUNTIME_DIR, or a 0700 folder of the user's in
-// /tmp named for the user. "" when neither can be had.
+// The user's private folder for sockets and locks, ending in "/": $XDG_RUNTIME_DIR when it is
+// this user's with mode 0700, else "kestrane" in the user's cache folder ($XDG_CACHE_HOME or
+// ~/.cache), made with mode 0700 and checked the same way. "" when neither is safe: callers that
+// need it then refuse to work rather than use a folder others can reach.
 std::string UserRuntimeFolder();
 
 // A fresh folder with mode 0700 in the user's runtime folder, "<prefix>-XXXXXX/" with a random

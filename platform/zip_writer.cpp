@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/file.h"
+#include "platform/file_replacement.h"
 #include "platform/zip_descriptor_io.h"
 #include "platform/zip_directory.h"
 
@@ -66,19 +66,12 @@ std::uint32_t MsDosDateTime(const CLocalTime& time) {
 }
 
 CResult<CZipWriter> CZipWriter::CreateReplacement(const CZipReader& original) {
-  struct stat status {};
-  if (fstat(original.m_descriptor.Get(), &status) != 0) {
-    return CError::FromErrno();
+  // The new archive is made while the old one is read: in place, it is copied over at the end.
+  auto replacement = CFileReplacement::Begin(original.m_osPath, InPlaceWriting::AfterStaging);
+  if (!replacement) {
+    return replacement.error();
   }
-  auto temporary = CTemporaryFile::CreateBeside(original.m_osPath);
-  if (!temporary) {
-    return temporary.error();
-  }
-  CZipWriter writer(std::move(*temporary));
-  writer.m_targetPath = original.m_osPath;
-  writer.m_targetMode = status.st_mode & 07777;
-  writer.m_targetOwner = status.st_uid;
-  writer.m_targetGroup = status.st_gid;
+  CZipWriter writer(std::move(*replacement));
   // The bytes before the first entry (a self-extracting stub) stay in front of the new entries.
   std::vector<char> buffer(kCopyPiece);
   for (std::uint64_t at = 0; at < original.PrefixSize();) {
@@ -87,14 +80,14 @@ CResult<CZipWriter> CZipWriter::CreateReplacement(const CZipReader& original) {
     if (!original.ReadRaw(at, piece, buffer.data())) {
       return ZipError(kZipDamagedEntry);
     }
-    if (auto written = writer.m_temporary.File().Write(std::string_view(buffer.data(), piece));
+    if (auto written = writer.m_replacement.File().Write(std::string_view(buffer.data(), piece));
         !written) {
       return written.error();
     }
     at += piece;
   }
   zlib_filefunc64_def functions = DescriptorFileFunctions();
-  const CKitFile kitFile{writer.m_temporary.File().Descriptor()};
+  const CKitFile kitFile{writer.m_replacement.File().Descriptor()};
   // After the prefix; the offsets the kit writes count from the file's start.
   writer.m_archive.reset(zipOpen2_64(&kitFile, APPEND_STATUS_CREATEAFTER, nullptr, &functions));
   writer.m_stream = kitFile.m_stream;
@@ -214,7 +207,7 @@ CResult<void> CZipWriter::Commit(const std::string& comment) {
   if (directoryStart < 0) {
     return ZipError(ZIP_ERRNO);
   }
-  const int descriptor = m_temporary.File().Descriptor();
+  const int descriptor = m_replacement.File().Descriptor();
   const auto readAt = [descriptor](std::uint64_t offset, std::size_t size, char* buffer) {
     return pread(descriptor, buffer, size, static_cast<off_t>(offset)) ==
            static_cast<ssize_t>(size);
@@ -248,14 +241,7 @@ CResult<void> CZipWriter::Commit(const std::string& comment) {
   if (!check || check->m_entries.size() != m_entryCount || check->m_comment != comment) {
     return ZipError(kZipDamagedEntry);
   }
-  // Owner and group can only be kept by a privileged process; the permission bits always.
-  if (fchown(descriptor, m_targetOwner, m_targetGroup) != 0) {
-    // Not privileged: the new file belongs to this process's user, as any file it creates.
-  }
-  if (fchmod(descriptor, m_targetMode) != 0 || fsync(descriptor) != 0) {
-    return CError::FromErrno();
-  }
-  return m_temporary.CommitOver(m_targetPath);
+  return m_replacement.Commit();
 }
 
 }  // namespace platform

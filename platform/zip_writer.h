@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
-#include "platform/file.h"
+#include "platform/file_replacement.h"
 #include "platform/result.h"
 #include "platform/zip_reader.h"
 
@@ -25,9 +25,10 @@ struct CZipNewEntry {
 // seconds in steps of two).
 std::uint32_t MsDosDateTime(const CLocalTime& time);
 
-// A new archive that is to replace the one a reader has open for update. It is written to a
-// temporary file in the same folder and renamed over the original only by Commit, so a failure
-// at any step leaves the original as it was; the temporary file goes with the object.
+// A new archive that is to replace the one a reader has open for update. It is written to a file
+// of its own that takes the original's place only in Commit (CFileReplacement, which also says
+// where it is copied over the original instead), so a failure at any step before leaves the
+// original as it was; the file goes with the object.
 class CZipWriter {
  public:
   static CResult<CZipWriter> CreateReplacement(const CZipReader& original);
@@ -44,7 +45,7 @@ class CZipWriter {
   // Writes the central directory and the end records (ZIP64 ones where the count, a size or an
   // offset needs them) with the whole `comment`, checks that the new archive reads back with
   // every entry written, and only then puts it in the original's place, with the original's
-  // permission bits. Fails, the original untouched, when any of it fails.
+  // owner, group and permission bits. Fails, the original untouched, when any of it fails.
   CResult<void> Commit(const std::string& comment);
 
  private:
@@ -52,17 +53,13 @@ class CZipWriter {
   struct CArchiveCloser {
     void operator()(void* archive) const;
   };
-  explicit CZipWriter(CTemporaryFile temporary) : m_temporary(std::move(temporary)) {}
+  explicit CZipWriter(CFileReplacement replacement) : m_replacement(std::move(replacement)) {}
   bool WriteDataDescriptor(const CZipEntry& entry, bool zip64);
 
-  CTemporaryFile m_temporary;  // the new archive until it replaces the original
+  CFileReplacement m_replacement;  // the new archive until it replaces the original
   std::unique_ptr<void, CArchiveCloser> m_archive;  // zipFile; closed before its file goes
   std::FILE* m_stream = nullptr;                    // what the kit writes through, owned by the kit
-  std::string m_targetPath;
-  std::uint32_t m_targetMode = 0;
-  std::uint32_t m_targetOwner = 0;
-  std::uint32_t m_targetGroup = 0;
-  std::uint64_t m_entryCount = 0;  // entries written so far
+  std::uint64_t m_entryCount = 0;                   // entries written so far
 };
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // The downloader: fetches what the task files of its folder name, one after another, inside the
 // modal run of its progress window. One instance at a time.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,8 +14,15 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv, argv + argc);
 
   platform::CInstanceChecker checker("Downloader");
-  // Without the lock (no runtime folder) the program runs unguarded.
-  static_cast<void>(checker.Lock());
+  // Without the guard two runs could write one target at once: fail closed.
+  if (auto locked = checker.Lock(); !locked) {
+    std::fprintf(stderr,
+                 "downloader: cannot start: no private folder for the single-instance lock "
+                 "(XDG_RUNTIME_DIR of this user with mode 0700, or XDG_CACHE_HOME or HOME/.cache "
+                 "that only this user can write): %s\n",
+                 locked.error().Describe().c_str());
+    return 1;
+  }
   if (checker.IsAnotherInstanceRunning()) {
     checker.ActivateRunningInstance();
     return 0;

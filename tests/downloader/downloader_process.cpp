@@ -1,5 +1,6 @@
 #include "tests/downloader/downloader_process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,6 +26,17 @@ CDownloaderProcess::CDownloaderProcess(const std::vector<std::string>& arguments
     }
   }
   environment.push_back("XDG_RUNTIME_DIR=" + runtimeFolder);
+  Start(arguments, std::move(environment), {});
+}
+
+CDownloaderProcess::CDownloaderProcess(const std::vector<std::string>& arguments,
+                                       std::vector<std::string> environment,
+                                       const std::string& errorFile) {
+  Start(arguments, std::move(environment), errorFile);
+}
+
+void CDownloaderProcess::Start(const std::vector<std::string>& arguments,
+                               std::vector<std::string> environment, const std::string& errorFile) {
   std::vector<char*> envp;
   for (auto& entry : environment) {
     envp.push_back(entry.data());
@@ -37,7 +49,15 @@ CDownloaderProcess::CDownloaderProcess(const std::vector<std::string>& arguments
     args.push_back(arg.data());
   }
   args.push_back(nullptr);
-  if (posix_spawn(&m_pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!errorFile.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
+  const int started = posix_spawn(&m_pid, args[0], &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) {
     throw std::runtime_error("cannot start the downloader");
   }
 }

@@ -14,6 +14,10 @@
 class CDownloaderProcess {
  public:
   CDownloaderProcess(const std::vector<std::string>& arguments, const std::string& runtimeFolder);
+  // Started with exactly `environment` ("NAME=value" each), its standard error going to the
+  // file `errorFile`.
+  CDownloaderProcess(const std::vector<std::string>& arguments,
+                     std::vector<std::string> environment, const std::string& errorFile);
   // Kills the child if it still runs.
   ~CDownloaderProcess();
   CDownloaderProcess(const CDownloaderProcess&) = delete;
@@ -26,6 +30,9 @@ class CDownloaderProcess {
   void Kill();  // SIGKILL, then reaped
 
  private:
+  void Start(const std::vector<std::string>& arguments, std::vector<std::string> environment,
+             const std::string& errorFile);
+
   pid_t m_pid = -1;
   int m_status = 0;
 };

@@ -1,11 +1,17 @@
 // The downloader program as users start it, on a display (the suite runs under xvfb-run).
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "tests/downloader/downloader_process.h"
 #include "tests/downloader/task_files.h"
@@ -226,6 +232,131 @@ TEST_F(DownloaderProgram, EnterOrEscapeEndsTheRunAtOnceAndTheNextRunResumes) {
     EXPECT_FALSE(fs::exists(m_tasks.Path() / "a.xml"));
     fs::remove(m_targets.Path() / name);
     fs::remove(m_tasks.Path() / "a.xml.rep");
+  }
+}
+
+// The single-instance guard keeps its lock only where nobody else can reach it; where no such
+// folder exists the program refuses to start instead of running unguarded.
+TEST_F(DownloaderProgram, TheGuardUsesOnlyAPrivateFolderOrTheProgramRefusesToStart) {
+  constexpr uid_t kOtherUser = 65534;
+  const bool root = geteuid() == 0;
+  // Makes a folder with `mode` (exactly, whatever the umask), owned by `owner` when given.
+  const auto makeFolder = [](const fs::path& path, mode_t mode, std::optional<uid_t> owner = {}) {
+    fs::create_directories(path);
+    chmod(path.c_str(), mode);
+    if (owner) {
+      EXPECT_EQ(chown(path.c_str(), *owner, *owner), 0);
+    }
+  };
+  struct Case {
+    const char* what;
+    bool needsRoot;
+    // Prepares the folders below `root`; gives the variables added to the environment.
+    std::function<std::vector<std::string>(const fs::path& root)> setUp;
+    const char* lockFolder;  // below root; nullptr: the program must refuse to start
+  } cases[] = {
+      {"a private runtime folder", false,
+       [&](const fs::path& r) {
+         makeFolder(r / "run", 0700);
+         return std::vector<std::string>{"XDG_RUNTIME_DIR=" + (r / "run").string(),
+                                         "HOME=" + (r / "home").string()};
+       },
+       "run"},
+      {"no runtime folder: the cache in the home folder", false,
+       [&](const fs::path& r) {
+         makeFolder(r / "home", 0755);
+         return std::vector<std::string>{"HOME=" + (r / "home").string()};
+       },
+       "home/.cache/kestrane"},
+      {"a runtime folder that others can read", false,
+       [&](const fs::path& r) {
+         makeFolder(r / "run", 0755);
+         makeFolder(r / "home", 0755);
+         return std::vector<std::string>{"XDG_RUNTIME_DIR=" + (r / "run").string(),
+                                         "HOME=" + (r / "home").string()};
+       },
+       "home/.cache/kestrane"},
+      {"a runtime folder of another user", true,
+       [&](const fs::path& r) {
+         makeFolder(r / "run", 0700, kOtherUser);
+         makeFolder(r / "home", 0755);
+         return std::vector<std::string>{"XDG_RUNTIME_DIR=" + (r / "run").string(),
+                                         "HOME=" + (r / "home").string()};
+       },
+       "home/.cache/kestrane"},
+      {"the cache folder named by XDG_CACHE_HOME", false,
+       [&](const fs::path& r) {
+         makeFolder(r / "cache", 0700);
+         makeFolder(r / "home", 0755);
+         return std::vector<std::string>{"XDG_CACHE_HOME=" + (r / "cache").string(),
+                                         "HOME=" + (r / "home").string()};
+       },
+       "cache/kestrane"},
+      {"no runtime folder, no cache, no home", false,
+       [&](const fs::path&) { return std::vector<std::string>{}; }, nullptr},
+      {"a cache folder that anyone can write", false,
+       [&](const fs::path& r) {
+         makeFolder(r / "cache", 0777);
+         return std::vector<std::string>{"XDG_CACHE_HOME=" + (r / "cache").string()};
+       },
+       nullptr},
+      {"our folder in the cache belongs to another user", true,
+       [&](const fs::path& r) {
+         makeFolder(r / "home/.cache", 0700);
+         makeFolder(r / "home/.cache/kestrane", 0700, kOtherUser);
+         return std::vector<std::string>{"HOME=" + (r / "home").string()};
+       },
+       nullptr},
+      {"our folder in the cache is open to the group", false,
+       [&](const fs::path& r) {
+         makeFolder(r / "home/.cache/kestrane", 0770);
+         return std::vector<std::string>{"HOME=" + (r / "home").string()};
+       },
+       nullptr},
+      {"our folder in the cache is a link", false,
+       [&](const fs::path& r) {
+         makeFolder(r / "elsewhere", 0700);
+         makeFolder(r / "home/.cache", 0700);
+         fs::create_directory_symlink(r / "elsewhere", r / "home/.cache/kestrane");
+         return std::vector<std::string>{"HOME=" + (r / "home").string()};
+       },
+       nullptr},
+  };
+  // The test's own environment (display and all) without the variables the guard reads.
+  std::vector<std::string> base;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, "XDG_RUNTIME_DIR=", 16) != 0 &&
+        std::strncmp(*entry, "XDG_CACHE_HOME=", 15) != 0 && std::strncmp(*entry, "HOME=", 5) != 0) {
+      base.emplace_back(*entry);
+    }
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsRoot && !root) {
+      continue;  // only root can give a folder to another user
+    }
+    CTempFolder folders;
+    std::vector<std::string> environment = base;
+    for (auto& variable : c.setUp(folders.Path())) {
+      environment.push_back(std::move(variable));
+    }
+    const fs::path errors = m_tasks.Path() / "stderr.txt";
+    CDownloaderProcess downloader(FolderArguments(), environment, errors.string());
+    const int status = downloader.Wait();
+    const std::string said = ReadFileBytes(errors);
+    fs::remove(errors);
+    if (c.lockFolder == nullptr) {
+      EXPECT_NE(status, 0);
+      EXPECT_EQ(said.find("downloader: cannot start"), 0u) << said;
+      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+      continue;
+    }
+    EXPECT_EQ(status, 0) << said;
+    const fs::path folder = folders.Path() / c.lockFolder;
+    struct stat folderStatus {};
+    ASSERT_EQ(lstat(folder.c_str(), &folderStatus), 0);
+    EXPECT_EQ(folderStatus.st_mode & 0777, 0700u);
+    EXPECT_TRUE(fs::exists(folder / "CInstanceChecker_Downloader.lock"));
   }
 }
 

@@ -48,7 +48,7 @@ TEST(CopyFaults, AProcessKilledAtRandomPointsLeavesTheOldOrTheWholeNewTarget) {
         bridge.SendLinesInBackground({copy(pathA), copy(pathB), copy(pathA), copy(pathB)});
     if (round % 2 == 0) {
       // At the first change that leaves a file part-written, or when the copies are over.
-      while (!AFileIsPartWritten(targets.Path(), std::string("old").size(), size) &&
+      while (!AFileIsPartWritten(targets.Path(), std::string("old").size(), size, bridge.Pid()) &&
              watch.WaitForChange()) {
       }
     } else {
@@ -59,6 +59,10 @@ TEST(CopyFaults, AProcessKilledAtRandomPointsLeavesTheOldOrTheWholeNewTarget) {
     std::string copied = targets.Read("target.bin");
     EXPECT_TRUE(copied == "old" || copied == a || copied == b)
         << "round " << round << ": a damaged target of " << copied.size() << " bytes";
+    if (round % 2 == 0) {
+      // Killed while writing: the data had no name yet, so nothing of it stays behind.
+      EXPECT_EQ(NamesIn(targets.Path()), std::vector<std::string>{"target.bin"}) << round;
+    }
   }
 }
 

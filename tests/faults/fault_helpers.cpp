@@ -26,11 +26,29 @@ bool CFolderWatch::WaitForChange() {
   return read(m_descriptor, events, sizeof events) > 0;
 }
 
-bool AFileIsPartWritten(const fs::path& folder, std::uintmax_t above, std::uintmax_t below) {
+bool AFileIsPartWritten(const fs::path& folder, std::uintmax_t above, std::uintmax_t below,
+                        pid_t writer) {
   std::error_code error;
+  const auto partWritten = [&](const fs::path& file) {
+    std::error_code failed;
+    std::uintmax_t length = fs::is_regular_file(file, failed) ? fs::file_size(file, failed) : 0;
+    return !failed && length > above && length < below;
+  };
   for (const auto& entry : fs::directory_iterator(folder, error)) {
-    std::uintmax_t length = entry.is_regular_file(error) ? entry.file_size(error) : 0;
-    if (!error && length > above && length < below) {
+    if (partWritten(entry.path())) {
+      return true;
+    }
+  }
+  if (writer <= 0) {
+    return false;
+  }
+  // A file without a name in the folder (O_TMPFILE) is seen only through the writer's descriptors.
+  const std::string inFolder = folder.string() + "/";
+  const fs::path descriptors = fs::path("/proc") / std::to_string(writer) / "fd";
+  for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+    std::error_code failed;
+    const std::string target = fs::read_symlink(entry.path(), failed).string();
+    if (!failed && target.compare(0, inFolder.size(), inFolder) == 0 && partWritten(entry.path())) {
       return true;
     }
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -21,6 +23,7 @@ class CFolderWatch {
 };
 
 // True when some regular file in `folder` is longer than `above` and shorter than `below`: a
-// file part-way through being written.
+// file part-way through being written. With `writer`, the files in the folder that the process
+// `writer` has open count too, the unnamed ones included.
 bool AFileIsPartWritten(const std::filesystem::path& folder, std::uintmax_t above,
-                        std::uintmax_t below);
+                        std::uintmax_t below, pid_t writer = 0);

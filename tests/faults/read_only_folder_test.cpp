@@ -1,5 +1,6 @@
 // The file methods against a folder whose files may be written but whose entries may not change:
-// each refuses with its failure result and every file stays as it was.
+// the files are written in place (no rename can replace them there), and every method that would
+// add, remove or rename an entry refuses with its failure result.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 // An empty ZIP archive: the end-of-central-directory record alone.
 const std::string kEmptyArchive = std::string("PK\x05\x06", 4) + std::string(18, '\0');
 
-TEST(ReadOnlyFolder, NothingInItIsLostOrDamaged) {
+TEST(ReadOnlyFolder, ItsFilesAreWrittenInPlaceAndItsEntriesStay) {
   CTempFolder app;
   CTempFolder data;
   // The child may run as an unprivileged user: let it reach the folders.
@@ -25,10 +26,10 @@ TEST(ReadOnlyFolder, NothingInItIsLostOrDamaged) {
   fs::permissions(data.Path(), fs::perms::all);
   data.Write("source.bin", std::string(100000, 's'));
   fs::create_directory(data.Path() / "locked");
-  const std::vector<std::pair<std::string, std::string>> kept = {{"locked/data.txt", "old text"},
-                                                                 {"locked/target.bin", "old copy"},
-                                                                 {"locked/a.zip", kEmptyArchive}};
-  for (const auto& [name, bytes] : kept) {
+  const std::vector<std::pair<std::string, std::string>> files = {{"locked/data.txt", "old text"},
+                                                                  {"locked/target.bin", "old copy"},
+                                                                  {"locked/a.zip", kEmptyArchive}};
+  for (const auto& [name, bytes] : files) {
     fs::permissions(data.Write(name, bytes), fs::perms::all & ~fs::perms::others_exec &
                                                  ~fs::perms::group_exec & ~fs::perms::owner_exec);
   }
@@ -48,10 +49,13 @@ TEST(ReadOnlyFolder, NothingInItIsLostOrDamaged) {
     std::string answer;
   } cases[] = {
       {R"(["fs_write",")" + base + R"(free.txt","new"])", R"({"result":3})"},  // works elsewhere
-      {R"(["fs_write",")" + locked + R"(data.txt","new text"])", R"({"result":0})"},
+      {R"(["fs_write",")" + locked + R"(data.txt","new text"])", R"({"result":8})"},
       {R"(["fs_copy",")" + base + R"(source.bin",")" + locked + R"(target.bin"])",
-       R"({"result":0})"},
-      {R"(["fs_arhive_write",")" + locked + R"(a.zip","n.txt","text"])", R"({"result":0})"},
+       R"({"result":1})"},
+      {R"(["fs_arhive_write",")" + locked + R"(a.zip","n.txt","text"])", R"({"result":1})"},
+      {R"(["fs_arhive_read",")" + locked + R"(a.zip","n.txt"])", R"({"result":"text"})"},
+      {R"(["fs_write",")" + locked + R"(new.txt","new"])", R"({"result":0})"},
+      {R"(["fs_copy",")" + base + R"(source.bin",")" + locked + R"(new.bin"])", R"({"result":0})"},
       {R"(["fs_del",")" + locked + R"(data.txt"])", R"({"result":0})"},
       {R"(["fs_move",")" + locked + R"(data.txt",")" + base + R"(moved.txt"])", R"({"result":0})"},
       {R"(["fs_setRoot",")" + locked + R"("])", R"({"result":")" + locked + R"("})"},
@@ -61,9 +65,8 @@ TEST(ReadOnlyFolder, NothingInItIsLostOrDamaged) {
     bridge.SendLine(c.request);
     EXPECT_EQ(bridge.ReadLine(), c.answer) << c.request;
   }
-  for (const auto& [name, bytes] : kept) {
-    EXPECT_EQ(data.Read(name), bytes) << name;
-  }
+  EXPECT_EQ(data.Read("locked/data.txt"), "new text");
+  EXPECT_EQ(data.Read("locked/target.bin"), std::string(100000, 's'));
   EXPECT_EQ(NamesIn(data.Path() / "locked"),
             (std::vector<std::string>{"a.zip", "data.txt", "target.bin"}));
 }

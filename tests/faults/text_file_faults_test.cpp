@@ -67,7 +67,7 @@ TEST(TextFileFaults, AProcessKilledAtRandomPointsNeverLeavesAMixedFile) {
     if (round % 2 == 0) {
       // Kill in the middle of the writing itself, at the first change seen in the folder that
       // leaves a file part-written (or, should none be seen, once the last text has landed).
-      while (!AFileIsPartWritten(app.Path(), std::string("initial").size(), size) &&
+      while (!AFileIsPartWritten(app.Path(), std::string("initial").size(), size, bridge.Pid()) &&
              !LastTextLanded(app.Path() / "data.txt", size) && watch.WaitForChange()) {
       }
     } else {

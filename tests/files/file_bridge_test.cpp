@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <thread>
@@ -196,6 +198,120 @@ TEST(FileBridge, ExecStartsAQuotedPathWithSpacesThatOutlivesTheHost) {
                           fs::directory_iterator()),
             3);
   kill(pid, SIGKILL);
+}
+
+// What the methods that change a file do with what the file is: a read-only file stays, a name
+// at the length limit works, a file keeps its other names and its owner, a link loop is no file.
+TEST(FileBridge, TheMethodsThatChangeAFileKeepWhatTheFileIs) {
+  // An empty ZIP archive (the end record alone), so that every method can take each target.
+  const std::string old = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+  std::string longName;
+  for (int i = 0; i < 125; ++i) {
+    longName += "Ж";
+  }
+  longName += ".zip";  // 254 bytes
+  constexpr uid_t kOtherUser = 65534;
+  struct Case {
+    const char* what;
+    bool needsRoot;
+    // Makes the target in `folder`; gives its path.
+    std::function<fs::path(const fs::path& folder)> make;
+    bool changes;  // whether the write methods change it
+  } cases[] = {
+      {"a read-only file", false,
+       [&](const fs::path& folder) {
+         auto path = folder / "read-only.zip";
+         WriteFileBytes(path, old);
+         fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+         return path;
+       },
+       false},
+      {"a name of 254 bytes", false,
+       [&](const fs::path& folder) {
+         WriteFileBytes(folder / longName, old);
+         return folder / longName;
+       },
+       true},
+      {"a file with another name", false,
+       [&](const fs::path& folder) {
+         WriteFileBytes(folder / "linked.zip", old);
+         fs::create_hard_link(folder / "linked.zip", folder / "other name.zip");
+         return folder / "linked.zip";
+       },
+       true},
+      {"a file of another user", true,
+       [&](const fs::path& folder) {
+         WriteFileBytes(folder / "theirs.zip", old);
+         EXPECT_EQ(chown((folder / "theirs.zip").c_str(), kOtherUser, kOtherUser), 0);
+         return folder / "theirs.zip";
+       },
+       true},
+      {"a link loop", false,
+       [&](const fs::path& folder) {
+         fs::create_symlink("loop-b", folder / "loop-a");
+         fs::create_symlink("loop-a", folder / "loop-b");
+         return folder / "loop-a";
+       },
+       false},
+  };
+  CTempFolder app;
+  CTempFolder sources;
+  const fs::path source = sources.Write("source.bin", "copied");
+  for (const auto& c : cases) {
+    if (c.needsRoot && geteuid() != 0) {
+      continue;  // only root can give a file to another user
+    }
+    struct Method {
+      json request;  // with the target's path to be filled in
+      json changed;  // the answer when the method changes the file
+    } methods[] = {
+        {Request({"fs_write", "", "text"}), Result(4)},
+        {Request({"fs_copy", source.string(), ""}), Result(1)},
+        {Request({"fs_arhive_write", "", "n.txt", "text"}), Result(1)},
+    };
+    for (auto& m : methods) {
+      SCOPED_TRACE(std::string(c.what) + ": " + m.request[0].get<std::string>());
+      CTempFolder folder;
+      const fs::path target = c.make(folder.Path());
+      const auto before = NamesIn(folder.Path());
+      struct stat status {};
+      const bool exists = stat(target.c_str(), &status) == 0;
+      m.request[m.request[0] == "fs_copy" ? 2 : 1] = target.string();
+      EXPECT_EQ(Ask({m.request}, app), std::vector<json>{c.changes ? m.changed : Result(0)});
+      EXPECT_EQ(NamesIn(folder.Path()), before) << "no name added or removed";
+      if (!exists) {
+        EXPECT_TRUE(fs::is_symlink(target)) << "still the link";
+        continue;
+      }
+      const std::string now = ReadFileBytes(target);
+      EXPECT_EQ(now != old, c.changes);
+      struct stat after {};
+      ASSERT_EQ(stat(target.c_str(), &after), 0);
+      EXPECT_EQ(after.st_uid, status.st_uid);
+      EXPECT_EQ(after.st_gid, status.st_gid);
+      EXPECT_EQ(after.st_nlink, status.st_nlink);
+      if (status.st_nlink > 1) {
+        EXPECT_EQ(ReadFileBytes(folder.Path() / "other name.zip"), now) << "still one file";
+      }
+    }
+  }
+}
+
+TEST(FileBridge, AReadOnlyFileIsNeitherDeletedNorMovedOnto) {
+  CTempFolder app;
+  CTempFolder folder;
+  const fs::path readOnly = folder.Write("read-only.txt", "kept");
+  fs::permissions(readOnly, fs::perms::owner_read);
+  folder.Write("other.txt", "other");
+  const std::string base = folder.Slashed();
+  EXPECT_EQ(Ask({Request({"fs_del", base + "read-only.txt"}),
+                 Request({"fs_move", base + "other.txt", base + "read-only.txt"}),
+                 Request({"fs_move", base + "read-only.txt", base + "moved.txt"})},
+                app),
+            (std::vector<json>{Result(0), Result(0), Result(1)}))
+      << "moved itself, as a read-only file can be";
+  EXPECT_EQ(folder.Read("moved.txt"), "kept");
+  EXPECT_EQ(folder.Read("other.txt"), "other");
 }
 
 }  // namespace

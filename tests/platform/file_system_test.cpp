@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/file.h"
+#include "platform/file_replacement.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -13,39 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(CTemporaryFile, IsRemovedUnlessCommitted) {
-  CTempFolder folder;
-  const std::string target = folder.Slashed() + "target";
-  {
-    auto dropped = platform::CTemporaryFile::CreateBeside(target);
-    ASSERT_TRUE(dropped);
-    EXPECT_EQ(NamesIn(folder.Path()).size(), 1u);
-  }
-  EXPECT_TRUE(NamesIn(folder.Path()).empty()) << "dropped without a commit";
-
-  {
-    auto moved = platform::CTemporaryFile::CreateBeside(target);
-    ASSERT_TRUE(moved);
-    platform::CTemporaryFile owner = std::move(*moved);
-    ASSERT_TRUE(owner.File().Write("new"));
-    // A file cannot be renamed over a folder; the file still goes.
-    fs::create_directory(folder.Path() / "busy");
-    auto failed = owner.CommitOver(folder.Slashed() + "busy");
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), platform::CError::System(EISDIR));
-  }
-  EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"busy"});
-
-  {
-    auto kept = platform::CTemporaryFile::CreateBeside(target);
-    ASSERT_TRUE(kept);
-    ASSERT_TRUE(kept->File().Write("data"));
-    EXPECT_TRUE(kept->CommitOver(target));
-  }
-  EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"busy", "target"}));
-  EXPECT_EQ(folder.Read("target"), "data");
-}
-
 TEST(CDescriptor, OpenGivesTheCauseAndReleaseHandsOverTheDescriptor) {
   CTempFolder folder;
   auto missing = platform::CDescriptor::Open(folder.Slashed() + "missing", O_RDONLY);

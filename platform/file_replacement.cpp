@@ -1,0 +1,311 @@
+#include "platform/file_replacement.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/unix_socket.h"
+
+namespace platform {
+
+namespace {
+
+std::string FolderOf(const std::string& osPath) {
+  const std::size_t slash = osPath.rfind('/');
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  return slash == 0 ? "/" : osPath.substr(0, slash);
+}
+
+// A hidden name for a file in `folder` that is short whatever the target's name: a target name
+// at the length limit leaves no room for anything built from it.
+std::string ShortNameIn(const std::string& folder) {
+  return folder + "/.kestrane-" + RandomHex(6) + ".tmp";
+}
+
+// The folder for staged content that cannot lie beside its target.
+std::string SystemTemporaryFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder != nullptr && folder[0] == '/' ? folder : "/tmp";
+}
+
+struct CStagedFile {
+  CFile m_file;
+  std::string m_osPath;  // "" for an unnamed file
+};
+
+CResult<CStagedFile> CreateStagedFile(const std::string& folder, StagingFile kind) {
+  if (kind == StagingFile::UnnamedWhereSupported) {
+    auto unnamed = CDescriptor::Open(folder, O_TMPFILE | O_RDWR, 0666);
+    if (unnamed) {
+      return CStagedFile{CFile(std::move(*unnamed)), {}};
+    }
+    // Older kernels and some file systems have no unnamed files; anything else is a real cause.
+    const CError cause = unnamed.error();
+    if (cause != CError::System(EOPNOTSUPP) && cause != CError::System(EISDIR) &&
+        cause != CError::System(EINVAL)) {
+      return cause;
+    }
+  }
+  for (int attempt = 0;; ++attempt) {
+    std::string osPath = ShortNameIn(folder);
+    auto named = CDescriptor::Open(osPath, O_RDWR | O_CREAT | O_EXCL, 0666);
+    if (named) {
+      return CStagedFile{CFile(std::move(*named)), std::move(osPath)};
+    }
+    if (named.error() != CError::System(EEXIST) || attempt == 15) {
+      return named.error();
+    }
+  }
+}
+
+// Gives the unnamed file open as `descriptor` the name `osPath`; false (errno set) when it cannot,
+// EEXIST among others: a link never replaces a name.
+bool LinkUnnamed(int descriptor, const std::string& osPath) {
+  const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, osPath.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    return true;
+  }
+  if (errno != ENOENT || access("/proc/self/fd", F_OK) == 0) {
+    return false;
+  }
+  // No /proc: by the descriptor itself, which only a privileged process may do.
+  return linkat(descriptor, "", AT_FDCWD, osPath.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+// A file without its owner's write bit is read-only for every process: root could change it, but
+// must not.
+bool IsReadOnly(const struct stat& status) {
+  return (status.st_mode & S_IWUSR) == 0;
+}
+
+// True when the target's folder lets this process add a name and take the target's away.
+bool FolderTakesNewEntries(const std::string& folder, const struct stat& target) {
+  struct stat status {};
+  if (stat(folder.c_str(), &status) != 0 || IsReadOnly(status)) {
+    return false;
+  }
+  // In a sticky folder only the owner of the folder or of the file may rename over the file.
+  return (status.st_mode & S_ISVTX) == 0 || status.st_uid == geteuid() ||
+         target.st_uid == geteuid();
+}
+
+// Gives the staged file the target's owner, group and permission bits; false when it cannot have
+// the owner or group (a process without privilege gives a file only its own user and groups).
+bool TakeOverOwnerAndMode(int descriptor, const struct stat& target) {
+  struct stat own {};
+  if (fstat(descriptor, &own) != 0) {
+    return false;
+  }
+  if ((own.st_uid != target.st_uid || own.st_gid != target.st_gid) &&
+      fchown(descriptor, target.st_uid, target.st_gid) != 0) {
+    return false;
+  }
+  // After the owner: a change of owner clears the set-user-ID and set-group-ID bits.
+  return fchmod(descriptor, target.st_mode & 07777) == 0;
+}
+
+// The target itself, for writing over its content: a regular file, or the cause.
+CResult<CFile> OpenTargetInPlace(const std::string& osTarget) {
+  // Without blocking: what stood there at the check may have become a FIFO since.
+  auto descriptor = CDescriptor::Open(osTarget, O_WRONLY | O_NONBLOCK);
+  if (!descriptor) {
+    return descriptor.error();
+  }
+  CFile file(std::move(*descriptor));
+  struct stat status {};
+  if (fstat(file.Descriptor(), &status) != 0) {
+    return CError::FromErrno();
+  }
+  if (!S_ISREG(status.st_mode)) {
+    return CError::System(EINVAL);
+  }
+  if (fcntl(file.Descriptor(), F_SETFL, fcntl(file.Descriptor(), F_GETFL) & ~O_NONBLOCK) != 0) {
+    return CError::FromErrno();
+  }
+  return file;
+}
+
+bool IsPermissionError(const CError& cause) {
+  return cause == CError::System(EACCES) || cause == CError::System(EPERM);
+}
+
+}  // namespace
+
+void CFileReplacement::CRemover::operator()(std::string* osPath) const {
+  unlink(osPath->c_str());
+  delete osPath;
+}
+
+CResult<CFileReplacement> CFileReplacement::Begin(const std::string& osTarget,
+                                                  InPlaceWriting inPlace, StagingFile staging) {
+  if (osTarget.empty()) {
+    return CError::System(ENOENT);
+  }
+  struct stat target {};
+  const bool exists = stat(osTarget.c_str(), &target) == 0;
+  // A link loop (ELOOP) or a path through a file (ENOTDIR) names nothing a file could replace.
+  if (!exists && errno != ENOENT) {
+    return CError::FromErrno();
+  }
+  if (exists) {
+    if (!S_ISREG(target.st_mode)) {
+      return CError::System(S_ISDIR(target.st_mode) ? EISDIR : EINVAL);
+    }
+    if (IsReadOnly(target)) {
+      return CError::System(EACCES);
+    }
+    // Somebody else's file that we may not write is not ours to replace either.
+    if (access(osTarget.c_str(), W_OK) != 0) {
+      return CError::FromErrno();
+    }
+  }
+  const std::string folder = FolderOf(osTarget);
+  const bool folderTakesEntries = !exists || FolderTakesNewEntries(folder, target);
+  if (!exists || (target.st_nlink == 1 && folderTakesEntries)) {
+    auto staged = CreateStagedFile(folder, staging);
+    if (!staged && !(exists && IsPermissionError(staged.error()))) {
+      return staged.error();
+    }
+    if (staged) {
+      CFileReplacement replacement(osTarget, std::move(staged->m_file), false);
+      replacement.m_targetExisted = exists;
+      if (!staged->m_osPath.empty()) {
+        replacement.m_name.reset(new std::string(std::move(staged->m_osPath)));
+      }
+      if (!exists || TakeOverOwnerAndMode(replacement.m_file.Descriptor(), target)) {
+        return replacement;
+      }
+    }
+  }
+  // In place: the folder refuses us a new entry, the file has other names that a rename would
+  // leave with the old content, or a new file could not keep its owner. Atomicity is impossible
+  // here; the content is written over the old one.
+  auto targetFile = OpenTargetInPlace(osTarget);
+  if (!targetFile) {
+    return targetFile.error();
+  }
+  if (inPlace == InPlaceWriting::Direct) {
+    if (ftruncate(targetFile->Descriptor(), 0) != 0) {
+      return CError::FromErrno();
+    }
+    CFileReplacement replacement(osTarget, std::move(*targetFile), true);
+    replacement.m_targetExisted = true;
+    return replacement;
+  }
+  // Staged beside the target where the folder allows, else in the system's temporary folder;
+  // nameless at once, since nobody needs to find it.
+  auto staged = CreateStagedFile(folderTakesEntries ? folder : SystemTemporaryFolder(),
+                                 StagingFile::UnnamedWhereSupported);
+  if (!staged && folderTakesEntries) {
+    staged = CreateStagedFile(SystemTemporaryFolder(), StagingFile::UnnamedWhereSupported);
+  }
+  if (!staged) {
+    return staged.error();
+  }
+  if (!staged->m_osPath.empty()) {
+    unlink(staged->m_osPath.c_str());
+  }
+  CFileReplacement replacement(osTarget, std::move(staged->m_file), true);
+  replacement.m_targetExisted = true;
+  replacement.m_target = std::move(*targetFile);
+  return replacement;
+}
+
+CResult<void> CFileReplacement::Commit() {
+  if (m_target) {
+    return CopyOverTarget();
+  }
+  if (fsync(m_file.Descriptor()) != 0) {
+    return CError::FromErrno();
+  }
+  return m_inPlace ? CResult<void>() : RenameOverTarget();
+}
+
+CResult<void> CFileReplacement::RenameOverTarget() {
+  if (!m_name) {
+    // A new target appears under its name complete, or not at all.
+    if (!m_targetExisted && LinkUnnamed(m_file.Descriptor(), m_osTarget)) {
+      return {};
+    }
+    if (m_targetExisted || errno == EEXIST) {
+      // A link never replaces a name: the file gets a short one first, renamed over the target.
+      for (int attempt = 0;; ++attempt) {
+        std::string osPath = ShortNameIn(FolderOf(m_osTarget));
+        if (LinkUnnamed(m_file.Descriptor(), osPath)) {
+          m_name.reset(new std::string(std::move(osPath)));
+          break;
+        }
+        if (errno != EEXIST || attempt == 15) {
+          return CError::FromErrno();
+        }
+      }
+    } else {
+      return CError::FromErrno();
+    }
+  }
+  m_file.Close();
+  if (rename(m_name->c_str(), m_osTarget.c_str()) != 0) {
+    return CError::FromErrno();
+  }
+  // The name is the target's now: freed without removing it.
+  std::unique_ptr<std::string> committed(m_name.release());
+  return {};
+}
+
+CResult<void> CFileReplacement::CopyOverTarget() {
+  const int from = m_file.Descriptor();
+  const int to = m_target->Descriptor();
+  struct stat staged {};
+  if (fstat(from, &staged) != 0) {
+    return CError::FromErrno();
+  }
+  const auto size = static_cast<std::uint64_t>(staged.st_size);
+  std::vector<char> buffer(std::min<std::uint64_t>(size, 1 << 20));
+  for (std::uint64_t at = 0; at < size;) {
+    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(size - at, buffer.size()));
+    ssize_t count;
+    do {
+      count = pread(from, buffer.data(), piece, static_cast<off_t>(at));
+    } while (count < 0 && errno == EINTR);
+    if (count <= 0) {
+      return count < 0 ? CError::FromErrno() : CError::System(EIO);
+    }
+    for (ssize_t written = 0; written < count;) {
+      ssize_t step = pwrite(to, buffer.data() + written, static_cast<std::size_t>(count - written),
+                            static_cast<off_t>(at) + written);
+      if (step < 0 && errno == EINTR) {
+        continue;
+      }
+      if (step <= 0) {
+        return step < 0 ? CError::FromErrno() : CError::System(EIO);
+      }
+      written += step;
+    }
+    at += static_cast<std::uint64_t>(count);
+  }
+  if (ftruncate(to, static_cast<off_t>(size)) != 0 || fsync(to) != 0) {
+    return CError::FromErrno();
+  }
+  return {};
+}
+
+CResult<void> ReplaceFileContents(const std::string& path, std::string_view bytes) {
+  auto replacement = CFileReplacement::Begin(ResolvedOsPath(path), InPlaceWriting::Direct);
+  if (!replacement) {
+    return replacement.error();
+  }
+  if (auto written = replacement->File().Write(bytes); !written) {
+    return written;
+  }
+  return replacement->Commit();
+}
+
+}  // namespace platform
