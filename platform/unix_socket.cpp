@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -183,15 +184,18 @@ bool PeerIsSameUser(const CSocket& socket) {
 }
 
 ReceiveStatus ReceiveAvailable(const CSocket& socket, std::string& into, std::size_t limit) {
-  std::size_t old = into.size();
-  into.resize(old + limit);
+  // Read into the stack, not into `into` grown by `limit`: growing a string fills it first, and
+  // filling 64 KB for every message of a few dozen bytes cost more than reading it.
+  char piece[1 << 16];
+  std::size_t wanted = std::min(limit, sizeof piece);
   ssize_t count;
   do {
-    count = recv(socket.Descriptor(), into.data() + old, limit, MSG_DONTWAIT);
+    count = recv(socket.Descriptor(), piece, wanted, MSG_DONTWAIT);
   } while (count < 0 && errno == EINTR);
-  into.resize(old + (count > 0 ? static_cast<std::size_t>(count) : 0));
   if (count > 0) {
-    return ReceiveStatus::Data;
+    into.append(piece, static_cast<std::size_t>(count));
+    return static_cast<std::size_t>(count) < wanted ? ReceiveStatus::AllWaiting
+                                                    : ReceiveStatus::Data;
   }
   if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
     return ReceiveStatus::NothingYet;

@@ -56,8 +56,14 @@ CResult<CSocket> ConnectToUnixSocket(const std::string& osPath);
 bool PeerIsSameUser(const CSocket& socket);
 
 // What a read of the bytes that are there gave.
-enum class ReceiveStatus { Data, NothingYet, Closed };
-// Appends to `into` what is waiting on the socket (at most `limit` bytes), without waiting.
+enum class ReceiveStatus {
+  Data,        // as many bytes as one read takes: more may be waiting
+  AllWaiting,  // fewer: the socket held no more at that moment
+  NothingYet,
+  Closed,
+};
+// Appends to `into` what is waiting on the socket (at most `limit` bytes, and at most 64 KB in
+// one read), without waiting.
 ReceiveStatus ReceiveAvailable(const CSocket& socket, std::string& into, std::size_t limit);
 
 // Sends all of `bytes`, waiting for room while the peer reads; gives up (false) when the peer

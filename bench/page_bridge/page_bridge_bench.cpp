@@ -1,18 +1,20 @@
 // The bridge as a page sees it, measured from real pages in real web views:
 //
-// 1. Round trips: a cheap bridge method called through window.external (synchronous, over the
-//    private socket to this process), side by side in the same page and the same run with
-//    WebKit's reply-capable asynchronous script message (postMessage to a handler registered
-//    with webkit_user_content_manager_register_script_message_handler_with_reply, answered with
+// 1. Round trips: cheap bridge methods called through window.external (synchronous, over the
+//    private socket to this process): fs_list("", 3), a mode that lists nothing (the bridge and
+//    the argument checks alone), and fs_list("", 0), a real listing of a folder of three entries;
+//    side by side in the same page and the same run with WebKit's reply-capable asynchronous
+//    script message (postMessage to a handler registered with
+//    webkit_user_content_manager_register_script_message_handler_with_reply, answered with
 //    webkit_script_message_reply_return_value; postMessage returns a Promise), the fastest
-//    page-to-host mechanism that other HTML-host toolkits use. The page alternates the two in
+//    page-to-host mechanism that other HTML-host toolkits use. The page alternates the three in
 //    rounds and reports microseconds per call (round_trips.htm).
 // 2. Start-up: from exec of the real kestrane to the page's onload (startup.htm writes the
 //    wall-clock time at onload and ends the program).
 //
 // Goals: under 40 us a round trip, at most one fifth of the asynchronous round trip, start-up
 // under 1 s. The figures are printed, never asserted. Run it on a display:
-//   bash bench/page_bridge/run.sh
+//   bash bench/page_bridge/run.sh [start-up | round-trips]
 #include <gtk/gtk.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -127,16 +129,22 @@ bool MeasureRoundTrips() {
     return std::pair(Median(values), *std::min_element(values.begin(), values.end()));
   };
   const auto [bridge, bridgeBest] = figures("bridge_us");
+  const auto [listing, listingBest] = figures("listing_us");
   const auto [async, asyncBest] = figures("async_us");
   std::printf("round trips from a page, %zu alternating rounds (median, best):\n",
               result["bridge_us"].size());
   std::printf(
       "  window.external.fs_list(\"\", 3)     %7.1f us %7.1f us  %7.0f calls/s  (goal < 40 us)\n",
       bridge, bridgeBest, 1e6 / bridge);
+  std::printf(
+      "  window.external.fs_list(\"\", 0)     %7.1f us %7.1f us  %7.0f calls/s  (goal < 40 us)\n",
+      listing, listingBest, 1e6 / listing);
   std::printf("  postMessage with reply (Promise)   %7.1f us %7.1f us  %7.0f calls/s\n", async,
               asyncBest, 1e6 / async);
-  std::printf("  bridge / asynchronous round trip   %7.3f    %7.3f             (goal <= 0.200)\n",
+  std::printf("  fs_list(\"\", 3) / asynchronous     %7.3f    %7.3f             (goal <= 0.200)\n",
               bridge / async, bridgeBest / asyncBest);
+  std::printf("  fs_list(\"\", 0) / asynchronous     %7.3f    %7.3f             (goal <= 0.200)\n",
+              listing / async, listingBest / asyncBest);
   return true;
 }
 
@@ -181,7 +189,13 @@ bool MeasureStartUp() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // Either part alone when named: "start-up" or "round-trips".
+  const std::string only = argc > 1 ? argv[1] : "";
+  if (!only.empty() && only != "start-up" && only != "round-trips") {
+    std::fprintf(stderr, "usage: page_bridge_bench [start-up | round-trips]\n");
+    return 2;
+  }
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "page_bridge_bench: no display (run bench/page_bridge/run.sh)\n");
     return 1;
@@ -189,7 +203,7 @@ int main() {
   // Start-up first: it reaps every descendant after each run, so no window of this process's
   // own may have web processes yet.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
-  bool ok = MeasureStartUp();
-  ok = MeasureRoundTrips() && ok;
+  bool ok = only == "round-trips" || MeasureStartUp();
+  ok = (only == "start-up" || MeasureRoundTrips()) && ok;
   return ok ? 0 : 1;
 }

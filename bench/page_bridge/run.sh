@@ -5,4 +5,4 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build_dir=${BUILD_DIR:-build}
 ninja -C "$build_dir" page_bridge_bench >/dev/null
-xvfb-run -a -s "-screen 0 1280x1024x24" "$build_dir/bench/page_bridge_bench"
+xvfb-run -a -s "-screen 0 1280x1024x24" "$build_dir/bench/page_bridge_bench" "$@"

@@ -120,7 +120,10 @@ void CBridgeServer::OnInput(const std::shared_ptr<CConnection>& connection) {
       Drop(connection);
       return;
     }
-    if (status == platform::ReceiveStatus::NothingYet) {
+    // A short read took everything there was: asking again would only cost a call that finds
+    // nothing. Bytes that come later wake the watch again.
+    if (status == platform::ReceiveStatus::NothingYet ||
+        status == platform::ReceiveStatus::AllWaiting) {
       break;
     }
   }

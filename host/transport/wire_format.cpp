@@ -31,17 +31,14 @@ constexpr std::uint32_t kMaxListLength = 1024;
 
 class CWriter {
  public:
+  // Room for the length, filled in by Finish; most frames fit the reserve.
+  CWriter() {
+    m_bytes.reserve(64);
+    m_bytes.append(4, '\0');
+  }
   void Byte(std::uint8_t value) { m_bytes += static_cast<char>(value); }
-  void U32(std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-      Byte(static_cast<std::uint8_t>(value >> (8 * i)));
-    }
-  }
-  void U64(std::uint64_t value) {
-    for (int i = 0; i < 8; ++i) {
-      Byte(static_cast<std::uint8_t>(value >> (8 * i)));
-    }
-  }
+  void U32(std::uint32_t value) { Unsigned(value); }
+  void U64(std::uint64_t value) { Unsigned(value); }
   void Text(std::string_view text) {
     U32(static_cast<std::uint32_t>(text.size()));
     m_bytes.append(text);
@@ -62,12 +59,23 @@ class CWriter {
     }
   }
   std::string Finish() {
-    CWriter length;
-    length.U32(static_cast<std::uint32_t>(m_bytes.size()));
-    return std::move(length.m_bytes) + m_bytes;
+    const auto size = static_cast<std::uint32_t>(m_bytes.size() - 4);
+    for (int i = 0; i < 4; ++i) {
+      m_bytes[i] = static_cast<char>(size >> (8 * i));
+    }
+    return std::move(m_bytes);
   }
 
  private:
+  template <typename T>
+  void Unsigned(T value) {
+    char bytes[sizeof(T)];
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+      bytes[i] = static_cast<char>(value >> (8 * i));
+    }
+    m_bytes.append(bytes, sizeof bytes);
+  }
+
   std::string m_bytes;
 };
 

@@ -67,17 +67,20 @@ struct CMethodBinding {
 };
 
 ScriptValue ToScriptValue(JSCValue* value) {
-  if (jsc_value_is_undefined(value)) {
-    return std::monostate{};
-  }
-  if (jsc_value_is_null(value)) {
-    return CScriptNull{};
-  }
-  if (jsc_value_is_boolean(value)) {
-    return static_cast<bool>(jsc_value_to_boolean(value));
-  }
+  // Every test is a call into the engine: the usual kinds of argument come first.
   if (jsc_value_is_number(value)) {
     return jsc_value_to_double(value);
+  }
+  if (!jsc_value_is_string(value)) {
+    if (jsc_value_is_undefined(value)) {
+      return std::monostate{};
+    }
+    if (jsc_value_is_null(value)) {
+      return CScriptNull{};
+    }
+    if (jsc_value_is_boolean(value)) {
+      return static_cast<bool>(jsc_value_to_boolean(value));
+    }
   }
   // Strings as they are; any other object as its string value, as the automation layer
   // would convert it.
@@ -89,7 +92,8 @@ ScriptValue ToScriptValue(JSCValue* value) {
 
 JSCValue* ToJscValue(JSCContext* context, const ScriptValue& value) {
   if (auto* text = std::get_if<std::string>(&value)) {
-    GBytes* bytes = g_bytes_new(text->data(), text->size());
+    // The engine copies the text into a string of its own before this returns.
+    GBytes* bytes = g_bytes_new_static(text->data(), text->size());
     JSCValue* result = jsc_value_new_string_from_bytes(context, bytes);
     g_bytes_unref(bytes);
     return result;

@@ -9,6 +9,10 @@ namespace {
 // Kestrane answers the token at once; a silent peer is not kestrane.
 constexpr guint kWelcomeTimeoutSeconds = 10;
 constexpr gsize kReadChunk = 1 << 16;
+// How long a call looks for its reply before it sleeps until the reply comes.
+constexpr gint64 kLookMicroseconds = 50;
+// After this many missed looks in a row, only one wait in 256 looks.
+constexpr unsigned kMaxMissedLooks = 8;
 // Replies carry page strings (a whole file read by the page); anything beyond this is not sane.
 constexpr std::size_t kFrameLimit = std::size_t{1} << 30;
 // How long a call waits for its reply on the socket alone before it runs the main loop: longer
@@ -129,26 +133,58 @@ bool CPageConnection::Send(const TransportFrame& frame) {
 }
 
 bool CPageConnection::Receive(bool blocking) {
+  return ReceiveSome(blocking) != Received::Closed;
+}
+
+CPageConnection::Received CPageConnection::ReceiveSome(bool blocking) {
   if (m_socket == nullptr) {
-    return false;
+    return Received::Closed;
   }
-  std::string& buffer = m_reader.Buffer();
-  std::size_t old = buffer.size();
-  buffer.resize(old + kReadChunk);
+  // Read into the stack, not into the reader's buffer grown by a whole chunk: growing a string
+  // fills it first, and filling 64 KB for every reply of a few dozen bytes cost more than
+  // reading it.
+  char piece[kReadChunk];
   GError* error = nullptr;
-  gssize count = g_socket_receive_with_blocking(m_socket, buffer.data() + old, kReadChunk, blocking,
-                                                nullptr, &error);
-  buffer.resize(old + (count > 0 ? static_cast<std::size_t>(count) : 0));
+  gssize count =
+      g_socket_receive_with_blocking(m_socket, piece, sizeof piece, blocking, nullptr, &error);
   if (count > 0) {
-    return true;
+    m_reader.Append(std::string_view(piece, static_cast<std::size_t>(count)));
+    return Received::Bytes;
   }
   const bool wouldBlock =
       error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK);
   g_clear_error(&error);
   if (wouldBlock) {
-    return true;
+    return Received::Nothing;
   }
   Close();
+  return Received::Closed;
+}
+
+bool CPageConnection::ReceiveBeforeSleeping() {
+  // A cheap call's reply is back within some tens of microseconds, sooner than this process can
+  // go to sleep and be woken up again, which costs about as much as the whole call. So the
+  // socket is asked without sleeping for a moment first. Not on a single processor: there the
+  // asking would only keep kestrane from answering. And not while it does not pay: a slow method,
+  // or a machine too busy to run kestrane at once, lets the moment pass; then the next waits
+  // sleep at once, more of them each time in a row that it passed.
+  static const bool kestraneRunsBeside = g_get_num_processors() > 1;
+  if (!kestraneRunsBeside) {
+    return false;
+  }
+  if (m_sleepsBeforeLooking > 0) {
+    --m_sleepsBeforeLooking;
+    return false;
+  }
+  const gint64 until = g_get_monotonic_time() + kLookMicroseconds;
+  do {
+    if (ReceiveSome(false) != Received::Nothing) {
+      m_missedLooks = 0;
+      return true;
+    }
+  } while (g_get_monotonic_time() < until);
+  m_missedLooks = std::min(m_missedLooks + 1, kMaxMissedLooks);
+  m_sleepsBeforeLooking = (1u << m_missedLooks) - 1;
   return false;
 }
 
@@ -227,7 +263,7 @@ std::optional<CReplyFrame> CPageConnection::Call(const std::string& method,
     }
     // Frames already read (by an enclosing handler or with an earlier reply) are handled first:
     // they would not wake the socket's watch again. Script requests run here, inside the call.
-    if (HandleNextFrame() || m_socket == nullptr) {
+    if (HandleNextFrame() || m_socket == nullptr || ReceiveBeforeSleeping()) {
       continue;
     }
     const gint64 now = g_get_monotonic_time();

@@ -51,6 +51,11 @@ class CPageConnection {
   bool Send(const TransportFrame& frame);
   // Reads more bytes into the reader; false when the connection ended.
   bool Receive(bool blocking);
+  enum class Received { Bytes, Nothing, Closed };
+  Received ReceiveSome(bool blocking);
+  // Looks for bytes for a short while without sleeping; true when some came (or the connection
+  // ended), false when the caller has to wait for them.
+  bool ReceiveBeforeSleeping();
   // Handles the next complete frame, if there is one; false when none was complete.
   bool HandleNextFrame();
   void RunScript(const CScriptFrame& script);
@@ -71,4 +76,7 @@ class CPageConnection {
   std::deque<CScriptFrame> m_heldScripts;
   std::vector<std::uint32_t> m_pendingCalls;  // innermost last
   std::uint32_t m_nextCallId = 1;
+  // Looks for a reply that missed in a row, and the waits still to sleep without looking.
+  unsigned m_missedLooks = 0;
+  unsigned m_sleepsBeforeLooking = 0;
 };

@@ -68,8 +68,8 @@ class CClient {
       }
       pollfd ready{m_socket.Descriptor(), POLLIN, 0};
       if (poll(&ready, 1, 5000) != 1 ||
-          platform::ReceiveAvailable(m_socket, m_reader.Buffer(), 65536) !=
-              platform::ReceiveStatus::Data) {
+          platform::ReceiveAvailable(m_socket, m_reader.Buffer(), 65536) ==
+              platform::ReceiveStatus::Closed) {
         return std::nullopt;
       }
     }
@@ -186,6 +186,34 @@ TEST_F(BridgeServer, ACallThatArrivesWhileAnotherRunsIsAnsweredInsideIt) {
   EXPECT_EQ(std::get<double>(replies[1].m_value), 1);
   EXPECT_EQ(fs::file_size(m_program.Path() / "copy.bin"), fs::file_size(source));
   EXPECT_EQ(Call(*client, 3, "fs_file_exist", {source.string()}).m_callId, 3u) << "nothing more";
+}
+
+TEST_F(BridgeServer, AnswersCallsWhateverPiecesTheirBytesArriveIn) {
+  auto client = Authenticated();
+  // A frame longer than one read of the socket, each way (it still fits the socket's buffer,
+  // since the test's client and the server share one thread).
+  const std::string longPath = m_program.Slashed() + std::string(100000, 'x');
+  CReplyFrame reply = Call(*client, 1, "fs_setRoot", {longPath});
+  EXPECT_EQ(reply.m_error, "");
+  EXPECT_EQ(std::get<std::string>(reply.m_value), longPath);
+  // Two calls in one write, then a third cut in two, the server's loop run in between.
+  const std::string third = EncodeFrame(CCallFrame{4, "fs_setRoot", {std::string("c/")}});
+  client->SendBytes(EncodeFrame(CCallFrame{2, "fs_setRoot", {std::string("a/")}}) +
+                    EncodeFrame(CCallFrame{3, "fs_setRoot", {std::string("b/")}}) +
+                    third.substr(0, 9));
+  for (auto [id, root] : {std::pair(2u, "a/"), std::pair(3u, "b/")}) {
+    auto answer = client->Receive();
+    ASSERT_TRUE(answer && std::holds_alternative<CReplyFrame>(*answer));
+    EXPECT_EQ(std::get<CReplyFrame>(*answer).m_callId, id);
+    EXPECT_EQ(std::get<std::string>(std::get<CReplyFrame>(*answer).m_value), root);
+  }
+  platform::PumpMessages();
+  EXPECT_EQ(m_host.m_rootDir, "b/") << "the third call ran before its bytes were all there";
+  client->SendBytes(third.substr(9));
+  auto answer = client->Receive();
+  ASSERT_TRUE(answer && std::holds_alternative<CReplyFrame>(*answer));
+  EXPECT_EQ(std::get<CReplyFrame>(*answer).m_callId, 4u);
+  EXPECT_EQ(m_host.m_rootDir, "c/");
 }
 
 TEST_F(BridgeServer, RefusesCallsOnceTheViewNoLongerShowsALocalDocument) {
