@@ -250,9 +250,13 @@ bool RunScriptInPage(CPageState& page, const CScriptFrame& script) {
   return found;
 }
 
+void FreeWeakPage(gpointer data) {
+  delete static_cast<std::weak_ptr<CPageState>*>(data);
+}
+
 // Runs before the page's own handlers of the event (it is added first, in the capture phase).
 // pagehide and unload mark the document as being left; pageshow as shown again.
-void OnDocumentLeaving(JSCValue* event, gpointer data) {
+void OnPageLifecycleEvent(JSCValue* event, gpointer data) {
   auto page = static_cast<std::weak_ptr<CPageState>*>(data)->lock();
   if (!page) {
     return;
@@ -278,19 +282,15 @@ void OnDocumentLeaving(JSCValue* event, gpointer data) {
           }
           return G_SOURCE_REMOVE;
         },
-        weak, [](gpointer weakPage) { delete static_cast<std::weak_ptr<CPageState>*>(weakPage); });
+        weak, FreeWeakPage);
   }
   g_free(name);
-}
-
-void FreeWeakPage(gpointer data) {
-  delete static_cast<std::weak_ptr<CPageState>*>(data);
 }
 
 void WatchForLeaving(JSCContext* context, JSCValue* global,
                      const std::shared_ptr<CPageState>& page) {
   for (const char* event : {"beforeunload", "pagehide", "unload", "pageshow"}) {
-    JSCValue* listener = jsc_value_new_function(context, nullptr, G_CALLBACK(OnDocumentLeaving),
+    JSCValue* listener = jsc_value_new_function(context, nullptr, G_CALLBACK(OnPageLifecycleEvent),
                                                 new std::weak_ptr<CPageState>(page), FreeWeakPage,
                                                 G_TYPE_NONE, 1, JSC_TYPE_VALUE);
     JSCValue* result =
