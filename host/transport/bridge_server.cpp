@@ -25,6 +25,7 @@ struct CBridgeServer::CConnection {
   platform::CMainLoopSource m_helloDeadline;
   bool m_authenticated = false;
   bool m_closed = false;
+  bool m_bufferedFramesPosted = false;
   std::uint64_t m_pageId = 0;
 };
 
@@ -126,6 +127,10 @@ void CBridgeServer::OnInput(const std::shared_ptr<CConnection>& connection) {
       break;
     }
   }
+  HandleBufferedFrames(connection);
+}
+
+void CBridgeServer::HandleBufferedFrames(const std::shared_ptr<CConnection>& connection) {
   // A frame handler may run a nested loop in which this connection's later frames are read and
   // handled; each frame is taken from the reader exactly once, so the order holds.
   while (!connection->m_closed) {
@@ -140,6 +145,18 @@ void CBridgeServer::OnInput(const std::shared_ptr<CConnection>& connection) {
     if (!frame) {
       Drop(connection);
       return;
+    }
+    // Frames read together with this one would not wake the socket's watch: a handler that runs
+    // a nested loop (a copy, a modal window) must still see them, as it sees later ones.
+    if (connection->m_reader.Pending() > 0 && !connection->m_bufferedFramesPosted) {
+      connection->m_bufferedFramesPosted = true;
+      std::weak_ptr<CConnection> weak = connection;
+      platform::PostToMainLoop([this, weak] {
+        if (auto alive = weak.lock()) {
+          alive->m_bufferedFramesPosted = false;
+          HandleBufferedFrames(alive);
+        }
+      });
     }
     OnFrame(connection, std::move(*frame));
   }

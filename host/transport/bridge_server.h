@@ -70,6 +70,7 @@ class CBridgeServer {
 
   void AcceptConnections();
   void OnInput(const std::shared_ptr<CConnection>& connection);
+  void HandleBufferedFrames(const std::shared_ptr<CConnection>& connection);
   void OnFrame(const std::shared_ptr<CConnection>& connection, TransportFrame frame);
   void OnHello(const std::shared_ptr<CConnection>& connection, const CHelloFrame& hello);
   void OnCall(const std::shared_ptr<CConnection>& connection, const CCallFrame& call);

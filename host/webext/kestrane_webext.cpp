@@ -24,9 +24,19 @@ CExtensionSettings g_settings;
 struct CPageState {
   std::unique_ptr<CPageConnection> m_connection;
   JSCContext* m_context = nullptr;
+  // Counts the documents the page has shown: a call that outlives its document sees it change.
+  std::uint64_t m_document = 0;
+  // The document whose unload handlers are running (0 when none): WebKit is then tearing that
+  // document down, and running its main loop there (a live call) could start another load or
+  // dispatch input into a document half gone. Calls from those handlers block instead.
+  std::uint64_t m_leavingDocument = 0;
+  // Set while beforeunload handlers run: the load they may still cancel waits meanwhile in
+  // WebKit's stack, which must not be re-entered either.
+  bool m_beforeUnload = false;
 
   ~CPageState() { SetContext(nullptr); }
   void SetContext(JSCContext* context) {
+    ++m_document;
     if (context != nullptr) {
       g_object_ref(context);
     }
@@ -112,8 +122,23 @@ JSCValue* CallMethod(GPtrArray* arguments, gpointer data) {
   }
   auto page = binding->m_page.lock();
   std::optional<CReplyFrame> reply;
+  // The page's main loop runs while the call is pending: the document may be left and the page
+  // closed meanwhile. The script that made the call holds its context; so do we.
+  g_object_ref(context);
+  std::unique_ptr<JSCContext, decltype(&g_object_unref)> keepContext(context, &g_object_unref);
+  bool documentLeft = false;
   if (page && page->m_connection && page->m_connection->IsOpen()) {
-    reply = page->m_connection->Call(binding->m_name, std::move(values));
+    const std::uint64_t document = page->m_document;
+    const bool leaving = page->m_beforeUnload || page->m_leavingDocument == document;
+    reply = page->m_connection->Call(
+        binding->m_name, std::move(values),
+        leaving ? CPageConnection::CallWait::Blocking : CPageConnection::CallWait::Live);
+    documentLeft = page->m_document != document;
+  }
+  if (documentLeft) {
+    std::string message = "window.external." + binding->m_name + ": the page left this document";
+    jsc_context_throw_with_name(context, "E_ABORT", message.c_str());
+    return jsc_value_new_undefined(context);
   }
   if (!reply) {
     std::string message = "window.external." + binding->m_name + ": no answer from kestrane";
@@ -225,6 +250,59 @@ bool RunScriptInPage(CPageState& page, const CScriptFrame& script) {
   return found;
 }
 
+void FreeWeakPage(gpointer data) {
+  delete static_cast<std::weak_ptr<CPageState>*>(data);
+}
+
+// Runs before the page's own handlers of the event (it is added first, in the capture phase).
+// pagehide and unload mark the document as being left; pageshow as shown again.
+void OnPageLifecycleEvent(JSCValue* event, gpointer data) {
+  auto page = static_cast<std::weak_ptr<CPageState>*>(data)->lock();
+  if (!page) {
+    return;
+  }
+  JSCValue* type = jsc_value_object_get_property(event, "type");
+  char* name = jsc_value_to_string(type);
+  g_object_unref(type);
+  if (g_strcmp0(name, "pageshow") == 0) {
+    // Back from the back-forward cache: the document is shown again, not left.
+    page->m_leavingDocument = 0;
+  } else if (g_strcmp0(name, "beforeunload") != 0) {
+    page->m_leavingDocument = page->m_document;
+  } else if (!page->m_beforeUnload) {
+    // Back to live once the handlers have run: beforeunload runs inside one turn of the loop,
+    // and no live call iterates it meanwhile.
+    page->m_beforeUnload = true;
+    std::weak_ptr<CPageState>* weak = new std::weak_ptr<CPageState>(page);
+    g_idle_add_full(
+        G_PRIORITY_HIGH,
+        [](gpointer weakPage) {
+          if (auto alive = static_cast<std::weak_ptr<CPageState>*>(weakPage)->lock()) {
+            alive->m_beforeUnload = false;
+          }
+          return G_SOURCE_REMOVE;
+        },
+        weak, FreeWeakPage);
+  }
+  g_free(name);
+}
+
+void WatchForLeaving(JSCContext* context, JSCValue* global,
+                     const std::shared_ptr<CPageState>& page) {
+  for (const char* event : {"beforeunload", "pagehide", "unload", "pageshow"}) {
+    JSCValue* listener = jsc_value_new_function(context, nullptr, G_CALLBACK(OnPageLifecycleEvent),
+                                                new std::weak_ptr<CPageState>(page), FreeWeakPage,
+                                                G_TYPE_NONE, 1, JSC_TYPE_VALUE);
+    JSCValue* result =
+        jsc_value_object_invoke_method(global, "addEventListener", G_TYPE_STRING, event,
+                                       JSC_TYPE_VALUE, listener, G_TYPE_BOOLEAN, TRUE, G_TYPE_NONE);
+    if (result != nullptr) {
+      g_object_unref(result);
+    }
+    g_object_unref(listener);
+  }
+}
+
 bool IsLocalDocument(const char* uri) {
   return uri != nullptr && g_str_has_prefix(uri, "file://");
 }
@@ -239,6 +317,8 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* webPage, Web
     return;
   }
   std::shared_ptr<CPageState> page = found->second;
+  page->m_leavingDocument = 0;
+  page->m_beforeUnload = false;
   // At this moment the frame's URI is already the new document's.
   if (!IsLocalDocument(webkit_frame_get_uri(frame)) || !page->m_connection) {
     page->SetContext(nullptr);
@@ -254,6 +334,7 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* webPage, Web
   // nor delete it.
   jsc_value_object_define_property_data(global, "external", JSC_VALUE_PROPERTY_ENUMERABLE,
                                         external);
+  WatchForLeaving(context, global, page);
   g_object_unref(global);
   g_object_unref(external);
   g_object_unref(context);

@@ -15,6 +15,9 @@ constexpr gint64 kLookMicroseconds = 50;
 constexpr unsigned kMaxMissedLooks = 8;
 // Replies carry page strings (a whole file read by the page); anything beyond this is not sane.
 constexpr std::size_t kFrameLimit = std::size_t{1} << 30;
+// How long a call waits for its reply on the socket alone before it runs the main loop: longer
+// than a round trip to kestrane, short against a frame of the display.
+constexpr gint64 kQuickReplyMicroseconds = 1000;
 
 }  // namespace
 
@@ -55,6 +58,9 @@ std::unique_ptr<CPageConnection> CPageConnection::Open(const std::string& socket
   page->m_watch = g_socket_create_source(page->m_socket, G_IO_IN, nullptr);
   g_source_set_callback(page->m_watch, G_SOURCE_FUNC(&CPageConnection::OnReadable), page.get(),
                         nullptr);
+  // Script requests run from the watch and may call the bridge; that call's wait must be able
+  // to dispatch the watch again, or its own reply would never be read.
+  g_source_set_can_recurse(page->m_watch, TRUE);
   g_source_attach(page->m_watch, g_main_context_default());
   return page;
 }
@@ -94,13 +100,34 @@ bool CPageConnection::Send(const TransportFrame& frame) {
   std::string bytes = EncodeFrame(frame);
   gsize sent = 0;
   while (sent < bytes.size()) {
-    gssize count =
-        g_socket_send(m_socket, bytes.data() + sent, bytes.size() - sent, nullptr, nullptr);
-    if (count <= 0) {
+    GError* error = nullptr;
+    gssize count = g_socket_send_with_blocking(m_socket, bytes.data() + sent, bytes.size() - sent,
+                                               FALSE, nullptr, &error);
+    if (count > 0) {
+      sent += static_cast<gsize>(count);
+      continue;
+    }
+    const bool wouldBlock =
+        error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK);
+    g_clear_error(&error);
+    if (!wouldBlock) {
       Close();
       return false;
     }
-    sent += static_cast<gsize>(count);
+    // Kestrane may be sending to us at the same moment (a long reply, a script): take in what
+    // it sends while we wait, or both ends would wait for the other to read.
+    if (!g_socket_condition_wait(m_socket, static_cast<GIOCondition>(G_IO_OUT | G_IO_IN), nullptr,
+                                 nullptr)) {
+      Close();
+      return false;
+    }
+    if ((g_socket_condition_check(m_socket, G_IO_IN) & G_IO_IN) != 0 && !Receive(false)) {
+      return false;
+    }
+  }
+  // Frames taken in while sending would not wake the socket's watch again.
+  if (m_reader.Pending() > 0) {
+    ScheduleIdleHandling();
   }
   return true;
 }
@@ -162,6 +189,16 @@ bool CPageConnection::ReceiveBeforeSleeping() {
 }
 
 bool CPageConnection::HandleNextFrame() {
+  // A script request that came after the innermost call's reply runs once that call has
+  // returned, as it would with a blocking read. A reply to an outer call holds nothing: the
+  // call nested in it (made by a timer or a click while the outer one was pending) may be the
+  // one the script serves. Replies are parked by id.
+  if (!InnermostCallAnswered() && !m_heldScripts.empty()) {
+    CScriptFrame script = std::move(m_heldScripts.front());
+    m_heldScripts.pop_front();
+    RunScript(script);
+    return true;
+  }
   auto payload = m_reader.Next();
   if (!payload) {
     if (m_reader.Failed()) {
@@ -175,10 +212,20 @@ bool CPageConnection::HandleNextFrame() {
     return false;
   }
   if (auto* reply = std::get_if<CReplyFrame>(&*frame)) {
+    // Each pending call is answered once; any other reply means the stream is out of step.
+    const bool pending = std::find(m_pendingCalls.begin(), m_pendingCalls.end(), reply->m_callId) !=
+                         m_pendingCalls.end();
+    if (!pending || m_replies.contains(reply->m_callId)) {
+      Close();
+      return false;
+    }
     m_replies[reply->m_callId] = std::move(*reply);
   } else if (auto* script = std::get_if<CScriptFrame>(&*frame)) {
-    bool found = m_runScript(*script);
-    Send(CScriptDoneFrame{script->m_scriptId, found});
+    if (!InnermostCallAnswered() && m_heldScripts.empty()) {
+      RunScript(*script);
+    } else {
+      m_heldScripts.push_back(std::move(*script));
+    }
   } else {
     Close();
     return false;
@@ -186,12 +233,27 @@ bool CPageConnection::HandleNextFrame() {
   return true;
 }
 
+bool CPageConnection::InnermostCallAnswered() const {
+  return !m_pendingCalls.empty() && m_replies.contains(m_pendingCalls.back());
+}
+
+void CPageConnection::RunScript(const CScriptFrame& script) {
+  bool found = m_runScript(script);
+  Send(CScriptDoneFrame{script.m_scriptId, found});
+}
+
 std::optional<CReplyFrame> CPageConnection::Call(const std::string& method,
-                                                 std::vector<ScriptValue> arguments) {
+                                                 std::vector<ScriptValue> arguments,
+                                                 CallWait wait) {
   const std::uint32_t id = m_nextCallId++;
   if (!Send(CCallFrame{id, method, std::move(arguments)})) {
     return std::nullopt;
   }
+  m_pendingCalls.push_back(id);
+  // Most calls are answered within microseconds: for those the socket alone is watched, which
+  // costs a read; running the main loop costs several times that. Only a call that takes longer
+  // runs it.
+  const gint64 liveFrom = g_get_monotonic_time() + kQuickReplyMicroseconds;
   std::optional<CReplyFrame> reply;
   while (m_socket != nullptr) {
     if (auto found = m_replies.find(id); found != m_replies.end()) {
@@ -199,14 +261,34 @@ std::optional<CReplyFrame> CPageConnection::Call(const std::string& method,
       m_replies.erase(found);
       break;
     }
-    // Script requests that arrive meanwhile run here, inside the call; a nested call they make
-    // reads on until its own reply, leaving ours in m_replies.
-    if (!HandleNextFrame() && m_socket != nullptr && !ReceiveBeforeSleeping()) {
+    // Frames already read (by an enclosing handler or with an earlier reply) are handled first:
+    // they would not wake the socket's watch again. Script requests run here, inside the call.
+    if (HandleNextFrame() || m_socket == nullptr || ReceiveBeforeSleeping()) {
+      continue;
+    }
+    const gint64 now = g_get_monotonic_time();
+    if (wait == CallWait::Blocking) {
       Receive(true);
+    } else if (now < liveFrom) {
+      // The wait counts whole milliseconds: rounded down, the rest of the last one would spin.
+      const gint64 waitMicroseconds = (liveFrom - now + 999) / 1000 * 1000;
+      if (g_socket_condition_timed_wait(m_socket, G_IO_IN, waitMicroseconds, nullptr, nullptr)) {
+        Receive(false);
+      }
+    } else {
+      // The live wait: the web process's main loop runs until our reply is in. WebKit keeps
+      // rendering, so DOM changes made by progress callbacks are painted while the call is
+      // pending, and the page's timers, clicks and key presses run inside the pending call, as
+      // they did on the original platform; they may call again. The socket watch may recurse:
+      // a nested call's loop reads and handles frames that arrive while an outer handler is
+      // still running, each frame once, replies parked by id until their own call takes them.
+      g_main_context_iteration(nullptr, TRUE);
     }
   }
-  // Frames read together with the reply would not wake the socket's watch again.
-  if (m_reader.Pending() > 0) {
+  m_pendingCalls.pop_back();
+  // Frames read together with the reply, and scripts held behind it, would not wake the
+  // socket's watch again.
+  if (m_reader.Pending() > 0 || (!InnermostCallAnswered() && !m_heldScripts.empty())) {
     ScheduleIdleHandling();
   }
   return reply;

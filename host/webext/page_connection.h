@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,12 +13,18 @@
 
 #include "host/transport/wire_format.h"
 
-// One page's connection to the kestrane process, in the web process. Calls block the page's
-// script until their reply comes; script requests that kestrane sends meanwhile run at once,
-// inside the pending call, and may call again (the calls nest, each waiting for its own reply).
-// Script requests that arrive while no call is pending run from the main loop.
+// One page's connection to the kestrane process, in the web process. A call holds the page's
+// script until its reply comes. It waits on the socket alone for the first millisecond (most
+// calls are answered by then), and then runs the web process's main loop (the page repaints; its
+// timers and input handlers run inside the call and may call again, each nested call waiting
+// for its own reply). Calls from a document's unload handlers only ever wait on the socket.
+// Script requests that kestrane sends meanwhile run at once, inside the pending call, and may
+// call again. Script requests that arrive while no call is pending run from the main loop.
 class CPageConnection {
  public:
+  // How a call waits for its reply: running the main loop (the page stays live) or blocked in
+  // the socket's read (nothing of the page runs but the script requests kestrane sends).
+  enum class CallWait { Live, Blocking };
   // Runs a script request in the page; true when the global was found.
   using ScriptRunner = std::function<bool(const CScriptFrame&)>;
 
@@ -34,7 +41,8 @@ class CPageConnection {
   bool IsOpen() const { return m_socket != nullptr; }
 
   // Sends the call and waits for its reply; nullopt when the connection is gone.
-  std::optional<CReplyFrame> Call(const std::string& method, std::vector<ScriptValue> arguments);
+  std::optional<CReplyFrame> Call(const std::string& method, std::vector<ScriptValue> arguments,
+                                  CallWait wait);
   // Tells kestrane that a new local document of the page is served here.
   void AnnounceDocument();
 
@@ -50,6 +58,8 @@ class CPageConnection {
   bool ReceiveBeforeSleeping();
   // Handles the next complete frame, if there is one; false when none was complete.
   bool HandleNextFrame();
+  void RunScript(const CScriptFrame& script);
+  bool InnermostCallAnswered() const;
   void Close();
   void ScheduleIdleHandling();
   static gboolean OnReadable(GSocket*, GIOCondition, gpointer self);
@@ -63,6 +73,8 @@ class CPageConnection {
   ScriptRunner m_runScript;
   std::vector<std::string> m_methodNames;
   std::map<std::uint32_t, CReplyFrame> m_replies;
+  std::deque<CScriptFrame> m_heldScripts;
+  std::vector<std::uint32_t> m_pendingCalls;  // innermost last
   std::uint32_t m_nextCallId = 1;
   // Looks for a reply that missed in a row, and the waits still to sleep without looking.
   unsigned m_missedLooks = 0;

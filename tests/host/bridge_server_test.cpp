@@ -6,7 +6,10 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "host/bridge/bridge_table.h"
 #include "platform/message_loop.h"
@@ -55,6 +58,21 @@ class CClient {
         },
         5s);
     return frame;
+  }
+  // The next frame, waiting on the socket alone: for a client on a thread of its own while the
+  // test's thread runs the server's loop. nullopt when nothing came within the time-out.
+  std::optional<TransportFrame> ReceiveWithoutLoop() {
+    while (true) {
+      if (auto payload = m_reader.Next()) {
+        return DecodeFramePayload(*payload);
+      }
+      pollfd ready{m_socket.Descriptor(), POLLIN, 0};
+      if (poll(&ready, 1, 5000) != 1 ||
+          platform::ReceiveAvailable(m_socket, m_reader.Buffer(), 65536) ==
+              platform::ReceiveStatus::Closed) {
+        return std::nullopt;
+      }
+    }
   }
   // True when the server closes the connection within the time-out.
   bool ClosedByServer() {
@@ -132,6 +150,42 @@ TEST_F(BridgeServer, AnswersCallsOfAClientThatShowedTheToken) {
   reply = Call(*client, 4, "fs_log", {std::string("x")});
   EXPECT_EQ(reply.m_error, "");
   EXPECT_TRUE(std::holds_alternative<std::monostate>(reply.m_value));
+}
+
+// A live page calls again while its first call is pending. The second call runs inside the
+// first (a copy runs the main loop after every chunk) even when both arrived in one read, and
+// each reply is sent whole, once, to its own call.
+TEST_F(BridgeServer, ACallThatArrivesWhileAnotherRunsIsAnsweredInsideIt) {
+  const fs::path source = m_program.Path() / "source.bin";
+  { std::ofstream file(source, std::ios::binary); }
+  fs::resize_file(source, std::uintmax_t{40} << 20);
+  auto client = Authenticated();
+  client->SendBytes(
+      EncodeFrame(CCallFrame{1, "fs_copy", {source.string(), m_program.Slashed() + "copy.bin"}}) +
+      EncodeFrame(CCallFrame{2, "fs_write", {m_program.Slashed() + "note", std::string("abc")}}));
+  // The page is another process: here a thread, while this one runs kestrane's loop.
+  std::vector<CReplyFrame> replies;
+  std::atomic<bool> done = false;
+  std::thread page([&] {
+    while (replies.size() < 2) {
+      auto frame = client->ReceiveWithoutLoop();
+      if (!frame || !std::holds_alternative<CReplyFrame>(*frame)) {
+        break;
+      }
+      replies.push_back(std::get<CReplyFrame>(*frame));
+    }
+    done = true;
+    platform::PostToMainLoop([] {});  // wakes the loop to see it
+  });
+  platform::RunMessagesUntil([&] { return done.load(); }, 20s);
+  page.join();
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[0].m_callId, 2u);
+  EXPECT_EQ(std::get<double>(replies[0].m_value), 3);
+  EXPECT_EQ(replies[1].m_callId, 1u);
+  EXPECT_EQ(std::get<double>(replies[1].m_value), 1);
+  EXPECT_EQ(fs::file_size(m_program.Path() / "copy.bin"), fs::file_size(source));
+  EXPECT_EQ(Call(*client, 3, "fs_file_exist", {source.string()}).m_callId, 3u) << "nothing more";
 }
 
 TEST_F(BridgeServer, AnswersCallsWhateverPiecesTheirBytesArriveIn) {
