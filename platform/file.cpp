@@ -14,9 +14,13 @@
 namespace platform {
 
 CResult<CFile> CFile::Open(const std::string& path, int flags) {
+  return OpenOsPath(ToOsPath(path), flags);
+}
+
+CResult<CFile> CFile::OpenOsPath(const std::string& osPath, int flags) {
   // Without blocking: opening a FIFO waits for its other end, forever if none comes. Only a
   // regular file is a file here; a folder, a FIFO or a device (whose data never ends) is not.
-  auto descriptor = CDescriptor::Open(ToOsPath(path), flags | O_NONBLOCK);
+  auto descriptor = CDescriptor::Open(osPath, flags | O_NONBLOCK);
   if (!descriptor) {
     return descriptor.error();
   }

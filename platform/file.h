@@ -22,6 +22,8 @@ class CFile {
   static CResult<CFile> CreateEmpty(const std::string& path);
   // open() with any flags (O_RDONLY, O_WRONLY | O_CREAT, ...); a read-only open refuses a folder.
   static CResult<CFile> Open(const std::string& path, int flags);
+  // The same for a path already in the system's own form (UTF-8).
+  static CResult<CFile> OpenOsPath(const std::string& osPath, int flags);
 
   explicit CFile(CDescriptor descriptor) : m_descriptor(std::move(descriptor)) {}
 

@@ -112,27 +112,6 @@ bool TakeOverOwnerAndMode(int descriptor, const struct stat& target) {
   return fchmod(descriptor, target.st_mode & 07777) == 0;
 }
 
-// The target itself, for writing over its content: a regular file, or the cause.
-CResult<CFile> OpenTargetInPlace(const std::string& osTarget) {
-  // Without blocking: what stood there at the check may have become a FIFO since.
-  auto descriptor = CDescriptor::Open(osTarget, O_WRONLY | O_NONBLOCK);
-  if (!descriptor) {
-    return descriptor.error();
-  }
-  CFile file(std::move(*descriptor));
-  struct stat status {};
-  if (fstat(file.Descriptor(), &status) != 0) {
-    return CError::FromErrno();
-  }
-  if (!S_ISREG(status.st_mode)) {
-    return CError::System(EINVAL);
-  }
-  if (fcntl(file.Descriptor(), F_SETFL, fcntl(file.Descriptor(), F_GETFL) & ~O_NONBLOCK) != 0) {
-    return CError::FromErrno();
-  }
-  return file;
-}
-
 bool IsPermissionError(const CError& cause) {
   return cause == CError::System(EACCES) || cause == CError::System(EPERM);
 }
@@ -188,7 +167,8 @@ CResult<CFileReplacement> CFileReplacement::Begin(const std::string& osTarget,
   // In place: the folder refuses us a new entry, the file has other names that a rename would
   // leave with the old content, or a new file could not keep its owner. Atomicity is impossible
   // here; the content is written over the old one.
-  auto targetFile = OpenTargetInPlace(osTarget);
+  // Without blocking (inside OpenOsPath): what stood there at the check may be a FIFO now.
+  auto targetFile = CFile::OpenOsPath(osTarget, O_WRONLY);
   if (!targetFile) {
     return targetFile.error();
   }
