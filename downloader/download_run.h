@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 // The one current task of a run. All values are windows-1251 text.
@@ -28,5 +29,9 @@ struct DownloadRun {
   // Set by the Stop button on the window thread and read by the worker after every chunk, with
   // no other synchronisation; never cleared.
   std::atomic<bool> m_stopRequested{false};
+  // The worker's running count (bytes asked for so far), stored after every chunk: the window
+  // thread shows it at its own pace instead of being woken for every chunk. Set to 0 by the
+  // worker before it posts WM_DL_START; the posted messages order it with them.
+  std::atomic<std::int64_t> m_runningCount{0};
   DownloadTask m_task;
 };

@@ -28,8 +28,12 @@ void WriteFailureLine(const DownloadRun& run, bool workerStarted) {
 
 CDownloadSequencer::CDownloadSequencer(IDownloadWindow& window,
                                        std::chrono::milliseconds pauseAfterChunk,
-                                       std::chrono::seconds stallTimeout)
-    : m_window(window), m_pauseAfterChunk(pauseAfterChunk), m_stallTimeout(stallTimeout) {}
+                                       std::chrono::seconds stallTimeout,
+                                       std::chrono::milliseconds progressInterval)
+    : m_window(window),
+      m_pauseAfterChunk(pauseAfterChunk),
+      m_stallTimeout(stallTimeout),
+      m_progressInterval(progressInterval) {}
 
 CDownloadSequencer::~CDownloadSequencer() {
   *m_alive = false;
@@ -125,9 +129,19 @@ void CDownloadSequencer::OnDownloadStart(std::int64_t contentLength) {
   m_window.SetProgressRange(contentLength / 1024);
   m_window.SetProgressPosition(0);
   m_window.SetCaption(CaptionName());
+  m_shownCount = 0;
+  m_progressTimer = platform::RunEvery(m_progressInterval, [this] { CatchUpProgress(); });
 }
 
 void CDownloadSequencer::OnDownloadProgress(std::int64_t runningCount) {
+  // A timer tick may have shown a later count already: the display never goes back.
+  if (m_shownCount && runningCount > *m_shownCount) {
+    ShowProgress(runningCount);
+  }
+}
+
+void CDownloadSequencer::ShowProgress(std::int64_t runningCount) {
+  m_shownCount = runningCount;
   std::int64_t loaded = runningCount / 1024;
   m_window.SetProgressPosition(loaded);
   // The count as the worker sent it, not limited to the range: it may pass the total.
@@ -135,7 +149,24 @@ void CDownloadSequencer::OnDownloadProgress(std::int64_t runningCount) {
   UpdateProgressCaption(loaded);
 }
 
+void CDownloadSequencer::CatchUpProgress() {
+  if (m_shownCount) {
+    // Stored by the worker before it posted whatever is being handled now.
+    std::int64_t latest = m_run->m_runningCount;
+    if (latest > *m_shownCount) {
+      ShowProgress(latest);
+    }
+  }
+}
+
+void CDownloadSequencer::StopFollowingProgress() {
+  CatchUpProgress();
+  m_shownCount.reset();
+  m_progressTimer.Remove();
+}
+
 void CDownloadSequencer::OnDownloadDone() {
+  StopFollowingProgress();
   WriteTaskReport(*m_run, ReportStatus::Done, m_window.ProgressPosition(),
                   m_window.ProgressUpper());
   m_window.SetProgressPosition(0);
@@ -143,6 +174,7 @@ void CDownloadSequencer::OnDownloadDone() {
 }
 
 void CDownloadSequencer::OnDownloadError() {
+  StopFollowingProgress();
   WriteTaskReport(*m_run, ReportStatus::Error, m_window.ProgressPosition(),
                   m_window.ProgressUpper());
   WriteFailureLine(*m_run, m_workerStarted);
@@ -158,6 +190,16 @@ void CDownloadSequencer::EndRun() {
 void CDownloadSequencer::OnWindowDestroyed() {
   // Messages to a window that is gone are lost, as those still queued for it now are.
   *m_alive = false;
+  m_progressTimer.Remove();
+  // A download cut off here stays LOADING: its report shows how far it had come, not where
+  // the last tick found it. The window's widgets are gone; its bar's figures are not.
+  if (m_shownCount) {
+    std::int64_t latest = m_run->m_runningCount;
+    if (latest > *m_shownCount) {
+      WriteTaskReport(*m_run, ReportStatus::Loading, latest / 1024, m_window.ProgressUpper());
+    }
+    m_shownCount.reset();
+  }
 }
 
 std::string CDownloadSequencer::CaptionName() const {

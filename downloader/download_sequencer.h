@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,21 +11,35 @@
 #include "downloader/download_run.h"
 #include "downloader/download_window.h"
 #include "downloader/download_worker.h"
+#include "platform/main_loop_sources.h"
 
 // Characters of a task's name that the caption shows: far more than a title bar can display,
 // far less than window managers accept.
 inline constexpr std::size_t kCaptionNameLimit = 1024;
 
+// How often, at most, the bar, the caption and the LOADING report follow a running download:
+// often enough that what they show is never more than this behind, seldom enough that showing
+// it costs next to nothing beside the download.
+inline constexpr std::chrono::milliseconds kProgressInterval{100};
+
 // The run of the downloader as its window drives it: reads the command line, takes the task
 // files one after another, starts the worker for each and handles the four messages on the
 // window thread, writing the reports and moving the progress bar. All of it runs on the window
 // thread, which never waits for the worker.
+//
+// Progress is shown as the worker's messages would show it chunk by chunk, but only for some of
+// the chunks: the first one (WM_DL_PROGRESS), then the latest running count every
+// kProgressInterval while it moves, and always the last one, before the DONE or ERROR report
+// and before the report is left behind by a window that goes mid-download. So what a reader
+// can act on is exact: the first LOADING, the final LOADING, DONE and ERROR with their counts.
 class CDownloadSequencer {
  public:
-  // `pauseAfterChunk` and `stallTimeout` are the worker's; only tests change them.
+  // `pauseAfterChunk` and `stallTimeout` are the worker's; they and `progressInterval` are
+  // changed only by tests.
   explicit CDownloadSequencer(IDownloadWindow& window,
                               std::chrono::milliseconds pauseAfterChunk = kPauseAfterChunk,
-                              std::chrono::seconds stallTimeout = kDownloadStallTimeout);
+                              std::chrono::seconds stallTimeout = kDownloadStallTimeout,
+                              std::chrono::milliseconds progressInterval = kProgressInterval);
   // Only for a run that ends before its process does (the tests): messages still queued are
   // dropped and a running worker is asked to stop and waited for.
   ~CDownloadSequencer();
@@ -57,6 +72,12 @@ class CDownloadSequencer {
   void OnDownloadDone();
   void OnDownloadError();
   void EndRun();
+  // Shows a running count: the bar, the LOADING report and the caption, as WM_DL_PROGRESS does.
+  void ShowProgress(std::int64_t runningCount);
+  // Shows the worker's latest running count if it is ahead of what is shown.
+  void CatchUpProgress();
+  // The download's end (DONE or ERROR): its last count is shown, then nothing more follows it.
+  void StopFollowingProgress();
   void UpdateProgressCaption(std::int64_t loadedKiB);
   // The task's name as far as the caption shows it.
   std::string CaptionName() const;
@@ -64,10 +85,14 @@ class CDownloadSequencer {
   IDownloadWindow& m_window;
   std::chrono::milliseconds m_pauseAfterChunk;
   std::chrono::seconds m_stallTimeout;
+  std::chrono::milliseconds m_progressInterval;
   std::shared_ptr<DownloadRun> m_run = std::make_shared<DownloadRun>();
   // Cleared when the window or the sequencer goes, so that messages posted to it afterwards are
   // dropped. Read and written on the window thread only.
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
   std::thread m_worker;
   bool m_workerStarted = false;  // for the current task
+  // The running count shown last, from WM_DL_START to the download's end; empty otherwise.
+  std::optional<std::int64_t> m_shownCount;
+  platform::CMainLoopSource m_progressTimer;  // follows the running count while it is shown
 };

@@ -92,6 +92,7 @@ int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& 
   // Without a length the body is read until it ends; the window then sees a length of 0.
   const std::optional<std::uint64_t> contentLength = answer.m_length;
   const std::uint64_t length = contentLength.value_or(0);
+  run->m_runningCount = 0;
   post(WM_DL_START, static_cast<std::int64_t>(length));
 
   std::uint64_t runningCount = 0;
@@ -111,7 +112,12 @@ int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& 
     lastRead = *read;
     received += *read;
     runningCount += kDownloadChunkSize;
-    post(WM_DL_PROGRESS, static_cast<std::int64_t>(runningCount));
+    // The window thread follows the count on its own; only the first chunk is announced, so
+    // that the task shows LOADING as soon as its data flows.
+    run->m_runningCount = static_cast<std::int64_t>(runningCount);
+    if (runningCount == kDownloadChunkSize) {
+      post(WM_DL_PROGRESS, static_cast<std::int64_t>(runningCount));
+    }
     if (run->m_stopRequested) {
       return fail(platform::Utf8ToAnsi("Прервано пользователем"), {});
     }

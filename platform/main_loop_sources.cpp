@@ -21,6 +21,11 @@ gboolean OnTimeout(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+gboolean OnInterval(gpointer data) {
+  (*static_cast<std::function<void()>*>(data))();
+  return G_SOURCE_CONTINUE;
+}
+
 }  // namespace
 
 CMainLoopSource::CMainLoopSource(CMainLoopSource&& other) noexcept : m_id(other.m_id) {
@@ -66,6 +71,13 @@ CMainLoopSource WatchForInput(int descriptor, std::function<void()> onInput) {
 CMainLoopSource RunOnceAfter(std::chrono::milliseconds delay, std::function<void()> closure) {
   unsigned id = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), OnTimeout,
                                    new std::function<void()>(std::move(closure)), DeleteClosure);
+  return CMainLoopSource(id);
+}
+
+CMainLoopSource RunEvery(std::chrono::milliseconds interval, std::function<void()> closure) {
+  unsigned id =
+      g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(interval.count()), OnInterval,
+                         new std::function<void()>(std::move(closure)), DeleteClosure);
   return CMainLoopSource(id);
 }
 

@@ -22,6 +22,7 @@ class CMainLoopSource {
  private:
   friend CMainLoopSource WatchForInput(int, std::function<void()>);
   friend CMainLoopSource RunOnceAfter(std::chrono::milliseconds, std::function<void()>);
+  friend CMainLoopSource RunEvery(std::chrono::milliseconds, std::function<void()>);
   explicit CMainLoopSource(unsigned id) : m_id(id) {}
   unsigned m_id = 0;
 };
@@ -33,5 +34,8 @@ CMainLoopSource WatchForInput(int descriptor, std::function<void()> onInput);
 
 // Runs `closure` once after `delay`.
 CMainLoopSource RunOnceAfter(std::chrono::milliseconds delay, std::function<void()> closure);
+
+// Runs `closure` every `interval` until the source is removed.
+CMainLoopSource RunEvery(std::chrono::milliseconds interval, std::function<void()> closure);
 
 }  // namespace platform

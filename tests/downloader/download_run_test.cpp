@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "downloader/download_sequencer.h"
 #include "platform/code_page.h"
@@ -13,6 +15,7 @@
 #include "platform/result.h"
 #include "tests/downloader/recording_window.h"
 #include "tests/downloader/task_files.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_http_server.h"
 
@@ -27,7 +30,7 @@ class DownloadRunTest : public testing::Test {
   void Run(const std::vector<std::string>& arguments,
            std::chrono::milliseconds pause = kPauseAfterChunk,
            std::chrono::seconds stallTimeout = kDownloadStallTimeout) {
-    CDownloadSequencer sequencer(m_window, pause, stallTimeout);
+    CDownloadSequencer sequencer(m_window, pause, stallTimeout, m_progressInterval);
     m_window.m_onCaption = [&](const std::string& caption) {
       // A report that is no regular file (a FIFO) is not read: opening it would wait.
       if (caption.find(" [") != std::string::npos &&
@@ -37,11 +40,56 @@ class DownloadRunTest : public testing::Test {
           sequencer.OnStop();
           sequencer.OnStop();  // a second press changes nothing
         }
+        if (m_onProgressCaption) {
+          m_onProgressCaption(sequencer);
+        }
       }
     };
+    const auto start = std::chrono::steady_clock::now();
     sequencer.Initialise(arguments);
     ASSERT_TRUE(platform::RunMessagesUntil([&] { return m_window.m_destroyed; }, 60s));
+    m_elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
     m_errorText = platform::AnsiToUtf8(sequencer.Run().m_errorText);
+  }
+
+  // The counts (KiB) that the progress captions showed, in order.
+  std::vector<int> ShownKiB() const {
+    std::vector<int> shown;
+    for (const auto& caption : m_window.m_captions) {
+      if (auto open = caption.rfind(" ["); open != std::string::npos) {
+        shown.push_back(std::stoi(caption.substr(open + 2)));
+      }
+    }
+    return shown;
+  }
+
+  // A download whose chunks, reported one by one, would show `perChunkKiB` of `totalKiB` shows
+  // only some of them: the first at once, the last always, the others in order, no more often
+  // than the progress interval allows. Every caption names the task; the report read at each
+  // caption is LOADING with the caption's counts.
+  void ExpectShownProgress(const std::string& guid, const std::string& name,
+                           const std::vector<int>& perChunkKiB, int totalKiB) {
+    const std::vector<int> shown = ShownKiB();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), perChunkKiB.front());
+    EXPECT_EQ(shown.back(), perChunkKiB.back());
+    auto next = perChunkKiB.begin();
+    for (int count : shown) {
+      next = std::find(next, perChunkKiB.end(), count);
+      ASSERT_NE(next, perChunkKiB.end()) << count << " is out of order or no chunk's count";
+      ++next;
+    }
+    // The first chunk is shown outside the interval; a tick may fall on the last one.
+    EXPECT_LE(shown.size(), static_cast<std::size_t>(m_elapsed / m_progressInterval) + 2);
+    ASSERT_EQ(m_loadingReports.size(), shown.size());
+    std::vector<std::string> captions = {name};
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      ExpectReport(m_loadingReports[i], guid, ExpectedStatus::Loading, "", shown[i], totalKiB);
+      captions.push_back(name + " [" + std::to_string(shown[i]) + " из " +
+                         std::to_string(totalKiB) + "]");
+    }
+    EXPECT_EQ(m_window.m_captions, captions);
   }
 
   void RunFolder(std::chrono::milliseconds pause = kPauseAfterChunk) {
@@ -64,12 +112,16 @@ class DownloadRunTest : public testing::Test {
   CRecordingWindow m_window;
   std::vector<std::string> m_loadingReports;  // the report as each progress caption saw it
   std::size_t m_stopAtProgress = 0;           // press Stop at this progress message (1 = first)
+  // Called after the report has been read at each progress caption.
+  std::function<void(CDownloadSequencer&)> m_onProgressCaption;
+  std::chrono::milliseconds m_progressInterval = kProgressInterval;
+  std::chrono::milliseconds m_elapsed{0};  // of the last Run
   std::string m_errorText;
 };
 
 struct SizeCase {
   std::size_t m_size;
-  std::vector<int> m_progressKiB;  // LOADING counts, one per chunk
+  std::vector<int> m_progressKiB;  // LOADING counts, chunk by chunk
   int m_totalKiB;
 };
 
@@ -79,7 +131,7 @@ void PrintTo(const SizeCase& c, std::ostream* os) {
 
 class DownloadSizes : public DownloadRunTest, public testing::WithParamInterface<SizeCase> {};
 
-TEST_P(DownloadSizes, ReportsEveryChunkAndEndsDoneWithTheWholeFile) {
+TEST_P(DownloadSizes, ReportsTheFirstAndLastChunkAndEndsDoneWithTheWholeFile) {
   const SizeCase& c = GetParam();
   std::string source = PatternBytes(c.m_size);
   m_server.AddFile("data.bin", source);
@@ -91,16 +143,9 @@ TEST_P(DownloadSizes, ReportsEveryChunkAndEndsDoneWithTheWholeFile) {
   EXPECT_EQ(m_errorText, "");
   ExpectReport(Report("task.xml"), "guid-1", ExpectedStatus::Done, "", c.m_totalKiB, c.m_totalKiB);
   EXPECT_EQ(m_window.m_ranges, std::vector<int>{c.m_totalKiB});
+  EXPECT_EQ(m_window.ProgressPosition(), 0) << "set back after the DONE report";
   EXPECT_TRUE(m_window.m_minimised);
-  std::vector<std::string> captions = {"Обновление"};
-  ASSERT_EQ(m_loadingReports.size(), c.m_progressKiB.size());
-  for (std::size_t i = 0; i < c.m_progressKiB.size(); ++i) {
-    ExpectReport(m_loadingReports[i], "guid-1", ExpectedStatus::Loading, "", c.m_progressKiB[i],
-                 c.m_totalKiB);
-    captions.push_back("Обновление [" + std::to_string(c.m_progressKiB[i]) + " из " +
-                       std::to_string(c.m_totalKiB) + "]");
-  }
-  EXPECT_EQ(m_window.m_captions, captions);
+  ExpectShownProgress("guid-1", "Обновление", c.m_progressKiB, c.m_totalKiB);
 
   auto requests = m_server.Requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -135,9 +180,11 @@ TEST_F(DownloadRunTest, SeventyMebibytesReportAWrappedTotal) {
 
   EXPECT_EQ(m_window.m_ranges, std::vector<int>{6144});
   ExpectReport(Report("task.xml"), "big", ExpectedStatus::Done, "", 6144, 6144);
-  ASSERT_EQ(m_loadingReports.size(), (kSize / 51200) + 1);
-  ExpectReport(m_loadingReports.back(), "big", ExpectedStatus::Loading, "",
-               ((kSize / 51200) + 1) * 50, 6144);
+  std::vector<int> perChunkKiB;
+  for (std::uintmax_t chunk = 1; chunk <= (kSize / 51200) + 1; ++chunk) {
+    perChunkKiB.push_back(static_cast<int>(chunk * 50));
+  }
+  ExpectShownProgress("big", "Файл", perChunkKiB, 6144);
   EXPECT_EQ(fs::file_size(m_targets.Path() / "big.bin"), kSize);
   EXPECT_TRUE(SameFileBytes(m_targets.Path() / "big.bin", source));
 }
@@ -372,16 +419,21 @@ TEST_F(DownloadRunTest, ANetworkFailuresCauseReachesStandardErrorWhileTheReportT
 TEST_F(DownloadRunTest, DroppedConnectionIsAnErrorAndTheNextRunCompletesTheFile) {
   std::string source = PatternBytes(300000);
   m_server.AddFile("data.bin", source);
-  for (std::string query : {"drop_once=70000", "chunked=1&drop_once=70000"}) {
-    SCOPED_TRACE(query);
-    std::string name = "data.bin?" + query;
+  const struct {
+    std::string m_query;
+    int m_loadedKiB;  // the short second chunk counts whole; without a length the range is 0
+    int m_totalKiB;
+  } kCases[] = {{"drop_once=70000", 100, 292}, {"chunked=1&drop_once=70000", 0, 0}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.m_query);
+    std::string name = "data.bin?" + c.m_query;
     m_window = CRecordingWindow();
     AddTask("task.xml", "g", m_server.Url("/files/" + name));
     RunFolder();
     EXPECT_EQ(m_errorText, "");
     EXPECT_TRUE(TaskFileExists("task.xml"));
     EXPECT_EQ(m_targets.Read(name), source.substr(0, 70000));
-    EXPECT_NE(Report("task.xml").find("cname=\"ERROR\""), std::string::npos);
+    ExpectReport(Report("task.xml"), "g", ExpectedStatus::Error, "", c.m_loadedKiB, c.m_totalKiB);
 
     m_window = CRecordingWindow();
     RunFolder();
@@ -409,6 +461,49 @@ TEST_F(DownloadRunTest, StopEndsTheDownloadAfterTheCurrentChunk) {
   EXPECT_TRUE(target == source.substr(0, target.size()));
   ExpectReport(Report("task.xml"), "g", ExpectedStatus::Error, "Прервано пользователем",
                static_cast<int>(target.size() / 1024), 292);
+}
+
+TEST_F(DownloadRunTest, TheWindowCatchesUpWithADownloadThatWaitsForTheServer) {
+  // Three chunks come at once, then the server holds the rest back: the third is shown while
+  // the worker still waits, not only once the download has ended.
+  std::string source = PatternBytes(300000);
+  m_server.AddFile("data.bin", source);
+  const std::string name = "data.bin?pause_after=153600&pause_ms=1500";
+  AddTask("task.xml", "g", m_server.Url("/files/" + name));
+  std::vector<std::uintmax_t> targetSizes;  // at each progress caption
+  m_onProgressCaption = [&](CDownloadSequencer&) {
+    targetSizes.push_back(fs::file_size(m_targets.Path() / name));
+  };
+  RunFolder();
+
+  EXPECT_EQ(m_targets.Read(name), source);
+  ExpectShownProgress("g", "Файл", {50, 100, 150, 200, 250, 300}, 292);
+  const std::vector<int> shown = ShownKiB();
+  auto third = std::find(shown.begin(), shown.end(), 150);
+  ASSERT_NE(third, shown.end());
+  EXPECT_EQ(targetSizes[third - shown.begin()], 153600u) << "shown while the server paused";
+  ExpectReport(Report("task.xml"), "g", ExpectedStatus::Done, "", 292, 292);
+}
+
+TEST_F(DownloadRunTest, AWindowClosedMidDownloadLeavesTheLatestCountInTheReport) {
+  // No tick comes in time: only the first chunk has been shown when the window goes.
+  m_progressInterval = 1h;
+  std::string source = PatternBytes(300000);
+  m_server.AddFile("data.bin", source);
+  const std::string name = "data.bin?pause_after=204800&pause_ms=1500";
+  AddTask("task.xml", "g", m_server.Url("/files/" + name));
+  m_onProgressCaption = [&](CDownloadSequencer& sequencer) {
+    // The worker goes on by itself; four chunks are in before the server pauses.
+    EXPECT_TRUE(WaitFor([&] { return sequencer.Run().m_runningCount == 204800; }));
+    // As the window does when the user closes it.
+    m_window.Destroy();
+    sequencer.OnWindowDestroyed();
+  };
+  RunFolder();
+
+  EXPECT_EQ(ShownKiB(), std::vector<int>{50});
+  ExpectReport(Report("task.xml"), "g", ExpectedStatus::Loading, "", 200, 292);
+  EXPECT_TRUE(TaskFileExists("task.xml"));
 }
 
 TEST_F(DownloadRunTest, InvalidTaskFileEndsTheRunWithXmlError) {

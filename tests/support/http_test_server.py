@@ -12,6 +12,8 @@ It prints "PORT <n>" once it listens, logs every request as one JSON line (--log
                       drop_once=N     as drop_after=N for the first request of this exact
                                       target only; later requests are served whole
                       rate=B          send at most B body bytes per second
+                      pause_after=N   send N body bytes, wait pause_ms=M milliseconds (1000
+                                      unless given), then send the rest
                       force_206=N     answer 206 with the bytes from N on, whatever was asked
                       content_range=T send T as the Content-Range of a 206 (empty: none)
                       range_total=T   a 206's Content-Range gives T as the file's total
@@ -192,13 +194,20 @@ class Handler(BaseHTTPRequestHandler):
                     self.server.dropped_once.add(self.path)
                     drop_after = int(query["drop_once"])
         rate = int(query["rate"]) if "rate" in query else None
+        pause_after = int(query["pause_after"]) if "pause_after" in query else None
         sent = 0
         with open(path, "rb") as source:
             source.seek(start)
             while True:
+                if pause_after is not None and sent == pause_after:
+                    self.wfile.flush()
+                    time.sleep(int(query.get("pause_ms", "1000")) / 1000)
+                    pause_after = None
                 want = PIECE
                 if drop_after is not None:
                     want = min(want, drop_after - sent)
+                if pause_after is not None:
+                    want = min(want, pause_after - sent)
                 if rate is not None:
                     want = min(want, max(1, rate // 20))
                 data = source.read(want) if want > 0 else b""
