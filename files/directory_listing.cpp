@@ -5,8 +5,9 @@
 
 namespace {
 
-bool IsListed(const platform::CDirectoryEntry& entry, std::int32_t mode) {
-  const bool dotName = !entry.m_name.empty() && entry.m_name[0] == '.';
+bool IsListed(const platform::CDirectoryListing::CEntry& entry, std::string_view name,
+              std::int32_t mode) {
+  const bool dotName = !name.empty() && name[0] == '.';
   switch (mode) {
     case 0:
       return !dotName;
@@ -25,14 +26,23 @@ std::string FsList(const CHostContext& host, const std::string& folder, std::int
   if (mode < 0 || mode > 2) {
     return {};
   }
-  auto entries = platform::SearchDirectory(FolderWithSeparator(host, folder), "*.*");
+  auto listing = platform::ListDirectory(FolderWithSeparator(host, folder));
   std::string result;
-  if (!entries) {
+  if (!listing) {
     return result;
   }
-  for (const auto& entry : *entries) {
-    if (IsListed(entry, mode)) {
-      result += entry.m_name;
+  // Measured first, so that the answer is built once in a block of its final size.
+  std::size_t size = 0;
+  for (const auto& entry : listing->Entries()) {
+    if (IsListed(entry, listing->Name(entry), mode)) {
+      size += entry.m_nameLength + 1;
+    }
+  }
+  result.reserve(size);
+  for (const auto& entry : listing->Entries()) {
+    std::string_view name = listing->Name(entry);
+    if (IsListed(entry, name, mode)) {
+      result += name;
       result += '\n';
     }
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,34 @@ struct CDirectoryEntry {
   // Linux has no archive attribute: a regular file counts as carrying it, nothing else does.
   bool m_hasArchiveAttribute = false;
 };
+
+// All entries of a folder, read in one go: their windows-1251 names one after another in one
+// block ("?" for what windows-1251 lacks), in byte order of their names on the file system, so
+// that listings and the choice of the next task file do not depend on the file system.
+class CDirectoryListing {
+ public:
+  struct CEntry {
+    std::uint32_t m_nameOffset = 0;
+    std::uint32_t m_nameLength = 0;
+    bool m_isFolder = false;
+    // Linux has no archive attribute: a regular file counts as carrying it, nothing else does.
+    bool m_hasArchiveAttribute = false;
+  };
+
+  const std::vector<CEntry>& Entries() const { return m_entries; }
+  std::string_view Name(const CEntry& entry) const {
+    return std::string_view(m_names).substr(entry.m_nameOffset, entry.m_nameLength);
+  }
+
+ private:
+  friend CResult<CDirectoryListing> ListDirectory(const std::string& folder);
+  std::string m_names;
+  std::vector<CEntry> m_entries;
+};
+
+// Every entry of `folder` (windows-1251), "." and ".." included. The cause when the folder
+// cannot be searched (missing, not a folder, no access).
+CResult<CDirectoryListing> ListDirectory(const std::string& folder);
 
 // The entries of `folder` (windows-1251; "." and ".." included) whose names match `pattern`, in
 // byte order of their names, so that listings and the choice of the next task file do not depend

@@ -63,18 +63,12 @@ namespace {
 // the same, "?", once converted).
 TEST(DirectorySearch, OrderIsTheByteOrderOfTheFileNamesForManyNames) {
   CTempFolder folder;
-  std::vector<std::string> osNames = {"entry-0123456789abcdef-b",
-                                      "entry-0123456789abcdef-a",
-                                      "entry-0123456789abcdef",
-                                      "entry-0123456789abcde",
-                                      "Zeta",
-                                      "alpha",
-                                      "Мир",
-                                      "Мир2",
-                                      "日本",
-                                      "中文",
-                                      "a",
-                                      "ab"};
+  std::vector<std::string> osNames = {
+      "entry-0123456789abcdef-b", "entry-0123456789abcdef-a", "entry-0123456789abcdef",
+      "entry-0123456789abcde", "Zeta", "alpha", "Мир", "Мир2", "日本", "中文", "a", "ab",
+      // Past 16 bytes in agreement, with names converted.
+      "entry-0123456789abcdef-Я", "Привет-мир-длинное-б", "Привет-мир-длинное-а",
+      "日本語の長い名前です-2", "日本語の長い名前です-1"};
   for (int i = 0; i < 500; ++i) {
     osNames.push_back("n" + std::to_string((i * 7919) % 1000));
   }
