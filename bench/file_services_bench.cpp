@@ -1,14 +1,26 @@
 // file_services_bench: fs_copy, fs_md5_file and fs_list against cp, md5sum and ls -f, timed in
 // one run on the same files, printed as throughput ratios (reference time / our time; 1.0 is
-// as fast as the reference). Also sweeps the copy's chunk size.
+// as fast as the reference).
 //
-// Usage: file_services_bench [--work DIR] [--runs N] [--only copy|md5|list]
+// Usage: file_services_bench [--work DIR] [--runs N] [--only copy|md5|list|sweep]
 // DIR (default: a new folder under $TMPDIR or /tmp) gets a 1 GiB file and a folder with 100,000
-// entries; both are removed at the end. Each figure is the best of N runs (default 3), the runs
-// of ours and of the reference taking turns so that both meet the same cache state.
+// entries; both are removed at the end. Each figure is the median of N runs (default 3), the runs
+// of ours and of the references taking turns so that all meet the same cache state and the same
+// bursts of other work. The load average is printed beside the figures.
+//
+// fs_copy makes its copy durable (on disk before it appears under its name), so it is compared
+// with `cp` followed by `sync` of the copy, and also with a plain `cp`, which leaves the data in
+// memory. fs_list is timed as a page's request reaches it from outside: one request to
+// kestrane-bridge on its standard input, start-up included, against `ls -f` (which neither sorts
+// nor converts), and also in this process alone. "sweep" times the copy's chunk sizes.
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +36,8 @@
 #include "files/file_md5.h"
 #include "platform/file_copy.h"
 #include "platform/message_loop.h"
+
+extern char** environ;
 
 namespace {
 
@@ -66,28 +80,103 @@ void WriteBigFile(const fs::path& path) {
   }
 }
 
-struct CPair {
-  double m_ours = 1e9;
-  double m_reference = 1e9;
-};
-
-CPair BestOf(
-    int runs, const std::function<void()>& ours, const std::function<void()>& reference,
-    const std::function<void()>& between = [] {}) {
-  CPair best;
-  for (int run = 0; run < runs; ++run) {
-    between();
-    best.m_reference = std::min(best.m_reference, Seconds(reference));
-    between();
-    best.m_ours = std::min(best.m_ours, Seconds(ours));
+// Runs `argv` with standard input from `input` ("" for none) and standard output thrown away,
+// and waits for its end.
+void RunQuietly(const std::vector<std::string>& argv, const std::string& input = {}) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(),
+                                   O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args;
+  for (const auto& arg : argv) {
+    args.push_back(const_cast<char*>(arg.c_str()));
   }
-  return best;
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  int status = 0;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0 ||
+      waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "failed: %s\n", argv[0].c_str());
+    std::exit(1);
+  }
+  posix_spawn_file_actions_destroy(&actions);
 }
 
-void Report(const char* what, const CPair& pair, double goal) {
-  double ratio = pair.m_reference / pair.m_ours;
-  std::printf("%-34s ours %8.3f s  reference %8.3f s  ratio %5.2f  (goal >= %.2f: %s)\n", what,
-              pair.m_ours, pair.m_reference, ratio, goal, ratio >= goal ? "met" : "NOT met");
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double LoadAverage() {
+  double load = 0;
+  return getloadavg(&load, 1) == 1 ? load : -1;
+}
+
+// CPU seconds (user + system) of this process and of its children that have ended.
+double CpuSeconds() {
+  auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  rusage self{}, children{};
+  getrusage(RUSAGE_SELF, &self);
+  getrusage(RUSAGE_CHILDREN, &children);
+  return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) +
+         seconds(children.ru_stime);
+}
+
+struct CContender {
+  CContender(const char* name, std::function<void()> work)
+      : m_name(name), m_work(std::move(work)) {}
+  const char* m_name;
+  std::function<void()> m_work;
+  std::vector<double> m_seconds;     // wall clock
+  std::vector<double> m_cpuSeconds;  // user + system
+};
+
+// Runs ours (the first) and the references in turn, `runs` times, `between` before each run.
+void TakeTurns(
+    int runs, std::vector<CContender>& contenders, const std::function<void()>& between = [] {}) {
+  for (int run = 0; run < runs; ++run) {
+    for (auto& contender : contenders) {
+      between();
+      const double cpu = CpuSeconds();
+      contender.m_seconds.push_back(Seconds(contender.m_work));
+      contender.m_cpuSeconds.push_back(CpuSeconds() - cpu);
+    }
+  }
+}
+
+std::string Figures(const std::vector<double>& seconds) {
+  std::string text;
+  for (double value : seconds) {
+    char figure[32];
+    std::snprintf(figure, sizeof figure, "%s%.3f", text.empty() ? "" : " ", value);
+    text += figure;
+  }
+  return text;
+}
+
+// Ours against each reference: medians of wall-clock and CPU time, every run, and the
+// throughput ratios (reference / ours). A goal is for the wall-clock ratio; 0 for none.
+void Report(const char* what, const std::vector<CContender>& contenders,
+            const std::vector<double>& goals) {
+  const double ours = Median(contenders[0].m_seconds);
+  const double oursCpu = Median(contenders[0].m_cpuSeconds);
+  std::printf("%s (load average %.2f)\n", what, LoadAverage());
+  for (std::size_t i = 0; i < contenders.size(); ++i) {
+    std::printf("  %-30s median %7.3f s, CPU %7.3f s   runs %s\n", contenders[i].m_name,
+                Median(contenders[i].m_seconds), Median(contenders[i].m_cpuSeconds),
+                Figures(contenders[i].m_seconds).c_str());
+  }
+  for (std::size_t i = 1; i < contenders.size(); ++i) {
+    const double ratio = Median(contenders[i].m_seconds) / ours;
+    std::printf("  %s / %s: ratio %.2f, CPU ratio %.2f", contenders[i].m_name, contenders[0].m_name,
+                ratio, Median(contenders[i].m_cpuSeconds) / oursCpu);
+    if (goals[i - 1] > 0) {
+      std::printf(" (goal >= %.2f: %s)", goals[i - 1], ratio >= goals[i - 1] ? "met" : "NOT met");
+    }
+    std::printf("\n");
+  }
 }
 
 }  // namespace
@@ -104,8 +193,9 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
     } else {
-      std::fprintf(stderr,
-                   "usage: file_services_bench [--work DIR] [--runs N] [--only copy|md5|list]\n");
+      std::fprintf(
+          stderr,
+          "usage: file_services_bench [--work DIR] [--runs N] [--only copy|md5|list|sweep]\n");
       return 2;
     }
   }
@@ -124,7 +214,7 @@ int main(int argc, char** argv) {
   const fs::path listed = work / "entries";
   auto wanted = [&](const char* part) { return only.empty() || only == part; };
   std::printf("preparing %s\n", work.c_str());
-  if (wanted("copy") || wanted("md5")) {
+  if (wanted("copy") || wanted("md5") || wanted("sweep")) {
     WriteBigFile(big);
   }
   if (wanted("list")) {
@@ -136,43 +226,62 @@ int main(int argc, char** argv) {
   RunShell("sync");
   auto removeCopy = [&] { fs::remove(copy); };
 
-  if (wanted("copy")) {
+  if (only == "sweep") {
     std::printf(
         "\nchunk size of the copy (1 GiB, posting and pumping after each chunk as fs_copy "
-        "does; best of %d):\n",
+        "does; median of %d):\n",
         runs);
     for (std::size_t chunk : {std::size_t{256} << 10, std::size_t{1} << 20, std::size_t{4} << 20,
                               std::size_t{8} << 20, std::size_t{16} << 20, std::size_t{64} << 20}) {
-      double best = 1e9;
+      std::vector<double> seconds;
       for (int run = 0; run < runs; ++run) {
         removeCopy();
-        best = std::min(best, Seconds([&] {
-                          static_cast<void>(platform::CopyFileInChunks(
-                              big.string(), copy.string(), chunk, [](std::uint64_t, std::uint64_t) {
-                                platform::PostToMainLoop([] {});
-                                platform::PumpMessages();
-                              }));
-                        }));
+        seconds.push_back(Seconds([&] {
+          static_cast<void>(platform::CopyFileInChunks(big.string(), copy.string(), chunk,
+                                                       [](std::uint64_t, std::uint64_t) {
+                                                         platform::PostToMainLoop([] {});
+                                                         platform::PumpMessages();
+                                                       }));
+        }));
       }
-      std::printf("  %6zu KiB  %8.3f s  %7.0f MiB/s\n", chunk >> 10, best, 1024.0 / best);
+      std::printf("  %6zu KiB  %8.3f s  %7.0f MiB/s\n", chunk >> 10, Median(seconds),
+                  1024.0 / Median(seconds));
     }
+  }
 
+  if (wanted("copy")) {
+    std::vector<CContender> contenders = {
+        {"fs_copy (durable)",
+         [&] { static_cast<void>(FsCopy(host, big.string(), copy.string())); }},
+        {"cp, then sync of the copy",
+         [&] {
+           RunQuietly({"cp", big.string(), copy.string()});
+           RunQuietly({"sync", copy.string()});
+         }},
+        {"cp (not durable)", [&] {
+           RunQuietly({"cp", big.string(), copy.string()});
+         }}};
+    // Every run starts from a clean page cache state for the copy: no dirty data left behind by
+    // the run before.
+    TakeTurns(runs, contenders, [&] {
+      removeCopy();
+      RunShell("sync");
+    });
     std::printf("\n");
-    Report("fs_copy 1 GiB vs cp",
-           BestOf(
-               runs, [&] { static_cast<void>(FsCopy(host, big.string(), copy.string())); },
-               [&] { RunShell("cp " + Quoted(big) + " " + Quoted(copy)); }, removeCopy),
-           0.9);
+    Report("fs_copy 1 GiB", contenders, {1.2, 0});
     removeCopy();
   }
 
   if (wanted("md5")) {
     std::string digest;
-    Report("fs_md5_file 1 GiB vs md5sum",
-           BestOf(
-               runs, [&] { digest = FsMd5File(big.string()).value_or(""); },
-               [&] { RunShell("md5sum " + Quoted(big) + " >/dev/null"); }),
-           0.95);
+    std::vector<CContender> contenders = {
+        {"fs_md5_file", [&] { digest = FsMd5File(big.string()).value_or(""); }},
+        {"md5sum", [&] {
+           RunQuietly({"md5sum", big.string()});
+         }}};
+    TakeTurns(runs, contenders);
+    std::printf("\n");
+    Report("fs_md5_file 1 GiB", contenders, {1.0});
     RunShell("md5sum " + Quoted(big) + " | cut -c1-32 >" + Quoted(work / "md5sum.txt"));
     std::ifstream reference(work / "md5sum.txt");
     std::string expected;
@@ -182,16 +291,35 @@ int main(int argc, char** argv) {
   }
 
   if (wanted("list")) {
+    const fs::path request = work / "request.json";
+    std::ofstream(request) << "[\"fs_list\", \"" << listed.string() << "\", 0]\n";
+    const std::string bridge =
+        (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "kestrane-bridge")
+            .string();
     std::size_t lines = 0;
-    Report("fs_list 100,000 entries vs ls -f",
-           BestOf(
-               runs,
-               [&] {
-                 std::string names = FsList(host, listed.string(), 0);
-                 lines = static_cast<std::size_t>(std::count(names.begin(), names.end(), '\n'));
-               },
-               [&] { RunShell("ls -f " + Quoted(listed) + " >/dev/null"); }),
-           0.5);
+    std::vector<CContender> contenders = {
+        {"kestrane-bridge fs_list",
+         [&] {
+           RunQuietly({bridge, "--app-dir", work.string()}, request.string());
+         }},
+        {"ls -f",
+         [&] {
+           RunQuietly({"ls", "-f", listed.string()});
+         }},
+        {"kestrane-bridge, empty input",
+         [&] {
+           RunQuietly({bridge, "--app-dir", work.string()});
+         }},
+        {"fs_list in this process", [&] {
+           std::string names = FsList(host, listed.string(), 0);
+           lines = static_cast<std::size_t>(std::count(names.begin(), names.end(), '\n'));
+         }}};
+    TakeTurns(runs * 3, contenders);
+    std::printf("\n");
+    Report("fs_list of 100,000 entries", contenders, {0.9, 0, 0});
+    std::printf(
+        "  ls -f against fs_list in this process alone (no start-up, no JSON): ratio %.2f\n",
+        Median(contenders[1].m_seconds) / Median(contenders[3].m_seconds));
     std::printf("  fs_list gave %zu names\n", lines);
   }
 

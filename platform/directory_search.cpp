@@ -45,29 +45,16 @@ bool WildcardMatches(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-// An entry while the folder is read: the first 16 bytes of its name on the file system as two
-// big-endian numbers (zero-padded), so that comparing them orders names as their bytes do, with
-// a full comparison only where both agree; and where its windows-1251 name lies. It holds
-// everything the listing needs, so sorting it is all the moving about there is.
-struct CSortKey {
-  std::uint64_t m_high = 0;
-  std::uint64_t m_low = 0;
-  std::uint32_t m_nameOffset = 0;
-  std::uint8_t m_nameLength = 0;  // a name takes at most 255 bytes, and converted no more
-  bool m_isFolder = false;
-  bool m_isRegular = false;
-  bool m_ascii = false;  // its name is the same on the file system
-};
-
-CSortKey SortKeyOf(std::string_view osName) {
+// The entry of a name with its sort key (see CDirectoryListing::CEntry) set.
+CDirectoryListing::CEntry EntryOf(std::string_view osName) {
   unsigned char bytes[16] = {};
   std::memcpy(bytes, osName.data(), std::min<std::size_t>(osName.size(), 16));
-  CSortKey key;
+  CDirectoryListing::CEntry entry;
   for (std::size_t i = 0; i < 8; ++i) {
-    key.m_high = (key.m_high << 8) | bytes[i];
-    key.m_low = (key.m_low << 8) | bytes[i + 8];
+    entry.m_sortHigh = (entry.m_sortHigh << 8) | bytes[i];
+    entry.m_sortLow = (entry.m_sortLow << 8) | bytes[i + 8];
   }
-  return key;
+  return entry;
 }
 
 bool IsAscii(std::string_view text) {
@@ -78,8 +65,8 @@ bool IsAscii(std::string_view text) {
   return any < 0x80;
 }
 
-// Bytes asked of the kernel per call: a folder of 100,000 entries takes a few calls.
-constexpr std::size_t kDirectoryReadSize = 1 << 20;
+// Bytes asked of the kernel per call: a folder of 100,000 entries takes about a dozen calls.
+constexpr std::size_t kDirectoryReadSize = 256 << 10;
 
 }  // namespace
 
@@ -92,13 +79,13 @@ CResult<CDirectoryListing> ListDirectory(const std::string& folder) {
   }
   const int fd = directory->Get();
   CDirectoryListing listing;
-  std::vector<CSortKey> keys;
+  std::vector<CDirectoryListing::CEntry>& entries = listing.m_entries;
   // A folder's size bounds the bytes of its names and their count from above, so nothing is
   // moved over again as it grows; pages reserved and not used are never touched.
   struct stat folderStatus {};
   if (fstat(fd, &folderStatus) == 0 && folderStatus.st_size > 0) {
     listing.m_names.reserve(static_cast<std::size_t>(folderStatus.st_size));
-    keys.reserve(static_cast<std::size_t>(folderStatus.st_size) / 16);
+    entries.reserve(static_cast<std::size_t>(folderStatus.st_size) / 16);
   }
   // The names on the file system of the entries whose windows-1251 name differs, by the offset
   // of that name (ascending): the order needs them only where two names agree in 16 bytes.
@@ -127,46 +114,42 @@ CResult<CDirectoryListing> ListDirectory(const std::string& folder) {
                : S_ISREG(status.st_mode)                    ? DT_REG
                                                             : DT_UNKNOWN;
       }
-      CSortKey key = SortKeyOf(osName);
-      key.m_nameOffset = static_cast<std::uint32_t>(listing.m_names.size());
-      key.m_isFolder = type == DT_DIR;
-      key.m_isRegular = type == DT_REG;
-      key.m_ascii = IsAscii(osName);
+      CDirectoryListing::CEntry entry = EntryOf(osName);
+      entry.m_nameOffset = static_cast<std::uint32_t>(listing.m_names.size());
+      entry.m_isFolder = type == DT_DIR;
+      entry.m_hasArchiveAttribute = type == DT_REG;
+      entry.m_sameOnFileSystem = IsAscii(osName);
       // An ASCII name, nearly every one, is the same in windows-1251; only the others are
       // converted.
-      if (key.m_ascii) {
+      if (entry.m_sameOnFileSystem) {
         listing.m_names.append(osName);
       } else {
         listing.m_names.append(Utf8ToAnsi(osName));
-        osNames.emplace_back(key.m_nameOffset, osName);
+        osNames.emplace_back(entry.m_nameOffset, osName);
       }
-      key.m_nameLength = static_cast<std::uint8_t>(listing.m_names.size() - key.m_nameOffset);
-      keys.push_back(key);
+      entry.m_nameLength = static_cast<std::uint8_t>(listing.m_names.size() - entry.m_nameOffset);
+      entries.push_back(entry);
     }
   }
-  auto osNameOf = [&](const CSortKey& key) -> std::string_view {
-    if (!key.m_ascii) {
+  auto osNameOf = [&](const CDirectoryListing::CEntry& entry) -> std::string_view {
+    if (!entry.m_sameOnFileSystem) {
       auto it = std::lower_bound(
-          osNames.begin(), osNames.end(), key.m_nameOffset,
+          osNames.begin(), osNames.end(), entry.m_nameOffset,
           [](const auto& pair, std::uint32_t offset) { return pair.first < offset; });
       return it->second;
     }
-    return std::string_view(listing.m_names).substr(key.m_nameOffset, key.m_nameLength);
+    return listing.Name(entry);
   };
-  std::sort(keys.begin(), keys.end(), [&](const CSortKey& a, const CSortKey& b) {
-    if (a.m_high != b.m_high) {
-      return a.m_high < b.m_high;
+  // The entries carry everything the listing needs, so sorting them is all the moving about.
+  std::sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
+    if (a.m_sortHigh != b.m_sortHigh) {
+      return a.m_sortHigh < b.m_sortHigh;
     }
-    if (a.m_low != b.m_low) {
-      return a.m_low < b.m_low;
+    if (a.m_sortLow != b.m_sortLow) {
+      return a.m_sortLow < b.m_sortLow;
     }
     return osNameOf(a) < osNameOf(b);
   });
-  listing.m_entries.reserve(keys.size());
-  for (const CSortKey& key : keys) {
-    listing.m_entries.push_back(
-        {key.m_nameOffset, key.m_nameLength, key.m_isFolder, key.m_isRegular});
-  }
   return listing;
 }
 

@@ -23,11 +23,16 @@ struct CDirectoryEntry {
 class CDirectoryListing {
  public:
   struct CEntry {
+    // The first 16 bytes of the name on the file system as two big-endian numbers
+    // (zero-padded): the entries are sorted by them first.
+    std::uint64_t m_sortHigh = 0;
+    std::uint64_t m_sortLow = 0;
     std::uint32_t m_nameOffset = 0;
-    std::uint32_t m_nameLength = 0;
+    std::uint8_t m_nameLength = 0;  // a name takes at most 255 bytes, and converted no more
     bool m_isFolder = false;
     // Linux has no archive attribute: a regular file counts as carrying it, nothing else does.
     bool m_hasArchiveAttribute = false;
+    bool m_sameOnFileSystem = false;  // an ASCII name, the same in windows-1251
   };
 
   const std::vector<CEntry>& Entries() const { return m_entries; }

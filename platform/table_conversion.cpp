@@ -169,6 +169,16 @@ std::optional<std::string> ConvertByTable(std::string_view text, const char* fro
   // copy per byte.
   if (from && !to) {
     for (std::size_t at = 0; at < text.size(); ++at) {
+      // Both one-byte sets keep ASCII as it is: a run of it is copied whole.
+      std::size_t run = at;
+      while (run < text.size() && static_cast<unsigned char>(text[run]) - 1u < 0x7Fu) {
+        ++run;
+      }
+      if (run != at) {
+        out.append(text, at, run - at);
+        at = run - 1;
+        continue;
+      }
       const std::string& character = from->m_utf8[static_cast<unsigned char>(text[at])];
       if (character.empty() && text[at] != 0) {
         if (!replace) {

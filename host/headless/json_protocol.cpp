@@ -14,6 +14,62 @@ std::string Answer(const json& answer) {
   return answer.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+// {"result":"text"} as Answer writes it, for a text of ASCII characters only (nullopt for any
+// other). The library checks every byte of a string as UTF-8 on its way out, which for a listing
+// of 100,000 names took as long as reading the folder; an ASCII text needs no such check, and
+// its runs of plain characters are copied whole. Escapes as the library writes them.
+std::optional<std::string> AsciiResultAnswer(const std::string& text) {
+  static constexpr char kHead[] = R"({"result":")";
+  static constexpr char kTail[] = R"("})";
+  std::string answer;
+  answer.reserve(sizeof kHead + text.size() + sizeof kTail);
+  answer += kHead;
+  std::size_t runStart = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte >= 0x80) {
+      return std::nullopt;
+    }
+    if (byte >= 0x20 && byte != '"' && byte != '\\') {
+      continue;
+    }
+    answer.append(text, runStart, at - runStart);
+    runStart = at + 1;
+    switch (byte) {
+      case '"':
+        answer += "\\\"";
+        break;
+      case '\\':
+        answer += "\\\\";
+        break;
+      case '\b':
+        answer += "\\b";
+        break;
+      case '\f':
+        answer += "\\f";
+        break;
+      case '\n':
+        answer += "\\n";
+        break;
+      case '\r':
+        answer += "\\r";
+        break;
+      case '\t':
+        answer += "\\t";
+        break;
+      default: {
+        static constexpr char kHex[] = "0123456789abcdef";
+        answer += "\\u00";
+        answer += kHex[byte >> 4];
+        answer += kHex[byte & 0x0F];
+      }
+    }
+  }
+  answer.append(text, runStart, text.size() - runStart);
+  answer += kTail;
+  return answer;
+}
+
 std::optional<ScriptValue> ArgumentFromJson(const json& value) {
   switch (value.type()) {
     case json::value_t::string:
@@ -84,6 +140,11 @@ std::string AnswerBridgeRequest(std::string_view requestLine, CHostContext& host
   }
   if (std::holds_alternative<std::monostate>(result.m_value)) {
     return Answer(json::object());
+  }
+  if (auto* text = std::get_if<std::string>(&result.m_value)) {
+    if (auto answer = AsciiResultAnswer(*text)) {
+      return *answer;
+    }
   }
   return Answer({{"result", ResultToJson(result.m_value)}});
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -42,6 +44,18 @@ TEST_F(JsonProtocol, ResultsAreStringsNumbersOrEmptyObjects) {
   EXPECT_EQ(Answer(R"(["fs_file_exist", "/"])"), R"({"result":1})");
   EXPECT_EQ(Answer(R"(["app_set_caption", "x"])"), R"({})");
   EXPECT_EQ(Answer(R"(["dialog_selectFolder"])"), R"({"result":""})");
+}
+
+TEST_F(JsonProtocol, StringResultsAreEscapedAsTheJsonLibraryDoes) {
+  // Every ASCII character (ASCII results take a path of their own) and text beyond ASCII.
+  std::vector<std::string> roots = {"/tmp/Мир\"\\/", "/tmp/plain/"};
+  for (int byte = 1; byte < 0x80; ++byte) {
+    roots.push_back("/tmp/" + std::string(1, static_cast<char>(byte)) + "x/");
+  }
+  for (const auto& root : roots) {
+    const std::string request = nlohmann::json::array({"fs_setRoot", root}).dump();
+    EXPECT_EQ(Answer(request), nlohmann::json({{"result", root}}).dump()) << request;
+  }
 }
 
 TEST_F(JsonProtocol, AHugeStringIsServed) {
