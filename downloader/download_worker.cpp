@@ -98,16 +98,36 @@ int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& 
   std::uint64_t runningCount = 0;
   std::uint64_t received = 0;
   std::size_t lastRead = kDownloadChunkSize;
-  // One buffer for all chunks: allocating a fresh one per chunk made the allocator hand the
-  // memory back to the system and fault it in again every time.
-  auto buffer = std::make_unique<char[]>(kDownloadChunkSize);
+  // The chunks held for the next write, in one buffer for all of them: allocating a fresh one
+  // per chunk made the allocator hand the memory back to the system and fault it in again.
+  const std::size_t capacity = kDownloadChunkSize * kChunksPerWrite;
+  auto held = std::make_unique<char[]>(capacity);
+  std::size_t heldBytes = 0;
+  std::chrono::steady_clock::time_point firstHeld;
+  auto writeHeld = [&] {
+    auto written = target->Write(std::string_view(held.get(), heldBytes));
+    heldBytes = 0;
+    return written;
+  };
   while (contentLength ? runningCount <= length : lastRead == kDownloadChunkSize) {
-    auto read = response->ReadBody(buffer.get(), kDownloadChunkSize);
+    auto read = response->ReadBody(held.get() + heldBytes, kDownloadChunkSize);
     if (!read) {
+      // What came before the failure stays for the next run.
+      if (auto written = writeHeld(); !written) {
+        return failOnFile(written.error());
+      }
       return fail(std::nullopt, read.error().Describe());
     }
-    if (auto written = target->Write(std::string_view(buffer.get(), *read)); !written) {
-      return failOnFile(written.error());
+    const auto now = std::chrono::steady_clock::now();
+    if (heldBytes == 0) {
+      firstHeld = now;
+    }
+    heldBytes += *read;
+    if (heldBytes + kDownloadChunkSize > capacity || now - firstHeld >= kLongestHold ||
+        run->m_stopRequested) {
+      if (auto written = writeHeld(); !written) {
+        return failOnFile(written.error());
+      }
     }
     lastRead = *read;
     received += *read;
@@ -119,9 +139,15 @@ int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& 
       post(WM_DL_PROGRESS, static_cast<std::int64_t>(runningCount));
     }
     if (run->m_stopRequested) {
+      if (auto written = writeHeld(); !written) {
+        return failOnFile(written.error());
+      }
       return fail(platform::Utf8ToAnsi("Прервано пользователем"), {});
     }
     std::this_thread::sleep_for(pause);
+  }
+  if (auto written = writeHeld(); !written) {
+    return failOnFile(written.error());
   }
   // A body cut short must never count as complete: the task file then stays and the next run
   // resumes. A short read ends the body, or comes just before the transfer's failure, which the

@@ -12,6 +12,12 @@ inline constexpr std::size_t kDownloadChunkSize = 51200;
 // The pause after every chunk keeps a download from taking the whole line and the disk.
 inline constexpr std::chrono::milliseconds kPauseAfterChunk{10};
 
+// Chunks reach the target file together: at most this many in one write, and none held longer
+// than kLongestHold (nor past a stop, a failure or the end). Writing every chunk on its own, each
+// after a pause that let other work cool the caches, cost a third of the worker's time.
+inline constexpr std::size_t kChunksPerWrite = 20;
+inline constexpr std::chrono::milliseconds kLongestHold{100};
+
 // A transfer that moves no byte for this long fails (the HTTP client's stall time-out).
 inline constexpr std::chrono::seconds kDownloadStallTimeout{60};
 

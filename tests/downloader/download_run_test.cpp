@@ -470,9 +470,9 @@ TEST_F(DownloadRunTest, TheWindowCatchesUpWithADownloadThatWaitsForTheServer) {
   m_server.AddFile("data.bin", source);
   const std::string name = "data.bin?pause_after=153600&pause_ms=1500";
   AddTask("task.xml", "g", m_server.Url("/files/" + name));
-  std::vector<std::uintmax_t> targetSizes;  // at each progress caption
-  m_onProgressCaption = [&](CDownloadSequencer&) {
-    targetSizes.push_back(fs::file_size(m_targets.Path() / name));
+  std::vector<std::int64_t> runningCounts;  // the worker's, at each progress caption
+  m_onProgressCaption = [&](CDownloadSequencer& sequencer) {
+    runningCounts.push_back(sequencer.Run().m_runningCount);
   };
   RunFolder();
 
@@ -481,7 +481,7 @@ TEST_F(DownloadRunTest, TheWindowCatchesUpWithADownloadThatWaitsForTheServer) {
   const std::vector<int> shown = ShownKiB();
   auto third = std::find(shown.begin(), shown.end(), 150);
   ASSERT_NE(third, shown.end());
-  EXPECT_EQ(targetSizes[third - shown.begin()], 153600u) << "shown while the server paused";
+  EXPECT_EQ(runningCounts[third - shown.begin()], 153600) << "shown while the server paused";
   ExpectReport(Report("task.xml"), "g", ExpectedStatus::Done, "", 292, 292);
 }
 
