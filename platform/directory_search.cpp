@@ -97,7 +97,7 @@ CResult<CDirectoryListing> ListDirectory(const std::string& folder) {
       if (errno == EINTR) {
         continue;
       }
-      return CError::FromErrno();
+      return CError::FromErrno("getdents64", osFolder);
     }
     if (count == 0) {
       break;

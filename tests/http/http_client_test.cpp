@@ -1,4 +1,4 @@
-#include "platform/http_client.h"
+#include "http/http_client.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -10,14 +10,11 @@
 
 namespace {
 
-platform::CError CurlCause(CURLcode code) {
-  return {platform::CError::Source::Curl, static_cast<int>(code)};
-}
-
-using platform::CHttpRequest;
-using platform::CHttpUrl;
-using platform::SendHttpRequest;
-using platform::SplitHttpUrl;
+using http::CHttpRequest;
+using http::CHttpUrl;
+using http::CurlCause;
+using http::SendHttpRequest;
+using http::SplitHttpUrl;
 
 TEST(SplitHttpUrl, TakesSchemeHostPortAndTarget) {
   struct Case {
@@ -60,7 +57,7 @@ class HttpClient : public ::testing::Test {
     return request;
   }
 
-  static std::string ReadAll(platform::CHttpResponse& response, std::size_t piece = 51200) {
+  static std::string ReadAll(http::CHttpResponse& response, std::size_t piece = 51200) {
     std::string body;
     std::string buffer(piece, '\0');
     while (auto count = response.ReadBody(buffer.data(), buffer.size())) {
@@ -98,7 +95,7 @@ TEST_F(HttpClient, ReadsTheBodyInPiecesThatWaitUntilFull) {
   auto requests = m_server.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0]["request_line"], "GET /files/data.bin HTTP/1.1");
-  EXPECT_EQ(HeaderValue(requests[0], "User-Agent"), platform::kDefaultHttpUserAgent);
+  EXPECT_EQ(HeaderValue(requests[0], "User-Agent"), http::kDefaultHttpUserAgent);
   EXPECT_EQ(HeaderValue(requests[0], "Accept"), "*/*");
 }
 
@@ -200,7 +197,8 @@ TEST(HttpClientFailures, NoAnswerGivesNoResponse) {
   auto refused = SendHttpRequest(closedPort);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), CurlCause(CURLE_COULDNT_CONNECT));
-  EXPECT_NE(refused.error().Describe().find("libcurl: "), std::string::npos);
+  EXPECT_EQ(refused.error().Describe(),
+            std::string("libcurl: ") + curl_easy_strerror(CURLE_COULDNT_CONNECT));
 
   CHttpRequest unresolvable;
   unresolvable.m_url = {false, "no-such-host.invalid", 80, "/"};

@@ -1,8 +1,8 @@
-#include "platform/http_fields.h"
+#include "http/http_fields.h"
 
 #include "platform/ascii_text.h"
 
-namespace platform {
+namespace http {
 
 namespace {
 
@@ -27,26 +27,25 @@ std::optional<std::uint64_t> ParseDecimal(std::string_view digits) {
 
 }  // namespace
 
-std::optional<std::optional<std::uint64_t>> AnnouncedContentLength(
-    const std::vector<std::string>& values) {
+CAnnouncedLength AnnouncedContentLength(const std::vector<std::string>& values) {
   if (values.empty()) {
-    return std::nullopt;
+    return {};
   }
   std::optional<std::uint64_t> length;
   for (const std::string& value : values) {
     auto parsed = ParseDecimal(value);
     if (!parsed || (length && *length != *parsed)) {
-      return std::optional<std::uint64_t>();
+      return {CAnnouncedLength::Kind::Unusable};
     }
     length = parsed;
   }
-  return length;
+  return {CAnnouncedLength::Kind::Length, *length};
 }
 
 std::optional<CContentRange> ParseContentRange(std::string_view value) {
   constexpr std::string_view kUnit = "bytes ";
-  if (value.size() < kUnit.size() || !EqualsIgnoringAsciiCase(value.substr(0, 5), "bytes") ||
-      value[5] != ' ') {
+  if (value.size() < kUnit.size() ||
+      !platform::EqualsIgnoringAsciiCase(value.substr(0, 5), "bytes") || value[5] != ' ') {
     return std::nullopt;
   }
   value.remove_prefix(kUnit.size());
@@ -71,4 +70,4 @@ std::optional<CContentRange> ParseContentRange(std::string_view value) {
   return range;
 }
 
-}  // namespace platform
+}  // namespace http
