@@ -167,31 +167,15 @@ CResult<void> CopyRange(int from, CByteMover& mover, std::uint64_t begin, std::u
   return {};
 }
 
-// Starts writing every copied range to disk while the next range is being copied, and waits
-// for the range before it: the flush that makes the copy durable (Commit) then finds little
-// left, and no more than two chunks wait in memory, instead of the whole file for one flush at
-// the end. Only a hint to the kernel: a failure to write shows at that flush.
-class CWriteBehind {
- public:
-  explicit CWriteBehind(int to) : m_to(to) {}
-
-  void Copied(std::uint64_t begin, std::uint64_t end) {
-    sync_file_range(m_to, static_cast<off_t>(begin), static_cast<off_t>(end - begin),
-                    SYNC_FILE_RANGE_WRITE);
-    if (m_end > m_begin) {
-      sync_file_range(
-          m_to, static_cast<off_t>(m_begin), static_cast<off_t>(m_end - m_begin),
-          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-    }
-    m_begin = begin;
-    m_end = end;
-  }
-
- private:
-  int m_to;
-  std::uint64_t m_begin = 0;
-  std::uint64_t m_end = 0;
-};
+// Starts writing every copied range to disk at once, while the next ranges are being copied: the
+// flush that makes the copy durable (Commit) then finds little left, instead of the whole file.
+// Nothing waits here: the device takes the writes as deep as it likes (waiting for each range
+// before the next made the copy slower than a copy flushed once at the end). Only a hint to the
+// kernel: a failure to write shows at that flush.
+void StartWritingOut(int to, std::uint64_t begin, std::uint64_t end) {
+  sync_file_range(to, static_cast<off_t>(begin), static_cast<off_t>(end - begin),
+                  SYNC_FILE_RANGE_WRITE);
+}
 
 }  // namespace
 
@@ -226,7 +210,6 @@ CResult<void> CopyFileInChunks(const std::string& source, const std::string& tar
   const auto total = static_cast<std::uint64_t>(sourceStatus.st_size);
   input->AdviseSequentialReading();
   CByteMover mover(from, to, osSource, osTarget);
-  CWriteBehind writeBehind(to);
   chunkSize = std::max<std::size_t>(chunkSize, 1);
   progress(total, 0);
   for (std::uint64_t at = 0; at < total;) {
@@ -234,7 +217,7 @@ CResult<void> CopyFileInChunks(const std::string& source, const std::string& tar
     if (auto copied = CopyRange(from, mover, at, end, osSource); !copied) {
       return copied;
     }
-    writeBehind.Copied(at, end);
+    StartWritingOut(to, at, end);
     at = end;
     progress(total, at);
   }
