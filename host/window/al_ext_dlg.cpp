@@ -6,9 +6,9 @@
 #include "platform/message_loop.h"
 
 CAlExtDlg::CAlExtDlg(CHostContext& host, CBridgeServer* server, CHtmlWindow* mainWindow,
-                     CHtmlWindow& opener, const CDialogRequest& request, std::int32_t screenX,
-                     std::int32_t screenY)
-    : CHtmlWindow(host, server, mainWindow),
+                     CPopUpEvents& popUpEvents, CHtmlWindow& opener, const CDialogRequest& request,
+                     std::int32_t screenX, std::int32_t screenY)
+    : CHtmlWindow(host, server, mainWindow, popUpEvents),
       m_page(request.m_page),
       m_opener(opener),
       m_x(screenX),

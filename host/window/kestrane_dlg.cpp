@@ -13,7 +13,6 @@
 CMainWindowParts::CMainWindowParts(IMessageTarget* owner, const std::string& appDir)
     : m_hostContext(appDir.empty() ? std::make_unique<CHostContext>(owner)
                                    : std::make_unique<CHostContext>(owner, appDir)) {
-  g_hostContext = m_hostContext.get();
   m_bridgeServer = CBridgeServer::Start(*m_hostContext);
   if (!m_bridgeServer) {
     std::fprintf(stderr,
@@ -24,11 +23,11 @@ CMainWindowParts::CMainWindowParts(IMessageTarget* owner, const std::string& app
 
 CMainWindowParts::~CMainWindowParts() {
   m_bridgeServer.reset();
-  g_hostContext = nullptr;
 }
 
 CKestraneDlg::CKestraneDlg(const std::string& appDir)
-    : CMainWindowParts(this, appDir), CHtmlWindow(*m_hostContext, m_bridgeServer.get(), nullptr) {}
+    : CMainWindowParts(this, appDir),
+      CHtmlWindow(*m_hostContext, m_bridgeServer.get(), nullptr, m_popUpEvents) {}
 
 CKestraneDlg::~CKestraneDlg() = default;
 
@@ -75,7 +74,6 @@ void CKestraneDlg::SetUpWindow() {
 
 void CKestraneDlg::OnInitDialog() {
   LoadBlankPageAndWait();
-  m_isMainWindow = true;
   const std::string page = m_host.m_interfaceDir + "content.htm";
   if (!platform::PathExists(page)) {
     WriteLog(m_host, platform::Utf8ToAnsi("content.htm не найден"));
