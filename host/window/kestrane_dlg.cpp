@@ -6,6 +6,7 @@
 #include "common/gtk/app_icon.h"
 #include "files/copy_messages.h"
 #include "files/run_log.h"
+#include "host/window/frame_hints.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/message_loop.h"
@@ -61,14 +62,7 @@ void CKestraneDlg::SetUpWindow() {
   gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
 
   gtk_widget_realize(m_window);
-  // A caption with a close box, a sizing border, no minimise or maximise box: for window
-  // managers that honour these hints.
-  GdkWindow* gdkWindow = gtk_widget_get_window(m_window);
-  gdk_window_set_decorations(gdkWindow,
-                             static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_RESIZEH |
-                                                          GDK_DECOR_TITLE | GDK_DECOR_MENU));
-  gdk_window_set_functions(
-      gdkWindow, static_cast<GdkWMFunction>(GDK_FUNC_RESIZE | GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
+  AskForFrameWithoutMinimiseOrMaximise(m_window, FrameSizing::Resizable);
   g_signal_connect(m_window, "configure-event", G_CALLBACK(&CKestraneDlg::OnConfigure), this);
 }
 
