@@ -52,8 +52,9 @@ class CKestraneDlg final : private CMainWindowParts, public CHtmlWindow, public 
 
   static gboolean OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer self);
 
-  // Every window is given it when made; it goes before the windows' GTK windows do, and their
-  // handlers then do nothing.
+  // The pop-up rule's events, for every window of the program. The window base is handed it
+  // before it is built and uses it only from Create() on; it goes before the windows' GTK
+  // windows do, and their handlers then do nothing.
   CPopUpEvents m_popUpEvents{*this};
   int m_minimumClientWidth = 0, m_minimumClientHeight = 0;
 };
