@@ -77,7 +77,7 @@ std::unique_ptr<CPageConnection> CPageConnection::Open(GSocketConnection* connec
   // to dispatch the watch again, or its own reply would never be read.
   g_source_set_can_recurse(page->m_watch, TRUE);
   g_source_attach(page->m_watch, g_main_context_default());
-  // Frames read together with the welcome would not wake the watch.
+  // Frames read together with the welcome (rule 4).
   if (page->m_reader.Pending() > 0) {
     page->ScheduleIdleHandling();
   }
@@ -148,7 +148,7 @@ bool CPageConnection::Send(const TransportFrame& frame) {
       return false;
     }
   }
-  // Frames taken in while sending would not wake the socket's watch again.
+  // Frames taken in while sending (rule 4).
   if (m_reader.Pending() > 0) {
     ScheduleIdleHandling();
   }
@@ -202,15 +202,19 @@ bool CPageConnection::ReceiveBeforeSleeping() {
 }
 
 bool CPageConnection::HandleNextFrame() {
-  // Held scripts first, in order (rule 3). A reply to an outer call holds nothing: the call
-  // nested in it (made by a timer or a click while the outer one was pending) may be the one the
-  // script serves.
+  // Script requests run in arrival order, each once the innermost call is not answered (rule 3).
+  if (!HeldScriptMayRun() && !TakeNextFrame()) {
+    return false;
+  }
   if (HeldScriptMayRun()) {
     CScriptFrame script = std::move(m_heldScripts.front());
     m_heldScripts.pop_front();
     RunScript(script);
-    return true;
   }
+  return true;
+}
+
+bool CPageConnection::TakeNextFrame() {
   auto payload = m_reader.Next();
   if (!payload) {
     if (m_reader.Failed()) {
@@ -232,11 +236,7 @@ bool CPageConnection::HandleNextFrame() {
     m_replies[reply->m_callId] = std::move(*reply);
     CheckRepliesArePending();
   } else if (auto* script = std::get_if<CScriptFrame>(&*frame)) {
-    if (!InnermostCallAnswered() && m_heldScripts.empty()) {
-      RunScript(*script);
-    } else {
-      m_heldScripts.push_back(std::move(*script));
-    }
+    m_heldScripts.push_back(std::move(*script));
   } else {
     Close();
     return false;
@@ -292,8 +292,8 @@ std::optional<CReplyFrame> CPageConnection::Call(const std::string& method,
       m_replies.erase(found);
       break;
     }
-    // Frames already read (by an enclosing handler or with an earlier reply) are handled first:
-    // they would not wake the socket's watch again. Script requests run here, inside the call.
+    // Frames already read (by an enclosing handler or with an earlier reply) are handled first
+    // (rule 4). Script requests run here, inside the call.
     if (HandleNextFrame() || m_socket == nullptr || ReceiveBeforeSleeping()) {
       continue;
     }
@@ -320,8 +320,7 @@ std::optional<CReplyFrame> CPageConnection::Call(const std::string& method,
             "each call pops its own id, the innermost");
   m_pendingCalls.pop_back();
   CheckRepliesArePending();
-  // Frames read together with the reply, and scripts held behind it, would not wake the
-  // socket's watch again.
+  // Frames read together with the reply, and scripts held behind it (rules 3 and 4).
   if (m_reader.Pending() > 0 || HeldScriptMayRun()) {
     ScheduleIdleHandling();
   }

@@ -63,8 +63,12 @@ class CPageConnection {
   // Looks for bytes for a short while without sleeping; true when some came (or the connection
   // ended), false when the caller has to wait for them.
   bool ReceiveBeforeSleeping();
-  // Handles the next complete frame, if there is one; false when none was complete.
+  // Handles the next complete frame, if there is one, or runs a held script that may run now;
+  // false when there was nothing to do.
   bool HandleNextFrame();
+  // Parks the next complete frame's reply by id or queues its script request; false when no
+  // frame was complete or the connection ended.
+  bool TakeNextFrame();
   void RunScript(const CScriptFrame& script);
   bool IsPending(std::uint32_t callId) const;
   bool InnermostCallAnswered() const;
@@ -83,17 +87,22 @@ class CPageConnection {
   //    it returns. Nothing else pushes or pops.
   // 2. m_replies holds replies only for pending ids, one each, until their call takes them: a
   //    reply for any other id, or a second one, ends the connection.
-  // 3. A script request is held (m_heldScripts) only while the innermost call is already
-  //    answered, or behind one that is held: it came after that call's reply and runs after the
-  //    call has returned, as it would with a blocking read. Held scripts run first in, first out,
-  //    before any frame read after them. A reply to an outer call holds nothing.
+  // 3. Script requests queue in m_heldScripts and run first in, first out, each as soon as the
+  //    innermost call is not answered: at once, unless it came after that call's reply; then,
+  //    as with a blocking read, once that call has returned (or inside a call made meanwhile,
+  //    the innermost then). A reply to an outer call holds nothing back: the call nested in it
+  //    (made by a timer or a click while the outer one was pending) may be the one the script
+  //    serves.
   // 4. Frames in m_reader and held scripts that may run always have someone to pick them up:
   //    the frame handling loop that is running (a call's wait, the socket's watch, the idle
   //    handler), or the idle handler (m_idle) once a call returns or a send that read bytes
   //    ends, for the caller may be no such loop. The socket's watch wakes only for new bytes,
   //    never for bytes already read.
   // After Close nothing is kept: no call can be answered then, and no script runs.
-  // The rules are checked in every build (see CheckRule in the .cpp).
+  // Rules 1, 2 and 4 are checked in every build where they can break (CheckRule in the .cpp):
+  // when a call pushes and pops its id, when a reply is parked, when a call returns and when a
+  // send ends. Rule 3 is kept by construction: every script request goes through the queue, and
+  // HeldScriptMayRun is the one test of whether the first may run.
   GSocketConnection* m_connection = nullptr;
   GSocket* m_socket = nullptr;  // owned by m_connection
   GSource* m_watch = nullptr;
