@@ -41,7 +41,7 @@ std::string EncodeTarget(const std::string& target) {
 }
 
 platform::CError CurlError(CURLcode code) {
-  return {platform::CError::Source::Curl, static_cast<int>(code)};
+  return CurlCause(static_cast<int>(code));
 }
 
 // Body bytes held for the reader before the transfer is paused; a reader that waits for more
@@ -325,6 +325,12 @@ platform::CResult<CHttpResponse> SendHttpRequest(const CHttpRequest& request) {
     return running.Cause();
   }
   return CHttpResponse(std::move(transfer));
+}
+
+platform::CError CurlCause(int curlCode) {
+  platform::CError cause{platform::CError::Source::Curl, curlCode};
+  cause.m_libraryText = curl_easy_strerror(static_cast<CURLcode>(curlCode));
+  return cause;
 }
 
 }  // namespace http
