@@ -36,7 +36,8 @@ class CPageConnection {
   static std::unique_ptr<CPageConnection> Open(const std::string& socketPath,
                                                const std::string& token, std::uint64_t pageId,
                                                ScriptRunner runScript);
-  // The same over a connection already made (the other end is kestrane, or a test playing it).
+  // The same over a connection already made (to kestrane, or to a test playing it), which the
+  // page connection takes over: it is closed with it, or at once when the welcome fails.
   static std::unique_ptr<CPageConnection> Open(GSocketConnection* connection,
                                                const std::string& token, std::uint64_t pageId,
                                                ScriptRunner runScript);
