@@ -54,9 +54,11 @@ CProgramFolder ChooseProgramFolder(const std::string& folder) {
   // started by, so a start through a link in the per-user folder keeps them pointing home.
   const std::string installed = FolderOfProgramFile(platform::ProgramFilePath());
   if (auto linked = LinkInstalledEntries(perUser, installed); !linked) {
-    return {perUser, "the per-user program folder " + perUser + " lacks links to " + installed +
-                         " (" + linked.error().Describe() + "): the installed pages or programs " +
-                         "may be missing there"};
+    return {perUser,
+            "the per-user program folder " + perUser + " lacks links to " + installed + " (" +
+                linked.error().Describe() +
+                "): the installed pages or programs may be missing there",
+            true};
   }
-  return {perUser, {}};
+  return {perUser, {}, true};
 }

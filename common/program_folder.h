@@ -26,8 +26,9 @@ inline constexpr std::array<std::string_view, 5> kInstalledEntries = {
     "kestrane", "downloader", "kestrane-bridge", "kestrane-webext", "interface"};
 
 struct CProgramFolder {
-  std::string m_folder;   // ends in "/" unless it is empty (a program started by a bare name)
-  std::string m_warning;  // when not empty: one line for standard error on what will fail
+  std::string m_folder;    // ends in "/" unless it is empty (a program started by a bare name)
+  std::string m_warning;   // when not empty: one line for standard error on what will fail
+  bool m_perUser = false;  // m_folder is the per-user folder standing in for a read-only one
 };
 
 // The program folder to use for `folder`, the one the program names itself (windows-1251,

@@ -111,4 +111,8 @@ std::string ProgramFilePath() {
   return Utf8ToAnsi(buffer);
 }
 
+CResult<void> SetCurrentFolder(const std::string& folder) {
+  return Checked(chdir(ToOsPath(folder).c_str()));
+}
+
 }  // namespace platform

@@ -28,6 +28,13 @@ int main(int argc, char** argv) {
   if (!programFolder.m_warning.empty()) {
     std::fprintf(stderr, "kestrane: %s\n", platform::AnsiToUtf8(programFolder.m_warning).c_str());
   }
+  // An installed control center works in its per-user folder, as a program started from its
+  // shortcut does in its own folder: relative paths of its pages, and a downloader they start by
+  // its bare name (which looks in orders/ of the current folder), land there and not in
+  // whatever folder the desktop started it in. A portable folder keeps the current folder given.
+  if (programFolder.m_perUser) {
+    static_cast<void>(platform::SetCurrentFolder(programFolder.m_folder));
+  }
   {
     CKestraneDlg window(programFolder.m_folder);
     window.RunModal();
