@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up, builds the programs and the page (not the tests), and starts the control
-# center (build/bin/kestrane) with the shipped page interface/content.htm. Arguments go to kestrane (the page shows them as its command line).
+# center (build/bin/kestrane) with the shipped page interface/content.htm. Arguments go to
+# kestrane (the page shows them as its command line).
 # Without a display (DISPLAY and WAYLAND_DISPLAY unset) it runs on a virtual one instead, saves a
 # screenshot of the window and prints where.
 set -euo pipefail
