@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/file_system.h"
-#include "platform/unix_socket.h"
+#include "platform/random_token.h"
 
 namespace platform {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/program_folder.h"
-#include "host/program_arguments.h"
+#include "host/bridge/program_arguments.h"
 #include "host/window/kestrane_dlg.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
