@@ -61,6 +61,8 @@ app_id=$(sed -n 's/^KESTRANE_APP_ID:STRING=//p' "$build_dir/CMakeCache.txt")
 ./usr/share/applications/kestrane.desktop f 
 ./usr/share/doc/kestrane/changelog.gz f 
 ./usr/share/doc/kestrane/copyright f 
+./usr/share/man/man1/kestrane-bridge.1.gz f 
+./usr/share/man/man1/kestrane.1.gz f 
 ./usr/share/icons/hicolor/scalable/apps/kestrane.svg f 
 ./usr/share/metainfo/$app_id.metainfo.xml f 
 FILES
