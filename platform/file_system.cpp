@@ -114,7 +114,8 @@ std::string ProgramFilePath() {
 }
 
 CResult<void> SetCurrentFolder(const std::string& folder) {
-  return Checked(chdir(ToOsPath(folder).c_str()));
+  const std::string osPath = ToOsPath(folder);
+  return Checked(chdir(osPath.c_str()), "chdir", osPath);
 }
 
 }  // namespace platform

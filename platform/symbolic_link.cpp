@@ -20,7 +20,7 @@ CResult<std::string> LinkText(const std::string& osPath) {
   for (;;) {
     ssize_t length = readlink(osPath.c_str(), text.data(), text.size());
     if (length < 0) {
-      return CError::FromErrno();
+      return CError::FromErrno("readlink", osPath);
     }
     if (static_cast<std::size_t>(length) < text.size()) {
       text.resize(static_cast<std::size_t>(length));
@@ -38,10 +38,10 @@ CResult<LinkPlace> PointLinkAt(const std::string& link, const std::string& targe
   struct stat status {};
   if (lstat(osLink.c_str(), &status) != 0) {
     if (errno != ENOENT) {
-      return CError::FromErrno();
+      return CError::FromErrno("lstat", osLink);
     }
     if (symlink(osTarget.c_str(), osLink.c_str()) != 0) {
-      return CError::FromErrno();
+      return CError::FromErrno("symlink", osLink);
     }
     return LinkPlace::Missing;
   }
@@ -57,12 +57,16 @@ CResult<LinkPlace> PointLinkAt(const std::string& link, const std::string& targe
   }
   // A new link under a name of its own, then renamed over the old one: rename replaces a link
   // atomically, and a crash in between leaves only the spare name.
-  const std::string spare = osLink + ".new-" + RandomHex(6);
+  auto random = RandomHex(6);
+  if (!random) {
+    return random.error();
+  }
+  const std::string spare = osLink + ".new-" + *random;
   if (symlink(osTarget.c_str(), spare.c_str()) != 0) {
-    return CError::FromErrno();
+    return CError::FromErrno("symlink", spare);
   }
   if (rename(spare.c_str(), osLink.c_str()) != 0) {
-    CError cause = CError::FromErrno();
+    CError cause = CError::FromErrno("rename", spare);
     unlink(spare.c_str());
     return cause;
   }

@@ -47,14 +47,14 @@ CResult<void> MakeUserFolder(const std::string& folder) {
     osPath.pop_back();
   }
   if (osPath.empty() || osPath.front() != '/') {
-    return CError::System(EINVAL);
+    return CError::System(EINVAL, "mkdir", osPath);
   }
   // Each level from the top: one that exists is kept as it is; one that is missing is made
   // private, as the base-directory rules ask of a data folder the program creates.
   for (std::size_t slash = osPath.find('/', 1);; slash = osPath.find('/', slash + 1)) {
     const std::string level = osPath.substr(0, slash);
     if (mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) {
-      return CError::FromErrno();
+      return CError::FromErrno("mkdir", level);
     }
     if (slash == std::string::npos) {
       break;
@@ -62,13 +62,14 @@ CResult<void> MakeUserFolder(const std::string& folder) {
   }
   struct stat status {};
   if (stat(osPath.c_str(), &status) != 0) {
-    return CError::FromErrno();
+    return CError::FromErrno("stat", osPath);
   }
   if (!S_ISDIR(status.st_mode)) {
-    return CError::System(ENOTDIR);
+    return CError::System(ENOTDIR, "stat", osPath);
   }
+  // Not a call's failure but the rule's: "another user or group may change it".
   if (status.st_uid != geteuid() || (status.st_mode & 022) != 0) {
-    return CError::System(EPERM);
+    return CError::System(EPERM, "stat", osPath);
   }
   return {};
 }

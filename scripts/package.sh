@@ -54,6 +54,17 @@ mkdir -p "$stage/shlibs/debian"
 printf 'Source: kestrane\n\nPackage: kestrane\nArchitecture: any\n' > "$stage/shlibs/debian/control"
 depends=$(cd "$stage/shlibs" && dpkg-shlibdeps -O "${binaries[@]}" 2> "$stage/shlibdeps.log" |
           sed -n 's/^shlibs:Depends=//p') || { cat "$stage/shlibdeps.log" >&2; exit 1; }
+# The libraries the programs open themselves (dlopen) are no link of theirs, so dpkg-shlibdeps
+# cannot see them: each adds its package with the version its shlibs entry asks for.
+# libcurl.so.4: http/curl_library.cpp.
+for soname in libcurl.so.4; do
+  library=$(ldconfig -p | awk -v name="$soname" '$1 == name && /x86-64/ { print $NF; exit }')
+  [[ -n $library ]] || { echo "package: $soname is not installed" >&2; exit 1; }
+  owner=$(dpkg -S "$(readlink -f "$library")" | cut -d: -f1)
+  entry=$(dpkg-query --control-show "$owner" shlibs | awk -v soname="$soname" '
+    { name = $1 ".so." $2 } name == soname { $1 = ""; $2 = ""; sub(/^ +/, ""); print; exit }')
+  depends+=", ${entry:-$owner}"
+done
 
 mkdir -p "$root/DEBIAN"
 Fill packaging/debian/control.in VERSION="$version" ARCH="$arch" MAINTAINER="$maintainer" \
