@@ -6,6 +6,7 @@
 # ship a vendor's pages in place of the default ones. KESTRANE_MAINTAINER sets the package's
 # maintainer ("Name <address>").
 set -euo pipefail
+trap 'echo "package: failed at line $LINENO: $BASH_COMMAND" >&2' ERR
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 bash scripts/setup.sh
@@ -58,11 +59,14 @@ depends=$(cd "$stage/shlibs" && dpkg-shlibdeps -O "${binaries[@]}" 2> "$stage/sh
 # cannot see them: each adds its package with the version its shlibs entry asks for.
 # libcurl.so.4: http/curl_library.cpp.
 for soname in libcurl.so.4; do
-  library=$(ldconfig -p | awk -v name="$soname" '$1 == name && /x86-64/ { print $NF; exit }')
+  # awk reads to the end: leaving early would end the writer with SIGPIPE, a failed pipeline.
+  library=$(ldconfig -p | awk -v name="$soname" '$1 == name && /x86-64/ && !found { found = $NF }
+    END { print found }')
   [[ -n $library ]] || { echo "package: $soname is not installed" >&2; exit 1; }
   owner=$(dpkg -S "$(readlink -f "$library")" | cut -d: -f1)
   entry=$(dpkg-query --control-show "$owner" shlibs | awk -v soname="$soname" '
-    { name = $1 ".so." $2 } name == soname { $1 = ""; $2 = ""; sub(/^ +/, ""); print; exit }')
+    $1 ".so." $2 == soname && !found { $1 = ""; $2 = ""; sub(/^ +/, ""); found = $0 }
+    END { print found }')
   depends+=", ${entry:-$owner}"
 done
 
