@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/program_folder.h"
 #include "core/message_target.h"
 #include "platform/clock.h"
 
@@ -27,12 +28,6 @@ class CHostContext {
   std::string m_logFileName;
 };
 
-// The one host context of the control center, published by its main window for the code that
-// has no other way to it; the headless host passes its context by reference instead.
-extern CHostContext* g_hostContext;
-
-// The folder of a program file: `programPath` cut after its last "/" (empty when it has none).
-std::string FolderOfProgramFile(const std::string& programPath);
 
 // "%i%02i%02i%02i%02i%02i.log" of the given local time, for example 20240131093005.log.
 std::string FormatLogFileName(const platform::CLocalTime& time);
