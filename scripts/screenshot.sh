@@ -6,6 +6,8 @@
 # Cases (all of them when none is named):
 #   default-page   the shipped interface/content.htm in the main window
 #   modal-dialog   the same with the shipped example interface/dialog.htm open modally over it
+#   tour           the default page's other tabs, one picture each (tour-<tab>.png), opened
+#                  through the page's tab=<name> argument
 # --program-dir    the program folder to run (default: a scratch copy of build/bin in a folder
 #                  with a Cyrillic name, so the picture shows no build machine's folders)
 # --out            where the pictures go (default: build/screenshots)
@@ -16,7 +18,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 
-kCases=(default-page modal-dialog)
+kCases=(default-page modal-dialog tour)
 
 # Every case runs on a display of its own, so a desktop session is never photographed.
 if [[ -z ${KESTRANE_SCREENSHOT_XVFB:-} ]]; then
@@ -31,7 +33,7 @@ while (($#)); do
   case $1 in
     --program-dir) program_dir=$(cd "$2" && pwd); shift 2 ;;
     --out) mkdir -p "$2"; out_dir=$(cd "$2" && pwd); shift 2 ;;
-    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
     -*) echo "screenshot: unknown option $1" >&2; exit 2 ;;
     *) cases+=("$1"); shift ;;
   esac
@@ -94,7 +96,13 @@ Start() {
 # Sets `window` to the visible top-level window of a process, once it is mapped.
 WaitForWindow() {
   local pid=$1
-  window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1) || true
+  # A search may fail outright when a window of an ended program goes away under it: ask again.
+  local deadline=$((SECONDS + 30))
+  window=
+  while [[ -z $window ]] && ((SECONDS < deadline)); do
+    window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" 2> /dev/null |
+             head -n 1) || true
+  done
   [[ -n $window ]] || Fail "no window of process $pid appeared"
 }
 
@@ -176,6 +184,18 @@ PY
   import -window root -crop "$geometry" +repage "$out_dir/modal-dialog.png"
   echo "screenshot: $out_dir/modal-dialog.png"
   Stop "$pid"
+}
+
+Shot_tour() {
+  local folder tab
+  folder=$(ProgramFolder)
+  for tab in downloads archive network digest order windows; do
+    Start "$folder/kestrane" "tab=$tab"
+    local pid=$started_pid
+    WaitForWindow "$pid"
+    Capture "$window" "$out_dir/tour-$tab.png"
+    Stop "$pid"
+  done
 }
 
 StartWindowManager

@@ -13,6 +13,8 @@ packages=(
   xvfb xauth xdotool xclip openbox x11-utils imagemagick python3 unzip zip openssl curl ca-certificates
   # peak memory of a child process (/usr/bin/time -v)
   time
+  # type check of the shipped pages against interface/kestrane.d.ts
+  nodejs node-typescript
 )
 
 missing=()
