@@ -11,7 +11,10 @@
 //   (его name — код ошибки) бывает только при неверном вызове: не то число аргументов
 //   (DISP_E_BADPARAMCOUNT, DISP_E_PARAMNOTOPTIONAL), значение не того типа (DISP_E_TYPEMISMATCH),
 //   неверные буквы или дата номера заказа (E_INVALIDARG), нехватка памяти (E_OUTOFMEMORY);
-// - с KESTRANE_INSPECTOR=1 каждая неудача пишет в консоль страницы console.warn с причиной.
+// - с KESTRANE_INSPECTOR=1 неудавшийся вызов пишет в консоль страницы console.warn: метод,
+//   аргументы, результат и причину, если служба её знает (пустой ответ чтения отмечается тоже:
+//   его не отличить от пустого файла); с KESTRANE_TRACE=1 каждый вызов с длительностью в мкс
+//   уходит в стандартный поток ошибок kestrane.
 // Пути — полные пути этой системы; «корень» — папка, от которой отсчитывают имена fs_list,
 // fs_read, fs_read_1251 и fs_create (сначала — папка программы).
 
@@ -20,11 +23,11 @@ type KestraneInteger = number;
 
 /** Методы программы, доступные странице как window.external. */
 interface KestraneBridge {
-  /** Делает корнем папку path ("" — папку программы); возвращает новый корень с разделителем на конце, а если папки нет — прежний. */
+  /** Делает корнем path как есть, без проверки и без добавления разделителя ("" — папку программы); возвращает новый корень. */
   fs_setRoot(path: string): string;
   /** Имена в папке folder ("" — корень), каждое со "\n" в конце; mode 1 — только папки, 0 — всё; "" при ошибке или в пустой папке. */
   fs_list(folder: string, mode: KestraneInteger): string;
-  /** Создаёт папку name в корне; 1 — создана, 0 — нет (уже есть, нет родителя, нет прав). */
+  /** Создаёт одну папку: корень + name (простое сцепление); 1 — создана, 0 — нет (уже есть, нет родителя, нет прав). */
   fs_create(name: string): KestraneInteger;
   /** Текст файла name из папки folder ("" — корень) как есть, в windows-1251; "" при ошибке. */
   fs_read_1251(name: string, folder: string): string;
@@ -34,7 +37,7 @@ interface KestraneBridge {
   fs_write(path: string, text: string): KestraneInteger;
   /** Копирует файл, сообщая ход функциям progress_on… главной страницы; 1 — скопирован, 0 — нет. */
   fs_copy(source: string, target: string): KestraneInteger;
-  /** Переносит или переименовывает файл или папку; 1 — перенесено, 0 — нет. */
+  /** Переносит или переименовывает файл или папку в пределах тома, заменяя файл-цель; 1 — перенесено, 0 — нет. */
   fs_move(source: string, target: string): KestraneInteger;
   /** Добавляет строку со временем в журнал работы (Log/ГГГГММДДччммсс.log, windows-1251). */
   fs_log(text: string): void;
@@ -44,7 +47,7 @@ interface KestraneBridge {
   fs_arhive_write(archive: string, entry: string, text: string): KestraneInteger;
   /** Запускает программу: первое слово (в кавычках, если в пути пробелы), затем аргументы; 1 — запущена, 0 — нет. */
   fs_exec(commandLine: string): KestraneInteger;
-  /** Удаляет файл или пустую папку; 1 — удалено, 0 — нет. */
+  /** Удаляет один файл (папку — никогда); 1 — удалён, 0 — нет. */
   fs_del(path: string): KestraneInteger;
   /** 1, если файл или папка path есть, иначе 0. */
   fs_file_exist(path: string): KestraneInteger;
