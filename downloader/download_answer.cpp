@@ -1,6 +1,6 @@
 #include "downloader/download_answer.h"
 
-#include "platform/http_fields.h"
+#include "http/http_fields.h"
 
 CDownloadAnswer CheckDownloadAnswer(const CDownloadAnswerHead& head, std::uint64_t offset) {
   CDownloadAnswer answer;
@@ -8,7 +8,7 @@ CDownloadAnswer CheckDownloadAnswer(const CDownloadAnswerHead& head, std::uint64
     answer.m_verdict = DownloadAnswerVerdict::BadStatus;
     return answer;
   }
-  auto announced = platform::AnnouncedContentLength(head.m_contentLengths);
+  auto announced = http::AnnouncedContentLength(head.m_contentLengths);
   if (announced && !*announced) {
     return answer;
   }
@@ -22,7 +22,7 @@ CDownloadAnswer CheckDownloadAnswer(const CDownloadAnswerHead& head, std::uint64
   if (offset == 0 || head.m_contentRanges.size() != 1) {
     return answer;
   }
-  auto range = platform::ParseContentRange(head.m_contentRanges.front());
+  auto range = http::ParseContentRange(head.m_contentRanges.front());
   if (!range || range->m_first != offset) {
     return answer;
   }

@@ -7,11 +7,11 @@
 
 #include "downloader/download_answer.h"
 #include "downloader/task_file.h"
+#include "http/http_client.h"
+#include "http/http_url.h"
 #include "platform/code_page.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
-#include "platform/http_client.h"
-#include "platform/http_url.h"
 
 namespace {
 
@@ -49,18 +49,18 @@ int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& 
   }
   const std::uint64_t resumeOffset = target->Size().value_or(0);
 
-  auto url = platform::SplitHttpUrl(task.m_url);
+  auto url = http::SplitHttpUrl(task.m_url);
   if (!url) {
     return fail(std::nullopt, "not an http or https URL");
   }
-  platform::CHttpRequest request;
+  http::CHttpRequest request;
   request.m_url = *url;
   request.m_headers = {{"Accept", "*/*"}, {"Cache-Control", "no-cache"}};
   request.m_stallTimeout = stallTimeout;
   if (resumeOffset != 0) {
     request.m_headers.emplace_back("Range", "bytes=" + std::to_string(resumeOffset) + "-");
   }
-  auto response = platform::SendHttpRequest(request);
+  auto response = http::SendHttpRequest(request);
   if (!response) {
     return fail(std::nullopt, response.error().Describe());
   }
@@ -137,7 +137,7 @@ int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& 
   target->Close();
   {
     // The transfer ends before the task file goes.
-    platform::CHttpResponse finished = std::move(*response);
+    http::CHttpResponse finished = std::move(*response);
   }
 
   if (auto deleted = platform::DeleteFile(run->m_taskFilePath); !deleted) {

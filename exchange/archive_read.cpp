@@ -6,10 +6,10 @@
 #include "common/convert_charset.h"
 #include "common/memory_bound.h"
 #include "exchange/zip_entry_name.h"
-#include "platform/zip_reader.h"
+#include "zip/zip_reader.h"
 
 std::string FsArchiveRead(const std::string& archivePath, const std::string& entryName) {
-  auto archive = platform::CZipReader::Open(archivePath, platform::CZipReader::Access::Read);
+  auto archive = zip::CZipReader::Open(archivePath, zip::CZipReader::Access::Read);
   if (!archive) {
     return {};
   }

@@ -4,7 +4,7 @@
 #include "exchange/zip_entry_name.h"
 #include "platform/clock.h"
 #include "platform/narrow_string.h"
-#include "platform/zip_writer.h"
+#include "zip/zip_writer.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ platform::CResult<void> FsArchiveWrite(const std::string& archivePath, const std
                                        const std::string& text) {
   // The name arrives as a narrow string, which ends at its first zero byte.
   const std::string name(platform::NarrowString(entryName));
-  auto archive = platform::CZipReader::Open(archivePath, platform::CZipReader::Access::Update);
+  auto archive = zip::CZipReader::Open(archivePath, zip::CZipReader::Access::Update);
   if (!archive) {
     return archive.error();
   }
@@ -25,7 +25,7 @@ platform::CResult<void> FsArchiveWrite(const std::string& archivePath, const std
 
   // Deleting an entry means writing the archive again: every other entry is copied as stored,
   // then the new one is added, and the result replaces the original only when all is done.
-  auto rewritten = platform::CZipWriter::CreateReplacement(*archive);
+  auto rewritten = zip::CZipWriter::CreateReplacement(*archive);
   if (!rewritten) {
     return rewritten.error();
   }
@@ -38,10 +38,10 @@ platform::CResult<void> FsArchiveWrite(const std::string& archivePath, const std
       return copied;
     }
   }
-  platform::CZipNewEntry entry;
+  zip::CZipNewEntry entry;
   const std::size_t entriesWithNew = count - (replaced ? 1 : 0) + 1;
   entry.m_name = name.empty() ? "file" + std::to_string(entriesWithNew) : StoredZipEntryName(name);
-  entry.m_dosDateTime = platform::MsDosDateTime(platform::LocalTimeNow());
+  entry.m_dosDateTime = zip::MsDosDateTime(platform::LocalTimeNow());
   entry.m_externalAttributes = kArchiveAttribute;
   if (auto added = rewritten->AddDeflatedEntry(
           entry, ConvertCharset(kCharsetWindows1251, text, kCharsetUtf8));

@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "common/convert_charset.h"
+#include "http/http_client.h"
+#include "http/http_fields.h"
 #include "platform/ascii_text.h"
 #include "platform/bounded_append.h"
-#include "platform/http_client.h"
-#include "platform/http_fields.h"
 #include "platform/narrow_string.h"
 
 namespace {
@@ -77,23 +77,23 @@ std::string FormBody(std::vector<CFormField> fields) {
 
 std::string NetSendPost(const std::string& url, const std::string& fieldText,
                         std::size_t bodyLimit) {
-  auto parts = platform::SplitHttpUrl(platform::NarrowString(url));
+  auto parts = http::SplitHttpUrl(platform::NarrowString(url));
   if (!parts) {
     return {};
   }
-  platform::CHttpRequest request;
+  http::CHttpRequest request;
   request.m_method = "POST";
   request.m_url = std::move(*parts);
   request.m_userAgent = "Kestrane";
   request.m_headers = {{"Cache-Control", "no-cache"},
                        {"Content-Type", "application/x-www-form-urlencoded"}};
   request.m_body = FormBody(SplitFormFields(fieldText));
-  auto response = platform::SendHttpRequest(request);
+  auto response = http::SendHttpRequest(request);
   if (!response || response->StatusCode() != 200) {
     return {};
   }
   // A length that cannot be read would let a cut body pass for a whole one.
-  auto announced = platform::AnnouncedContentLength(response->HeaderValues("Content-Length"));
+  auto announced = http::AnnouncedContentLength(response->HeaderValues("Content-Length"));
   if (announced && !*announced) {
     return {};
   }

@@ -18,7 +18,7 @@ std::string StoredZipEntryName(const std::string& entryName) {
   return Replaced(platform::AnsiToOem(entryName), '\\', '/');
 }
 
-std::optional<std::size_t> FindZipEntry(const std::vector<platform::CZipEntry>& entries,
+std::optional<std::size_t> FindZipEntry(const std::vector<zip::CZipEntry>& entries,
                                         const std::string& entryName) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const auto& stored = entries[i].m_name;

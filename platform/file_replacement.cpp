@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/unix_socket.h"
+#include "platform/random_token.h"
 
 namespace platform {
 

@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/private_folder.h"
 #include "platform/unix_address.h"
-#include "platform/unix_socket.h"
 
 namespace platform {
 

@@ -7,13 +7,7 @@
 #include <variant>
 #include <vector>
 
-// A value as page script hands it to the bridge or receives it back. Script text is UTF-8 here:
-// the web engine's script API and the headless host's JSON both deliver it in that form.
-struct CScriptNull {
-  bool operator==(const CScriptNull&) const = default;
-};
-using ScriptValue =
-    std::variant<std::monostate /* undefined */, CScriptNull, bool, double, std::string>;
+#include "host/protocol/script_value.h"
 
 // The bridge's parameter and result types.
 enum class BridgeType { String, Integer, Boolean, None };

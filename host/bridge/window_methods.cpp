@@ -1,5 +1,5 @@
 #include "host/bridge/bridge_methods.h"
-#include "host/program_arguments.h"
+#include "host/bridge/program_arguments.h"
 
 std::string Bridge_dialog_selectFolder(const CBridgeContext& context) {
   return context.m_window.SelectFolder();

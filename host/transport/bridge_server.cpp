@@ -7,7 +7,10 @@
 #include "host/bridge/bridge_table.h"
 #include "host/bridge/call_trace.h"
 #include "host/bridge/dispatch.h"
+#include "platform/constant_time.h"
 #include "platform/message_loop.h"
+#include "platform/private_folder.h"
+#include "platform/random_token.h"
 
 namespace {
 

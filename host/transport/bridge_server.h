@@ -9,7 +9,7 @@
 #include "core/host_context.h"
 #include "host/bridge/bridge_window.h"
 #include "host/bridge/dispatch.h"
-#include "host/transport/wire_format.h"
+#include "host/protocol/wire_format.h"
 #include "platform/main_loop_sources.h"
 #include "platform/unix_socket.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/transport/wire_format.h"
+#include "host/protocol/wire_format.h"
 
 // One page's connection to the kestrane process, in the web process. A call holds the page's
 // script until its reply comes. It waits on the socket alone for the first millisecond (most

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/program_arguments.h"
+#include "host/bridge/program_arguments.h"
 #include "host/window/kestrane_dlg.h"
 
 int main(int argc, char** argv) {

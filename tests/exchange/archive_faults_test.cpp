@@ -9,11 +9,11 @@
 #include <thread>
 
 #include "common/memory_bound.h"
-#include "platform/zip_reader.h"
 #include "tests/exchange/independent_zip.h"
 #include "tests/support/child_process.h"
 #include "tests/support/running_child.h"
 #include "tests/support/temp_folder.h"
+#include "zip/zip_reader.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ std::string WriteRequest(const std::string& path, char letter, std::size_t size)
 
 // The data of every entry by name, or nothing when the archive does not read whole.
 std::optional<std::map<std::string, std::string>> Contents(const std::string& path) {
-  auto archive = platform::CZipReader::Open(path, platform::CZipReader::Access::Read);
+  auto archive = zip::CZipReader::Open(path, zip::CZipReader::Access::Read);
   if (!archive) {
     return std::nullopt;
   }

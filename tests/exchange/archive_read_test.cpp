@@ -6,9 +6,9 @@
 #include <cerrno>
 
 #include "platform/code_page.h"
-#include "platform/zip_reader.h"
 #include "tests/exchange/independent_zip.h"
 #include "tests/support/temp_folder.h"
+#include "zip/zip_reader.h"
 
 namespace {
 
@@ -127,7 +127,7 @@ TEST_F(ArchiveRead, EntriesAreReadWithinTheLimitWhateverTheirHeadersSay) {
   const std::string text(5000, 'x');
   MakeArchive(ArchivePath(), {{"deflated.txt", text}, {"stored.txt", text, 0}});
   {
-    auto archive = platform::CZipReader::Open(ArchivePath(), platform::CZipReader::Access::Read);
+    auto archive = zip::CZipReader::Open(ArchivePath(), zip::CZipReader::Access::Read);
     ASSERT_TRUE(archive);
     for (std::size_t i = 0; i < 2; ++i) {
       EXPECT_EQ(archive->ReadEntry(i, 5000), text);
@@ -179,7 +179,7 @@ TEST_F(ArchiveRead, MissingOrInvalidArchivesGiveNothingAndStayAsTheyWere) {
 TEST_F(ArchiveRead, AnArchiveOpenForUpdateCannotBeRead) {
   MakeArchive(ArchivePath(), {{"a.txt", "text"}});
   {
-    auto updating = platform::CZipReader::Open(ArchivePath(), platform::CZipReader::Access::Update);
+    auto updating = zip::CZipReader::Open(ArchivePath(), zip::CZipReader::Access::Update);
     ASSERT_TRUE(updating);
     EXPECT_EQ(FsArchiveRead(ArchivePath(), "a.txt"), "");
   }

@@ -11,10 +11,10 @@
 #include "exchange/archive_read.h"
 #include "platform/clock.h"
 #include "platform/code_page.h"
-#include "platform/zip_reader.h"
 #include "tests/exchange/independent_zip.h"
 #include "tests/support/raw_zip.h"
 #include "tests/support/temp_folder.h"
+#include "zip/zip_reader.h"
 
 namespace {
 
@@ -263,8 +263,8 @@ TEST_F(ArchiveWrite, AFailedWriteLeavesTheArchiveAsItWas) {
 TEST_F(ArchiveWrite, AnArchiveInUseIsNotWritten) {
   MakeArchive(ArchivePath(), {{"a.txt", "old"}});
   const std::string before = ReadFileBytes(ArchivePath());
-  for (auto access : {platform::CZipReader::Access::Read, platform::CZipReader::Access::Update}) {
-    auto holder = platform::CZipReader::Open(ArchivePath(), access);
+  for (auto access : {zip::CZipReader::Access::Read, zip::CZipReader::Access::Update}) {
+    auto holder = zip::CZipReader::Open(ArchivePath(), access);
     ASSERT_TRUE(holder);
     EXPECT_FALSE(FsArchiveWrite(ArchivePath(), "a.txt", "new"));
     EXPECT_EQ(ReadFileBytes(ArchivePath()), before);

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "http/http_client.h"
 #include "platform/code_page.h"
-#include "platform/http_client.h"
 #include "tests/exchange/network_failures.h"
 #include "tests/support/test_http_server.h"
 
@@ -35,7 +35,7 @@ TEST(UrlCheck, GivesTheReasonPhraseOfTheFinalAnswer) {
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests[0]["request_line"], "GET /status/200 HTTP/1.1");
   EXPECT_EQ(HeaderValue(requests[0], "Cache-Control"), "no-cache");
-  EXPECT_EQ(HeaderValue(requests[0], "User-Agent"), platform::kDefaultHttpUserAgent);
+  EXPECT_EQ(HeaderValue(requests[0], "User-Agent"), http::kDefaultHttpUserAgent);
   EXPECT_EQ(HeaderValue(requests[0], "Content-Type"), "");
   EXPECT_EQ(RequestBody(requests[0]), "");
 }

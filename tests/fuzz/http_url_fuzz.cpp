@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/http_url.h"
+#include "http/http_url.h"
 #include "tests/fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string url(reinterpret_cast<const char*>(data), size);
-  auto parts = platform::SplitHttpUrl(url);
+  auto parts = http::SplitHttpUrl(url);
   if (!parts) {
     return 0;
   }

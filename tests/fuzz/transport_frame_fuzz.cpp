@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/transport/wire_format.h"
+#include "host/protocol/wire_format.h"
 #include "tests/fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -14,8 +14,8 @@
 
 #include "exchange/archive_read.h"
 #include "exchange/archive_write.h"
-#include "platform/zip_reader.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "zip/zip_reader.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ std::string FileBytes(const std::string& path) {
 
 std::vector<std::string> EntryNames(const std::string& path) {
   std::vector<std::string> names;
-  if (auto archive = platform::CZipReader::Open(path, platform::CZipReader::Access::Read)) {
+  if (auto archive = zip::CZipReader::Open(path, zip::CZipReader::Access::Read)) {
     for (const auto& entry : archive->Entries()) {
       names.push_back(entry.m_name);
     }

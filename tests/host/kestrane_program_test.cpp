@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/transport/wire_format.h"
+#include "host/protocol/wire_format.h"
 #include "platform/unix_socket.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_http_server.h"

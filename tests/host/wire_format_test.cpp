@@ -1,4 +1,4 @@
-#include "host/transport/wire_format.h"
+#include "host/protocol/wire_format.h"
 
 #include <gtest/gtest.h>
 

@@ -10,14 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "platform/http_url.h"
+#include "http/http_url.h"
 #include "platform/result.h"
 
 // The HTTP client that both programs use, over libcurl: HTTP/1.1 only (so that every answer has
 // a reason phrase), redirects followed, certificates verified, the system's proxy settings (the
 // usual proxy environment variables), a connect time-out and a stall time-out so that a dead
 // server cannot hang the caller forever.
-namespace platform {
+namespace http {
 
 inline constexpr const char* kDefaultHttpUserAgent = "Folvaro-HttpClient/1.0";
 
@@ -55,12 +55,12 @@ class CHttpResponse {
   // Returns 0 at the end of the body; libcurl's code when the transfer failed (the connection
   // dropped, the body ended before its Content-Length, the stall time-out). Bytes that arrived
   // before a failure are delivered first; the failure comes with the next call.
-  CResult<std::size_t> ReadBody(char* buffer, std::size_t size);
+  platform::CResult<std::size_t> ReadBody(char* buffer, std::size_t size);
 
   class CTransfer;
 
  private:
-  friend CResult<CHttpResponse> SendHttpRequest(const CHttpRequest& request);
+  friend platform::CResult<CHttpResponse> SendHttpRequest(const CHttpRequest& request);
   explicit CHttpResponse(std::unique_ptr<CTransfer> transfer);
   std::unique_ptr<CTransfer> m_transfer;
 };
@@ -68,6 +68,6 @@ class CHttpResponse {
 // Sends the request and waits for the head of the final response. libcurl's code for any failure
 // before that: no connection, a name that does not resolve, a TLS or certificate failure, a send
 // error, a time-out.
-CResult<CHttpResponse> SendHttpRequest(const CHttpRequest& request);
+platform::CResult<CHttpResponse> SendHttpRequest(const CHttpRequest& request);
 
-}  // namespace platform
+}  // namespace http

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace http {
 
 // The parts of an HTTP URL that a request needs.
 struct CHttpUrl {
@@ -21,4 +21,4 @@ struct CHttpUrl {
 // query when a query follows the host directly). Nullopt when the host is empty or the port bad.
 std::optional<CHttpUrl> SplitHttpUrl(std::string_view url);
 
-}  // namespace platform
+}  // namespace http

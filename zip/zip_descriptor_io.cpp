@@ -1,4 +1,4 @@
-#include "platform/zip_descriptor_io.h"
+#include "zip/zip_descriptor_io.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 
 #include "platform/descriptor.h"
 
-namespace platform {
+namespace zip {
 
 namespace {
 
@@ -17,7 +17,7 @@ FILE* Stream(voidpf stream) {
 
 voidpf ZCALLBACK OpenDuplicate(voidpf, const void* path, int mode) {
   const auto* file = static_cast<const CKitFile*>(path);
-  CDescriptor duplicate(fcntl(file->m_descriptor, F_DUPFD_CLOEXEC, 0));
+  platform::CDescriptor duplicate(fcntl(file->m_descriptor, F_DUPFD_CLOEXEC, 0));
   if (!duplicate) {
     return nullptr;
   }
@@ -77,4 +77,4 @@ zlib_filefunc64_def DescriptorFileFunctions() {
   return functions;
 }
 
-}  // namespace platform
+}  // namespace zip

@@ -1,4 +1,4 @@
-#include "platform/zip_writer.h"
+#include "zip/zip_writer.h"
 
 #include <fcntl.h>
 #include <minizip/zip.h>
@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "platform/file_replacement.h"
-#include "platform/zip_descriptor_io.h"
-#include "platform/zip_directory.h"
+#include "zip/zip_descriptor_io.h"
+#include "zip/zip_directory.h"
 
-namespace platform {
+namespace zip {
 
 namespace {
 
@@ -25,8 +25,8 @@ zipFile Archive(void* archive) {
   return static_cast<zipFile>(archive);
 }
 
-CError ZipError(int status) {
-  return {CError::Source::Zip, status};
+platform::CError ZipError(int status) {
+  return {platform::CError::Source::Zip, status};
 }
 
 // The kit writes its own Zip64 blocks where they are needed; a copied one would be a second.
@@ -53,7 +53,7 @@ std::string WithoutZip64Block(const std::string& extra) {
 
 }  // namespace
 
-std::uint32_t MsDosDateTime(const CLocalTime& time) {
+std::uint32_t MsDosDateTime(const platform::CLocalTime& time) {
   if (time.m_year < 1980) {
     return (1u << 21) | (1u << 16);
   }
@@ -65,9 +65,10 @@ std::uint32_t MsDosDateTime(const CLocalTime& time) {
          (static_cast<std::uint32_t>(time.m_second) / 2);
 }
 
-CResult<CZipWriter> CZipWriter::CreateReplacement(const CZipReader& original) {
+platform::CResult<CZipWriter> CZipWriter::CreateReplacement(const CZipReader& original) {
   // The new archive is made while the old one is read: in place, it is copied over at the end.
-  auto replacement = CFileReplacement::Begin(original.m_osPath, InPlaceWriting::AfterStaging);
+  auto replacement =
+      platform::CFileReplacement::Begin(original.m_osPath, platform::InPlaceWriting::AfterStaging);
   if (!replacement) {
     return replacement.error();
   }
@@ -78,7 +79,7 @@ CResult<CZipWriter> CZipWriter::CreateReplacement(const CZipReader& original) {
     const auto piece =
         static_cast<std::size_t>(std::min<std::uint64_t>(original.PrefixSize() - at, kCopyPiece));
     if (!original.ReadRaw(at, piece, buffer.data())) {
-      return ZipError(kZipDamagedEntry);
+      return ZipError(platform::kZipDamagedEntry);
     }
     if (auto written = writer.m_replacement.File().Write(std::string_view(buffer.data(), piece));
         !written) {
@@ -101,7 +102,7 @@ void CZipWriter::CArchiveCloser::operator()(void* archive) const {
   zipClose(Archive(archive), nullptr);
 }
 
-CResult<void> CZipWriter::CopyEntry(CZipReader& reader, std::size_t index) {
+platform::CResult<void> CZipWriter::CopyEntry(CZipReader& reader, std::size_t index) {
   if (!m_archive || index >= reader.m_entries.size()) {
     return ZipError(ZIP_PARAMERROR);
   }
@@ -109,7 +110,7 @@ CResult<void> CZipWriter::CopyEntry(CZipReader& reader, std::size_t index) {
   // The kit writes names and comments as C strings.
   if (entry.m_name.find('\0') != std::string::npos ||
       entry.m_comment.find('\0') != std::string::npos) {
-    return ZipError(kZipUnsupportedEntry);
+    return ZipError(platform::kZipUnsupportedEntry);
   }
   const std::string localExtra = WithoutZip64Block(entry.m_localExtra);
   const std::string centralExtra = WithoutZip64Block(entry.m_extra);
@@ -144,7 +145,7 @@ CResult<void> CZipWriter::CopyEntry(CZipReader& reader, std::size_t index) {
   // an entry announcing a data descriptor gets one; the kit writes none itself.
   if (!copied ||
       ((entry.m_flags & kDataDescriptorFlag) != 0 && !WriteDataDescriptor(entry, zip64))) {
-    return ZipError(kZipDamagedEntry);
+    return ZipError(platform::kZipDamagedEntry);
   }
   return {};
 }
@@ -164,7 +165,8 @@ bool CZipWriter::WriteDataDescriptor(const CZipEntry& entry, bool zip64) {
          std::fwrite(descriptor.data(), 1, descriptor.size(), m_stream) == descriptor.size();
 }
 
-CResult<void> CZipWriter::AddDeflatedEntry(const CZipNewEntry& entry, std::string_view data) {
+platform::CResult<void> CZipWriter::AddDeflatedEntry(const CZipNewEntry& entry,
+                                                     std::string_view data) {
   if (!m_archive || entry.m_name.find('\0') != std::string::npos) {
     return ZipError(ZIP_PARAMERROR);
   }
@@ -192,7 +194,7 @@ CResult<void> CZipWriter::AddDeflatedEntry(const CZipNewEntry& entry, std::strin
   return {};
 }
 
-CResult<void> CZipWriter::Commit(const std::string& comment) {
+platform::CResult<void> CZipWriter::Commit(const std::string& comment) {
   if (!m_archive || m_stream == nullptr || comment.size() > 0xFFFF) {
     return ZipError(ZIP_PARAMERROR);
   }
@@ -216,7 +218,7 @@ CResult<void> CZipWriter::Commit(const std::string& comment) {
   for (std::uint64_t i = 0; i < m_entryCount; ++i) {
     char header[46];
     if (!readAt(directoryEnd, sizeof header, header)) {
-      return ZipError(kZipDamagedEntry);
+      return ZipError(platform::kZipDamagedEntry);
     }
     const auto field = [&](int at) {
       return static_cast<std::uint64_t>(static_cast<unsigned char>(header[at])) |
@@ -230,18 +232,18 @@ CResult<void> CZipWriter::Commit(const std::string& comment) {
   if (ftruncate(descriptor, static_cast<off_t>(directoryEnd)) != 0 ||
       pwrite(descriptor, end.data(), end.size(), static_cast<off_t>(directoryEnd)) !=
           static_cast<ssize_t>(end.size())) {
-    return CError::FromErrno();
+    return platform::CError::FromErrno();
   }
   // The new archive replaces the old one only when it reads back whole with every entry.
   struct stat written {};
   if (fstat(descriptor, &written) != 0) {
-    return CError::FromErrno();
+    return platform::CError::FromErrno();
   }
   auto check = ReadZipDirectory(static_cast<std::uint64_t>(written.st_size), readAt);
   if (!check || check->m_entries.size() != m_entryCount || check->m_comment != comment) {
-    return ZipError(kZipDamagedEntry);
+    return ZipError(platform::kZipDamagedEntry);
   }
   return m_replacement.Commit();
 }
 
-}  // namespace platform
+}  // namespace zip

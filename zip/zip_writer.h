@@ -10,9 +10,9 @@
 #include "platform/clock.h"
 #include "platform/file_replacement.h"
 #include "platform/result.h"
-#include "platform/zip_reader.h"
+#include "zip/zip_reader.h"
 
-namespace platform {
+namespace zip {
 
 // A new entry's header values; the name is stored as these bytes with the UTF-8 flag clear.
 struct CZipNewEntry {
@@ -23,7 +23,7 @@ struct CZipNewEntry {
 
 // The MS-DOS date and time fields of ZIP headers for `time` (years before 1980 as 1980-01-01,
 // seconds in steps of two).
-std::uint32_t MsDosDateTime(const CLocalTime& time);
+std::uint32_t MsDosDateTime(const platform::CLocalTime& time);
 
 // A new archive that is to replace the one a reader has open for update. It is written to a file
 // of its own that takes the original's place only in Commit (CFileReplacement, which also says
@@ -31,35 +31,36 @@ std::uint32_t MsDosDateTime(const CLocalTime& time);
 // original as it was; the file goes with the object.
 class CZipWriter {
  public:
-  static CResult<CZipWriter> CreateReplacement(const CZipReader& original);
+  static platform::CResult<CZipWriter> CreateReplacement(const CZipReader& original);
 
   // Copies entry `index` of `reader` with its data as stored (no recompression) and its header
   // values, flags included (with a data descriptor when they announce one). Fails for a method
   // the kit cannot write (other than stored, Deflate or BZip2).
-  CResult<void> CopyEntry(CZipReader& reader, std::size_t index);
+  platform::CResult<void> CopyEntry(CZipReader& reader, std::size_t index);
 
   // Adds an entry compressed with Deflate at zlib's default level (raw Deflate, 32 KB window,
   // memory level 8, default strategy). Fails for a name over 65,535 bytes.
-  CResult<void> AddDeflatedEntry(const CZipNewEntry& entry, std::string_view data);
+  platform::CResult<void> AddDeflatedEntry(const CZipNewEntry& entry, std::string_view data);
 
   // Writes the central directory and the end records (ZIP64 ones where the count, a size or an
   // offset needs them) with the whole `comment`, checks that the new archive reads back with
   // every entry written, and only then puts it in the original's place, with the original's
   // owner, group and permission bits. Fails, the original untouched, when any of it fails.
-  CResult<void> Commit(const std::string& comment);
+  platform::CResult<void> Commit(const std::string& comment);
 
  private:
   // Closing without a comment ends an archive that is then thrown away with its file.
   struct CArchiveCloser {
     void operator()(void* archive) const;
   };
-  explicit CZipWriter(CFileReplacement replacement) : m_replacement(std::move(replacement)) {}
+  explicit CZipWriter(platform::CFileReplacement replacement)
+      : m_replacement(std::move(replacement)) {}
   bool WriteDataDescriptor(const CZipEntry& entry, bool zip64);
 
-  CFileReplacement m_replacement;  // the new archive until it replaces the original
+  platform::CFileReplacement m_replacement;  // the new archive until it replaces the original
   std::unique_ptr<void, CArchiveCloser> m_archive;  // zipFile; closed before its file goes
   std::FILE* m_stream = nullptr;                    // what the kit writes through, owned by the kit
   std::uint64_t m_entryCount = 0;                   // entries written so far
 };
 
-}  // namespace platform
+}  // namespace zip

@@ -1,4 +1,4 @@
-#include "host/program_arguments.h"
+#include "host/bridge/program_arguments.h"
 
 #include <string_view>
 #include <utility>

@@ -1,8 +1,8 @@
-#include "platform/zip_directory.h"
+#include "zip/zip_directory.h"
 
 #include <algorithm>
 
-namespace platform {
+namespace zip {
 
 namespace {
 
@@ -281,4 +281,4 @@ std::string ZipEndRecords(std::uint64_t count, std::uint64_t size, std::uint64_t
   return out;
 }
 
-}  // namespace platform
+}  // namespace zip

@@ -1,4 +1,4 @@
-#include "platform/http_client.h"
+#include "http/http_client.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -14,10 +14,10 @@ platform::CError CurlCause(CURLcode code) {
   return {platform::CError::Source::Curl, static_cast<int>(code)};
 }
 
-using platform::CHttpRequest;
-using platform::CHttpUrl;
-using platform::SendHttpRequest;
-using platform::SplitHttpUrl;
+using http::CHttpRequest;
+using http::CHttpUrl;
+using http::SendHttpRequest;
+using http::SplitHttpUrl;
 
 TEST(SplitHttpUrl, TakesSchemeHostPortAndTarget) {
   struct Case {
@@ -60,7 +60,7 @@ class HttpClient : public ::testing::Test {
     return request;
   }
 
-  static std::string ReadAll(platform::CHttpResponse& response, std::size_t piece = 51200) {
+  static std::string ReadAll(http::CHttpResponse& response, std::size_t piece = 51200) {
     std::string body;
     std::string buffer(piece, '\0');
     while (auto count = response.ReadBody(buffer.data(), buffer.size())) {
@@ -98,7 +98,7 @@ TEST_F(HttpClient, ReadsTheBodyInPiecesThatWaitUntilFull) {
   auto requests = m_server.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0]["request_line"], "GET /files/data.bin HTTP/1.1");
-  EXPECT_EQ(HeaderValue(requests[0], "User-Agent"), platform::kDefaultHttpUserAgent);
+  EXPECT_EQ(HeaderValue(requests[0], "User-Agent"), http::kDefaultHttpUserAgent);
   EXPECT_EQ(HeaderValue(requests[0], "Accept"), "*/*");
 }
 

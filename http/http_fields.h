@@ -8,7 +8,7 @@
 
 // Reading the values of the HTTP header fields that decide how much of a body to trust. A server
 // is outside input: a value that is not exactly what the field's grammar allows is no value.
-namespace platform {
+namespace http {
 
 // The largest length or offset taken from a server: what a file offset of this platform holds.
 inline constexpr std::uint64_t kLargestHttpLength = INT64_MAX;
@@ -30,4 +30,4 @@ struct CContentRange {
 // Nullopt unless `value` is a well-formed satisfied range with FIRST <= LAST < TOTAL.
 std::optional<CContentRange> ParseContentRange(std::string_view value);
 
-}  // namespace platform
+}  // namespace http

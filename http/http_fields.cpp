@@ -1,8 +1,8 @@
-#include "platform/http_fields.h"
+#include "http/http_fields.h"
 
 #include "platform/ascii_text.h"
 
-namespace platform {
+namespace http {
 
 namespace {
 
@@ -45,8 +45,8 @@ std::optional<std::optional<std::uint64_t>> AnnouncedContentLength(
 
 std::optional<CContentRange> ParseContentRange(std::string_view value) {
   constexpr std::string_view kUnit = "bytes ";
-  if (value.size() < kUnit.size() || !EqualsIgnoringAsciiCase(value.substr(0, 5), "bytes") ||
-      value[5] != ' ') {
+  if (value.size() < kUnit.size() ||
+      !platform::EqualsIgnoringAsciiCase(value.substr(0, 5), "bytes") || value[5] != ' ') {
     return std::nullopt;
   }
   value.remove_prefix(kUnit.size());
@@ -71,4 +71,4 @@ std::optional<CContentRange> ParseContentRange(std::string_view value) {
   return range;
 }
 
-}  // namespace platform
+}  // namespace http

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "host/bridge/bridge_types.h"
+#include "host/protocol/script_value.h"
 
 // The frames that the web-process extension and the kestrane process exchange over their
 // socket. A frame is a 32-bit little-endian length, then that many bytes: a type byte and the

@@ -1,4 +1,4 @@
-#include "platform/zip_reader.h"
+#include "zip/zip_reader.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -16,9 +16,9 @@
 #include "platform/bounded_append.h"
 #include "platform/file.h"
 #include "platform/result.h"
-#include "platform/zip_directory.h"
+#include "zip/zip_directory.h"
 
-namespace platform {
+namespace zip {
 
 namespace {
 
@@ -39,8 +39,8 @@ bool ReadAt(int descriptor, std::uint64_t offset, std::size_t size, char* buffer
   return true;
 }
 
-CError ZipError(int status) {
-  return {CError::Source::Zip, status};
+platform::CError ZipError(int status) {
+  return {platform::CError::Source::Zip, status};
 }
 
 struct CInflateEnd {
@@ -49,15 +49,16 @@ struct CInflateEnd {
 
 }  // namespace
 
-CResult<CZipReader> CZipReader::Open(const std::string& path, Access access) {
+platform::CResult<CZipReader> CZipReader::Open(const std::string& path, Access access) {
   CZipReader reader;
-  reader.m_osPath = ResolvedOsPath(path);
+  reader.m_osPath = platform::ResolvedOsPath(path);
   if (reader.m_osPath.empty()) {
-    return CError::System(ENOENT);
+    return platform::CError::System(ENOENT);
   }
   const bool update = access == Access::Update;
   // Non-blocking, so that a FIFO does not wait for a writer before it is found not to be a file.
-  auto descriptor = CDescriptor::Open(reader.m_osPath, (update ? O_RDWR : O_RDONLY) | O_NONBLOCK);
+  auto descriptor =
+      platform::CDescriptor::Open(reader.m_osPath, (update ? O_RDWR : O_RDONLY) | O_NONBLOCK);
   if (!descriptor) {
     return descriptor.error();
   }
@@ -66,19 +67,19 @@ CResult<CZipReader> CZipReader::Open(const std::string& path, Access access) {
   struct stat opened {};
   struct stat named {};
   if (fstat(openedFile, &opened) != 0 || fcntl(openedFile, F_SETFL, 0) != 0) {
-    return CError::FromErrno();
+    return platform::CError::FromErrno();
   }
   if (!S_ISREG(opened.st_mode)) {
-    return ZipError(kZipNotAnArchive);
+    return ZipError(platform::kZipNotAnArchive);
   }
   // Readers share the file, an update has it alone; the locks bind the programs of this system.
   if (flock(openedFile, (update ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-    return CError::FromErrno();
+    return platform::CError::FromErrno();
   }
   // An update that replaced the file between our open and our lock would be lost by ours.
   if (update && (stat(reader.m_osPath.c_str(), &named) != 0 || named.st_ino != opened.st_ino ||
                  named.st_dev != opened.st_dev)) {
-    return CError::System(EWOULDBLOCK);
+    return platform::CError::System(EWOULDBLOCK);
   }
   auto directory =
       ReadZipDirectory(static_cast<std::uint64_t>(opened.st_size),
@@ -86,7 +87,7 @@ CResult<CZipReader> CZipReader::Open(const std::string& path, Access access) {
                          return ReadAt(openedFile, offset, size, buffer);
                        });
   if (!directory) {
-    return ZipError(kZipNotAnArchive);
+    return ZipError(platform::kZipNotAnArchive);
   }
   reader.m_entries = std::move(directory->m_entries);
   reader.m_comment = std::move(directory->m_comment);
@@ -98,14 +99,14 @@ bool CZipReader::ReadRaw(std::uint64_t offset, std::size_t size, char* buffer) c
   return ReadAt(m_descriptor.Get(), offset, size, buffer);
 }
 
-CResult<std::string> CZipReader::ReadEntry(std::size_t index, std::size_t limit) {
+platform::CResult<std::string> CZipReader::ReadEntry(std::size_t index, std::size_t limit) {
   if (index >= m_entries.size()) {
-    return CError::System(EINVAL);
+    return platform::CError::System(EINVAL);
   }
   const CZipEntry& entry = m_entries[index];
   // No password is ever given.
   if (entry.Encrypted() || (entry.m_method != 0 && entry.m_method != Z_DEFLATED)) {
-    return ZipError(kZipUnsupportedEntry);
+    return ZipError(platform::kZipUnsupportedEntry);
   }
   // The sizes in the headers are the archive's word only: the data is read in pieces and given
   // up past the limit, and must come out at exactly the stated size with the stated CRC.
@@ -114,7 +115,7 @@ CResult<std::string> CZipReader::ReadEntry(std::size_t index, std::size_t limit)
   std::unique_ptr<z_stream, CInflateEnd> inflating;
   if (entry.m_method == Z_DEFLATED) {
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
-      return CError::System(ENOMEM);
+      return platform::CError::System(ENOMEM);
     }
     inflating.reset(&stream);
   }
@@ -128,13 +129,13 @@ CResult<std::string> CZipReader::ReadEntry(std::size_t index, std::size_t limit)
     while (!ended) {
       const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, kPiece));
       if (piece > 0 && !ReadAt(m_descriptor.Get(), position, piece, input.data())) {
-        return ZipError(kZipDamagedEntry);
+        return ZipError(platform::kZipDamagedEntry);
       }
       position += piece;
       left -= piece;
       if (!inflating) {
-        if (!AppendWithinLimit(data, std::string_view(input.data(), piece), limit)) {
-          return CError::System(EFBIG);
+        if (!platform::AppendWithinLimit(data, std::string_view(input.data(), piece), limit)) {
+          return platform::CError::System(EFBIG);
         }
         ended = left == 0;
         continue;
@@ -146,32 +147,32 @@ CResult<std::string> CZipReader::ReadEntry(std::size_t index, std::size_t limit)
         stream.avail_out = static_cast<uInt>(output.size());
         const int status = inflate(&stream, Z_NO_FLUSH);
         if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-          return ZipError(kZipDamagedEntry);
+          return ZipError(platform::kZipDamagedEntry);
         }
         const std::size_t produced = output.size() - stream.avail_out;
-        if (!AppendWithinLimit(data, std::string_view(output.data(), produced), limit)) {
-          return CError::System(EFBIG);
+        if (!platform::AppendWithinLimit(data, std::string_view(output.data(), produced), limit)) {
+          return platform::CError::System(EFBIG);
         }
         if (status == Z_STREAM_END) {
           ended = true;
           break;
         }
         if (status == Z_BUF_ERROR && stream.avail_in == 0 && left == 0) {
-          return ZipError(kZipDamagedEntry);  // the data ends before its stream does
+          return ZipError(platform::kZipDamagedEntry);  // the data ends before its stream does
         }
       } while (stream.avail_out == 0 || stream.avail_in > 0);
       if (!ended && left == 0 && stream.avail_in == 0) {
-        return ZipError(kZipDamagedEntry);
+        return ZipError(platform::kZipDamagedEntry);
       }
     }
   } catch (const std::exception&) {
-    return CError::System(ENOMEM);
+    return platform::CError::System(ENOMEM);
   }
   const auto crc = crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), data.size());
   if (data.size() != entry.m_uncompressedSize || crc != entry.m_crc) {
-    return ZipError(kZipDamagedEntry);
+    return ZipError(platform::kZipDamagedEntry);
   }
   return data;
 }
 
-}  // namespace platform
+}  // namespace zip

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace platform {
+namespace zip {
 
 // What the ZIP kit's "path" points to with DescriptorFileFunctions: a descriptor that the caller
 // opened and keeps, and the stream that the kit then works on.
@@ -18,4 +18,4 @@ struct CKitFile {
 // open file.
 zlib_filefunc64_def DescriptorFileFunctions();
 
-}  // namespace platform
+}  // namespace zip

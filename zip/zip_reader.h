@@ -12,7 +12,7 @@
 // Reading ZIP archives: the directory is read and checked by zip_directory, the data inflated by
 // zlib. Entry names are the stored bytes, never converted: what code page they are in is the
 // caller's business.
-namespace platform {
+namespace zip {
 
 // One entry as the archive's central directory lists it, with everything that a rewritten
 // archive needs to copy it unchanged.
@@ -51,7 +51,7 @@ class CZipReader {
   // is not a ZIP archive (a zero-byte file included), is damaged or inconsistent (see
   // ReadZipDirectory: overlapping entries, counts that disagree), or another program of this
   // system holds it open for update (or, with Access::Update, for reading: EWOULDBLOCK).
-  static CResult<CZipReader> Open(const std::string& path, Access access);
+  static platform::CResult<CZipReader> Open(const std::string& path, Access access);
 
   const std::vector<CZipEntry>& Entries() const { return m_entries; }
   const std::string& Comment() const { return m_comment; }
@@ -61,7 +61,7 @@ class CZipReader {
   // All decompressed data of entry `index`, its CRC-32 checked. Fails when the entry is
   // encrypted, uses a method other than stored (0) or Deflate (8), is damaged, fails its CRC,
   // or holds more than `limit` bytes (whatever its header says: EFBIG).
-  CResult<std::string> ReadEntry(std::size_t index, std::size_t limit);
+  platform::CResult<std::string> ReadEntry(std::size_t index, std::size_t limit);
 
  private:
   friend class CZipWriter;
@@ -69,11 +69,11 @@ class CZipReader {
   // Reads exactly `size` bytes at `offset` of the archive file.
   bool ReadRaw(std::uint64_t offset, std::size_t size, char* buffer) const;
 
-  CDescriptor m_descriptor;
+  platform::CDescriptor m_descriptor;
   std::string m_osPath;  // the file itself, symbolic links resolved
   std::vector<CZipEntry> m_entries;
   std::string m_comment;
   std::uint64_t m_prefixSize = 0;
 };
 
-}  // namespace platform
+}  // namespace zip

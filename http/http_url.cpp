@@ -1,15 +1,15 @@
-#include "platform/http_url.h"
+#include "http/http_url.h"
 
 #include "platform/ascii_text.h"
 
-namespace platform {
+namespace http {
 
 std::optional<CHttpUrl> SplitHttpUrl(std::string_view url) {
   CHttpUrl parts;
   // A scheme is what stands before the first "://" when no "/", "?" or "#" comes earlier.
   std::size_t firstMark = url.find_first_of(":/?#");
   if (firstMark != std::string_view::npos && url.substr(firstMark, 3) == "://") {
-    parts.m_secure = EqualsIgnoringAsciiCase(url.substr(0, firstMark), "https");
+    parts.m_secure = platform::EqualsIgnoringAsciiCase(url.substr(0, firstMark), "https");
     url.remove_prefix(firstMark + 3);
   }
   parts.m_port = parts.m_secure ? 443 : 80;
@@ -49,4 +49,4 @@ std::optional<CHttpUrl> SplitHttpUrl(std::string_view url) {
   return parts;
 }
 
-}  // namespace platform
+}  // namespace http

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/zip_reader.h"
+#include "zip/zip_reader.h"
 
 // Reading a ZIP archive's end records and central directory, ZIP64 records included, and
 // checking that they describe one archive and nothing else. Pure: the bytes come through
 // `read`, so any input can be tried.
-namespace platform {
+namespace zip {
 
 // Reads `size` bytes at `offset` into `buffer`; false when they are not all there.
 using ZipByteReader = std::function<bool(std::uint64_t offset, std::size_t size, char* buffer)>;
@@ -35,4 +35,4 @@ std::optional<CZipDirectory> ReadZipDirectory(std::uint64_t fileSize, const ZipB
 std::string ZipEndRecords(std::uint64_t count, std::uint64_t size, std::uint64_t offset,
                           const std::string& comment);
 
-}  // namespace platform
+}  // namespace zip

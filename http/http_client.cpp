@@ -1,4 +1,4 @@
-#include "platform/http_client.h"
+#include "http/http_client.h"
 
 #include <curl/curl.h>
 
@@ -9,7 +9,7 @@
 #include "platform/ascii_text.h"
 #include "platform/code_page.h"
 
-namespace platform {
+namespace http {
 
 namespace {
 
@@ -28,7 +28,7 @@ struct CCurlListDeleter {
 std::string EncodeTarget(const std::string& target) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string encoded;
-  for (unsigned char byte : AnsiToUtf8(target)) {
+  for (unsigned char byte : platform::AnsiToUtf8(target)) {
     if (byte <= 0x20 || byte >= 0x7F) {
       encoded += '%';
       encoded += kHex[byte >> 4];
@@ -40,8 +40,8 @@ std::string EncodeTarget(const std::string& target) {
   return encoded;
 }
 
-CError CurlError(CURLcode code) {
-  return {CError::Source::Curl, static_cast<int>(code)};
+platform::CError CurlError(CURLcode code) {
+  return {platform::CError::Source::Curl, static_cast<int>(code)};
 }
 
 // Body bytes held for the reader before the transfer is paused; a reader that waits for more
@@ -131,7 +131,9 @@ class CHttpResponse::CTransfer {
   // Why the transfer ended without what the caller waits for. A transfer that ended "well"
   // before its head was complete (or before the body the caller was promised) got an answer that
   // is no answer.
-  CError Cause() const { return CurlError(m_result != CURLE_OK ? m_result : CURLE_GOT_NOTHING); }
+  platform::CError Cause() const {
+    return CurlError(m_result != CURLE_OK ? m_result : CURLE_GOT_NOTHING);
+  }
 
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
     static_cast<CTransfer*>(self)->TakeHeaderLine(std::string_view(data, size * count));
@@ -191,7 +193,7 @@ class CHttpResponse::CTransfer {
       while (!value.empty() && blank(value.back())) {
         value.remove_suffix(1);
       }
-      if (EqualsIgnoringAsciiCase(name, "location")) {
+      if (platform::EqualsIgnoringAsciiCase(name, "location")) {
         m_blockHasLocation = true;
       }
       m_fields.emplace_back(std::string(name), std::string(value));
@@ -227,7 +229,7 @@ const std::string& CHttpResponse::ReasonPhrase() const {
 std::vector<std::string> CHttpResponse::HeaderValues(std::string_view name) const {
   std::vector<std::string> values;
   for (const auto& [fieldName, value] : m_transfer->m_fields) {
-    if (EqualsIgnoringAsciiCase(fieldName, name)) {
+    if (platform::EqualsIgnoringAsciiCase(fieldName, name)) {
       values.push_back(value);
     }
   }
@@ -244,7 +246,7 @@ std::optional<std::uint64_t> CHttpResponse::ContentLength() const {
   return static_cast<std::uint64_t>(length);
 }
 
-CResult<std::size_t> CHttpResponse::ReadBody(char* buffer, std::size_t size) {
+platform::CResult<std::size_t> CHttpResponse::ReadBody(char* buffer, std::size_t size) {
   CTransfer& transfer = *m_transfer;
   transfer.m_wanted = size;
   transfer.Drive([&] { return transfer.Buffered() >= size; });
@@ -260,7 +262,7 @@ CResult<std::size_t> CHttpResponse::ReadBody(char* buffer, std::size_t size) {
   return transfer.Cause();
 }
 
-CResult<CHttpResponse> SendHttpRequest(const CHttpRequest& request) {
+platform::CResult<CHttpResponse> SendHttpRequest(const CHttpRequest& request) {
   auto transfer = std::make_unique<CHttpResponse::CTransfer>();
   CURL* easy = transfer->m_easy.get();
   if (!easy || !transfer->m_multi) {
@@ -268,7 +270,7 @@ CResult<CHttpResponse> SendHttpRequest(const CHttpRequest& request) {
   }
   const CHttpUrl& url = request.m_url;
   std::string address = std::string(url.m_secure ? "https://" : "http://") +
-                        AnsiToUtf8(url.m_host) + ":" + std::to_string(url.m_port) +
+                        platform::AnsiToUtf8(url.m_host) + ":" + std::to_string(url.m_port) +
                         EncodeTarget(url.m_target);
   curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -325,4 +327,4 @@ CResult<CHttpResponse> SendHttpRequest(const CHttpRequest& request) {
   return CHttpResponse(std::move(transfer));
 }
 
-}  // namespace platform
+}  // namespace http

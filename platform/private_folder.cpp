@@ -1,0 +1,91 @@
+#include "platform/private_folder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+// A folder nobody but this user can own or reach into: another user's folder, or one with group
+// or other bits, could be read, replaced or taken over by someone else.
+bool IsPrivateFolder(const struct stat& status) {
+  return S_ISDIR(status.st_mode) && status.st_uid == geteuid() && (status.st_mode & 077) == 0;
+}
+
+// An absolute folder named by the environment variable `name`, ending in "/"; "" when it is not
+// set or not absolute.
+std::string FolderFromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || value[0] != '/') {
+    return {};
+  }
+  std::string folder = value;
+  return folder.back() == '/' ? folder : folder + "/";
+}
+
+// The user's cache folder ($XDG_CACHE_HOME, or .cache in the home folder), made with mode 0700
+// when missing; "" when there is none or someone else could change what is in it.
+std::string UserCacheFolder() {
+  std::string cache = FolderFromEnvironment("XDG_CACHE_HOME");
+  if (cache.empty()) {
+    std::string home = FolderFromEnvironment("HOME");
+    if (home.empty()) {
+      return {};
+    }
+    cache = home + ".cache/";
+  }
+  mkdir(cache.c_str(), 0700);
+  struct stat status {};
+  // It may be a link (to a larger disk) and need not be private, but it must be the user's and
+  // writable by nobody else, or our folder inside it could be swapped for another.
+  if (stat(cache.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+      (status.st_uid != geteuid() && status.st_uid != 0) || (status.st_mode & 022) != 0) {
+    return {};
+  }
+  return cache;
+}
+
+}  // namespace
+
+std::string UserRuntimeFolder() {
+  struct stat status {};
+  std::string runtime = FolderFromEnvironment("XDG_RUNTIME_DIR");
+  if (!runtime.empty() && stat(runtime.c_str(), &status) == 0 && IsPrivateFolder(status)) {
+    return runtime;
+  }
+  // Never a shared folder such as /tmp: another user could create our name there first.
+  std::string cache = UserCacheFolder();
+  if (cache.empty()) {
+    return {};
+  }
+  std::string folder = cache + "kestrane";
+  mkdir(folder.c_str(), 0700);
+  // lstat: a link planted under our name is not our folder.
+  if (lstat(folder.c_str(), &status) != 0 || !IsPrivateFolder(status)) {
+    return {};
+  }
+  return folder + "/";
+}
+
+std::string CreatePrivateFolder(const std::string& prefix) {
+  std::string runtime = UserRuntimeFolder();
+  if (runtime.empty()) {
+    return {};
+  }
+  std::string pattern = runtime + prefix + "-XXXXXX";
+  // mkdtemp makes the folder with mode 0700 under a name nobody else has taken.
+  if (mkdtemp(pattern.data()) == nullptr) {
+    return {};
+  }
+  return pattern + "/";
+}
+
+void RemoveSocketAndFolder(const std::string& socketPath, const std::string& folder) {
+  unlink(socketPath.c_str());
+  rmdir(folder.c_str());
+}
+
+}  // namespace platform
