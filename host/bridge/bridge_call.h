@@ -35,6 +35,16 @@ struct CBridgeContext {
   }
 };
 
+// The page learns only whether a step was done: 1 or 0, never the cause; the cause goes to the
+// failure trace.
+inline std::int32_t OneOrZero(const CBridgeContext& context, const platform::CResult<void>& done) {
+  if (!done) {
+    context.NoteFailure(done.error());
+    return 0;
+  }
+  return 1;
+}
+
 // For services that answer a failure with the empty string and keep its cause to themselves (an
 // empty text read is noted too: the page cannot tell it apart either).
 inline std::string EmptyNotedAsFailure(const CBridgeContext& context, std::string text) {

@@ -24,12 +24,7 @@ std::string Bridge_fs_archive_read(const CBridgeContext& context, const std::str
 
 std::int32_t Bridge_fs_archive_write(const CBridgeContext& context, const std::string& archivePath,
                                      const std::string& entryName, const std::string& text) {
-  auto written = FsArchiveWrite(archivePath, entryName, text);
-  if (!written) {
-    context.NoteFailure(written.error());
-    return 0;
-  }
-  return 1;
+  return OneOrZero(context, FsArchiveWrite(archivePath, entryName, text));
 }
 
 std::string Bridge_net_check_url(const CBridgeContext& context, const std::string& url) {

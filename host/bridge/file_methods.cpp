@@ -7,20 +7,6 @@
 #include "files/text_files.h"
 #include "host/bridge/bridge_methods.h"
 
-namespace {
-
-// The page learns only whether a step was done: 1 or 0, never the cause; the cause goes to the
-// failure trace.
-std::int32_t OneOrZero(const CBridgeContext& context, const platform::CResult<void>& done) {
-  if (!done) {
-    context.NoteFailure(done.error());
-    return 0;
-  }
-  return 1;
-}
-
-}  // namespace
-
 std::string Bridge_fs_setRoot(const CBridgeContext& context, const std::string& path) {
   return FsSetRoot(context.m_host, path);
 }
