@@ -1,3 +1,4 @@
+/// <reference path="kestrane.d.ts" />
 // Сценарий окна параметров (dialog.htm): выбор папки и файла, командная строка.
 
 "use strict";
