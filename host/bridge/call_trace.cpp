@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/code_page.h"
-
 namespace {
 
 // Where the text's first `count` characters end: UTF-8 continuation bytes belong to the
@@ -88,10 +86,9 @@ std::string DescribeBridgeCall(std::string_view method, std::span<const ScriptVa
   }
   text += ScriptText(result.m_value);
   if (result.m_failure.m_failed) {
-    // Causes name paths as the services hold them, in windows-1251.
-    text += result.m_failure.m_cause
-                ? ": " + platform::AnsiToUtf8(result.m_failure.m_cause->Describe())
-                : ": failed (the service gives no cause)";
+    // A cause names the path the system was given, which is UTF-8 already.
+    text += result.m_failure.m_cause ? ": " + result.m_failure.m_cause->Describe()
+                                     : ": failed (the service gives no cause)";
   }
   return text;
 }

@@ -33,20 +33,22 @@ x.app_terminate();
 </script>)";
 
 struct CTraced {
+  std::string m_root;  // the program folder, with its "/"
   std::vector<int> m_results;
   std::vector<std::string> m_warnings;
   std::string m_standardError;
 };
 
 CTraced RunPage(const std::vector<std::string>& environment) {
-  CKestraneProgram program;
+  // A Cyrillic folder: a cause names it as the page wrote it.
+  CKestraneProgram program("Папка программы");
   program.AddPage("content.htm", kPage);
   const fs::path standardError = program.Folder() / "stderr.txt";
   program.RedirectStandardError(standardError);
   program.Start(environment);
   nlohmann::json reported = nlohmann::json::parse(program.Result("trace"));
   EXPECT_EQ(program.WaitForExit(), 0);
-  return {reported["results"].get<std::vector<int>>(),
+  return {program.Folder().string() + "/", reported["results"].get<std::vector<int>>(),
           reported["warnings"].get<std::vector<std::string>>(), ReadFileBytes(standardError)};
 }
 
@@ -66,6 +68,9 @@ TEST(FailureTrace, AFailedCallWarnsInThePageOnlyWithTheInspectorAndItsResultStay
   EXPECT_TRUE(write.starts_with("fs_write(\"")) << write;
   EXPECT_NE(write.find("missing-folder/a.txt\", \"text\") -> 0: "), std::string::npos) << write;
   EXPECT_NE(write.find("No such file or directory"), std::string::npos) << write;
+  EXPECT_NE(write.find(inspected.m_root + "missing-folder", write.find("-> 0: ")),
+            std::string::npos)
+      << write;
   // A long argument is cut to 200 characters (not bytes: each "ж" is two).
   const std::string& del = inspected.m_warnings[1];
   EXPECT_TRUE(del.starts_with("fs_del(\"")) << del;
