@@ -4,11 +4,6 @@
 
 #include "platform/file_system.h"
 
-std::string FolderOfProgramFile(const std::string& programPath) {
-  std::size_t slash = programPath.rfind('/');
-  return slash == std::string::npos ? std::string() : programPath.substr(0, slash + 1);
-}
-
 std::string FormatLogFileName(const platform::CLocalTime& time) {
   char name[64];
   std::snprintf(name, sizeof name, "%i%02i%02i%02i%02i%02i.log", time.m_year, time.m_month,

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/program_folder.h"
 #include "core/message_target.h"
 #include "platform/clock.h"
 
@@ -27,8 +28,6 @@ class CHostContext {
   std::string m_logFileName;
 };
 
-// The folder of a program file: `programPath` cut after its last "/" (empty when it has none).
-std::string FolderOfProgramFile(const std::string& programPath);
 
 // "%i%02i%02i%02i%02i%02i.log" of the given local time, for example 20240131093005.log.
 std::string FormatLogFileName(const platform::CLocalTime& time);

@@ -113,4 +113,9 @@ std::string ProgramFilePath() {
   return Utf8ToAnsi(buffer);
 }
 
+CResult<void> SetCurrentFolder(const std::string& folder) {
+  const std::string osPath = ToOsPath(folder);
+  return Checked(chdir(osPath.c_str()), "chdir", osPath);
+}
+
 }  // namespace platform

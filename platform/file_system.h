@@ -41,4 +41,7 @@ CResult<std::uint64_t> FileSizeByPath(const std::string& path);
 // Full path of the running program file (windows-1251), from /proc/self/exe.
 std::string ProgramFilePath();
 
+// Makes `folder` the process's current folder.
+CResult<void> SetCurrentFolder(const std::string& folder);
+
 }  // namespace platform

@@ -23,10 +23,11 @@ allowed() {
     host/webext) echo "host/webext host/protocol platform" ;;
     host/window) echo "host/window host/transport host/pickers host/bridge host/protocol $below_host" ;;
     downloader) echo "downloader common http platform" ;;
+    packaging) echo "packaging common platform" ;;
   esac
 }
 
-layers=(platform zip http common core files exchange downloader)
+layers=(platform zip http common core files exchange downloader packaging)
 for folder in host/*/; do
   layers+=("${folder%/}")
 done

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs to build, run, test, fuzz and benchmark.
+# Installs every Debian package the project needs to build, run, test, fuzz, benchmark and
+# package.
 # Quick when everything is already there: apt is not called at all then.
 set -euo pipefail
 
@@ -13,6 +14,8 @@ packages=(
   xvfb xauth xdotool xclip openbox x11-utils imagemagick python3 unzip zip openssl curl ca-certificates
   # peak memory of a child process (/usr/bin/time -v)
   time
+  # packages (scripts/package.sh) and their checks
+  dpkg-dev lintian desktop-file-utils appstream
   # type check of the shipped pages against interface/kestrane.d.ts
   nodejs node-typescript
 )

@@ -43,11 +43,9 @@ void DrawControlCenterSign(cairo_t* cr, double s) {
   cairo_fill(cr);
 }
 
-// A blue tile with the program's white sign.
-GdkPixbuf* DrawIcon(int size, AppIconSign sign) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
-  cairo_t* cr = cairo_create(surface);
-  const double s = size;
+}  // namespace
+
+void DrawApplicationIcon(cairo_t* cr, double s, AppIconSign sign) {
   const double radius = s * 0.18;
   const double inset = s * 0.04;
   cairo_new_sub_path(cr);
@@ -69,19 +67,22 @@ GdkPixbuf* DrawIcon(int size, AppIconSign sign) {
   } else {
     DrawControlCenterSign(cr, s);
   }
+}
 
+GdkPixbuf* CreateApplicationIcon(int size, AppIconSign sign) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+  cairo_t* cr = cairo_create(surface);
+  DrawApplicationIcon(cr, size, sign);
   cairo_destroy(cr);
   GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(surface, 0, 0, size, size);
   cairo_surface_destroy(surface);
   return pixbuf;
 }
 
-}  // namespace
-
 GList* CreateApplicationIcons(AppIconSign sign) {
   GList* icons = nullptr;
   for (int size : {48, 32, 16}) {
-    if (GdkPixbuf* icon = DrawIcon(size, sign)) {
+    if (GdkPixbuf* icon = CreateApplicationIcon(size, sign)) {
       icons = g_list_append(icons, icon);
     }
   }

@@ -5,13 +5,29 @@
 #include <string>
 #include <vector>
 
+#include "common/program_folder.h"
 #include "downloader/download_sequencer.h"
 #include "downloader/gtk/downloader_dlg.h"
+#include "platform/code_page.h"
 #include "platform/instance_checker.h"
 
 int main(int argc, char** argv) {
   // Taken before the toolkit sees them: the command line is the program's alone.
   std::vector<std::string> arguments(argv, argv + argc);
+  // The default task folder is orders/ beside the program as its path was written; when that
+  // folder is read-only (an install), the per-user program folder stands in for it, as it does
+  // for kestrane. A bare name found on PATH still means the current folder.
+  if (!arguments.empty()) {
+    const std::string written = FolderOfProgramFile(platform::Utf8ToAnsi(arguments[0]));
+    const CProgramFolder programFolder = ChooseProgramFolder(written);
+    if (!programFolder.m_warning.empty()) {
+      std::fprintf(stderr, "downloader: %s\n",
+                   platform::AnsiToUtf8(programFolder.m_warning).c_str());
+    }
+    if (programFolder.m_folder != written) {
+      arguments[0] = platform::AnsiToUtf8(programFolder.m_folder) + "downloader";
+    }
+  }
 
   platform::CInstanceChecker checker("Downloader");
   // Without the guard two runs could write one target at once: fail closed.

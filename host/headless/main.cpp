@@ -1,6 +1,6 @@
 // kestrane-bridge: the control center's bridge without a window. It reads one JSON request per
 // line on standard input and answers each with one JSON line on standard output. The arguments
-// after "--" are the command line that system_getCmdLine reports.
+// after "--" are the command line that system_getCmdLine reports; --version prints the version.
 
 #include <cstring>
 #include <iostream>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/memory_bound.h"
+#include "common/program_folder.h"
 #include "core/host_context.h"
 #include "host/bridge/bridge_window.h"
 #include "host/bridge/program_arguments.h"
@@ -55,14 +56,26 @@ int main(int argc, char** argv) {
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     if (std::strcmp(argv[i], "--app-dir") == 0 && i + 1 < argc) {
       appDir = platform::Utf8ToAnsi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--version") == 0) {
+      std::cout << "kestrane-bridge " KESTRANE_VERSION "\n";
+      return 0;
     } else {
-      std::cerr << "usage: kestrane-bridge [--app-dir DIR] [-- ARGUMENT...]\n";
+      std::cerr << "usage: kestrane-bridge [--version] [--app-dir DIR] [-- ARGUMENT...]\n";
       return 2;
     }
   }
   RecordProgramArguments(i < argc ? std::vector<std::string>(argv + i + 1, argv + argc)
                                   : std::vector<std::string>{});
-  CHostContext host(nullptr, appDir ? *appDir : FolderOfProgramFile(platform::ProgramFilePath()));
+  if (!appDir) {
+    // As kestrane does: the per-user folder stands in for a read-only (installed) one.
+    const CProgramFolder programFolder =
+        ChooseProgramFolder(FolderOfProgramFile(platform::ProgramFilePath()));
+    if (!programFolder.m_warning.empty()) {
+      std::cerr << "kestrane-bridge: " << platform::AnsiToUtf8(programFolder.m_warning) << '\n';
+    }
+    appDir = programFolder.m_folder;
+  }
+  CHostContext host(nullptr, *appDir);
   // The context goes to the bridge by reference, as the windows' does.
   CNoWindow window;
 
