@@ -32,9 +32,13 @@ std::string FsRead1251(const CHostContext& host, const std::string& name,
 }
 
 std::int32_t FsWrite(const std::string& path, const std::string& text) {
+  return WriteTextFile(path, text).value_or(0);
+}
+
+platform::CResult<std::int32_t> WriteTextFile(const std::string& path, const std::string& text) {
   std::string utf8 = ConvertCharset(kCharsetWindows1251, text, kCharsetUtf8);
-  if (!platform::ReplaceFileContents(path, utf8).has_value()) {
-    return 0;
+  if (auto replaced = platform::ReplaceFileContents(path, utf8); !replaced) {
+    return replaced.error();
   }
   return static_cast<std::int32_t>(utf8.size());
 }

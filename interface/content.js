@@ -1,3 +1,4 @@
+/// <reference path="kestrane.d.ts" />
 // Сценарий страницы по умолчанию. Каждый вызов window.external выполняется сразу и возвращает
 // результат до следующей строки сценария (как обычная функция). Строки внутри программы хранятся
 // в windows-1251: символ вне этой кодировки доходит до программы как «?».
@@ -20,6 +21,7 @@ var app = {
 
 // ---- Мелочи для разметки ----
 
+/** @returns {any} Элемент страницы; тип не проверяется: у полей, кнопок и списков он разный. */
 function $(id) {
   return document.getElementById(id);
 }
@@ -80,6 +82,7 @@ function Guarded(placeId, action) {
 
 // ---- Программа: папки и командная строка ----
 
+/** @param {KestraneBridge} bridge */
 function ShowProgram(bridge) {
   // fs_setRoot("") делает корнем папку программы и возвращает её: так страница узнаёт,
   // где лежит программа. При запуске корень и так равен папке программы.
@@ -90,6 +93,7 @@ function ShowProgram(bridge) {
   $("root-dir").textContent = app.root;
 }
 
+/** @param {KestraneBridge} bridge */
 function ShowCommandLine(bridge) {
   var line = $("cmd-line");
   line.textContent = "";
@@ -106,11 +110,13 @@ function ShowCommandLine(bridge) {
 
 // ---- Содержимое корня ----
 
+/** @param {KestraneBridge} bridge */
 function SetRoot(bridge, folder) {
   app.root = bridge.fs_setRoot(folder);
   ShowListing(bridge);
 }
 
+/** @param {KestraneBridge} bridge */
 function ShowListing(bridge) {
   $("root-dir").textContent = app.root;
   $("go-up").disabled = ParentFolder(app.root) === "";
@@ -211,6 +217,7 @@ function progress_onerror() {
   CopyEvent("progress_onerror()");
 }
 
+/** @param {KestraneBridge} bridge */
 function Copy(bridge) {
   var source = $("copy-source").value;
   var target = $("copy-target").value;
@@ -249,6 +256,7 @@ function Copy(bridge) {
 
 // Журнал этого запуска — самый новый файл в папке Log: имя файла — время запуска
 // (ГГГГММДДччммсс.log), поэтому по имени они идут по порядку.
+/** @param {KestraneBridge} bridge */
 function ShowLog(bridge) {
   var folder = app.dir + "Log" + app.sep;
   var names = Lines(bridge.fs_list(folder, 0)).filter(function (name) {
@@ -276,58 +284,547 @@ function ShowLog(bridge) {
   });
 }
 
+// ---- Общее для вкладок ----
+
+// Строка состояния под кнопками: текст и его вид (good — удалось, bad — не удалось).
+function Status(id, text, kind) {
+  var place = $(id);
+  place.textContent = text;
+  place.className = "status " + (kind || "muted");
+}
+
+function Quoted(text) {
+  return '"' + text + '"';
+}
+
+// Создаёт папку по полному пути. fs_create отсчитывает имя от корня, поэтому корень на время
+// становится родительской папкой, а потом возвращается прежним.
+/** @param {KestraneBridge} bridge */
+function CreateFolderAt(bridge, path) {
+  var folder = WithSeparator(path);
+  if (bridge.fs_file_exist(folder) === 1) return true;
+  var parent = ParentFolder(folder);
+  var name = folder.slice(parent.length, -1);
+  if (parent === "" || name === "") return false;
+  var previous = app.root;
+  bridge.fs_setRoot(parent);
+  var created = bridge.fs_create(name);
+  bridge.fs_setRoot(previous);
+  return created === 1;
+}
+
+// Поле выбора файла: типы — описание и шаблоны через «|», в конце «||»; пустая строка — отказ.
+/** @param {KestraneBridge} bridge */
+function PickFile(bridge, inputId, filter) {
+  var file = bridge.dialog_selectFile(filter);
+  if (file) $(inputId).value = file;
+  return file;
+}
+
+// ---- Загрузки: задания для downloader и его отчёты ----
+
+var downloads = {
+  timer: 0,          // опрос отчётов, пока загрузка идёт
+  quietTicks: 0,     // сколько опросов подряд ничего не менялось
+  lastSeen: "",      // что показал прошлый опрос
+  names: Object.create(null),  // название задания по имени его файла (файл задания потом удаляется)
+  shown: Object.create(null),  // последний целый отчёт каждого задания
+  expected: ""       // имя файла, который принесёт последнее задание
+};
+
+function TaskFolder() {
+  return WithSeparator($("task-folder").value.trim());
+}
+
+// Задание читается не разбором XML, а поиском меток: значение стоит в CDATA сразу после
+// открывающего тега, а всё до последней «[» в значении отбрасывается. Поэтому «[» и «]]>» в
+// значениях недопустимы, а объявление xml должно стоять в самом начале ровно в таком виде.
+function TaskText(guid, url, folder, name) {
+  return '<?xml version="1.0" encoding="UTF-8"?>\n' +
+         '<TASK guid="' + guid + '">\n' +
+         '  <TO><![CDATA[' + folder + ']]></TO>\n' +
+         '  <FROM><![CDATA[' + url + ']]></FROM>\n' +
+         '  <NAME><![CDATA[' + name + ']]></NAME>\n' +
+         '</TASK>\n';
+}
+
+function NewGuid() {
+  var bytes = new Uint8Array(16);
+  window.crypto.getRandomValues(bytes);
+  var hex = Array.prototype.map.call(bytes, function (b) {
+    return (b + 256).toString(16).slice(1);
+  }).join("");
+  return [hex.slice(0, 8), hex.slice(8, 12), hex.slice(12, 16), hex.slice(16, 20),
+          hex.slice(20)].join("-");
+}
+
+function TwoDigits(n) {
+  return (n < 10 ? "0" : "") + n;
+}
+
+// Файлы заданий берутся по порядку имён: имя со временем ставит новое задание в конец очереди.
+/** @param {KestraneBridge} bridge */
+function NewTaskFileName(bridge, folder) {
+  var now = new Date();
+  var stamp = now.getFullYear() + TwoDigits(now.getMonth() + 1) + TwoDigits(now.getDate()) +
+              TwoDigits(now.getHours()) + TwoDigits(now.getMinutes()) + TwoDigits(now.getSeconds());
+  for (var n = 1; ; n++) {
+    var name = "task-" + stamp + "-" + n + ".xml";
+    if (bridge.fs_file_exist(folder + name) === 0 &&
+        bridge.fs_file_exist(folder + name + ".rep") === 0) {
+      return name;
+    }
+  }
+}
+
+/** @param {KestraneBridge} bridge */
+function AddTask(bridge) {
+  var url = $("task-url").value.trim();
+  var target = WithSeparator($("task-target").value.trim());
+  var name = $("task-name").value.trim() || url.slice(url.lastIndexOf("/") + 1);
+  var folder = TaskFolder();
+  if (!/^https?:\/\/[^/]+\/.*[^/]$/i.test(url)) {
+    Status("task-status", "Нужен полный адрес файла: http:// или https://, сервер и имя файла.", "bad");
+    return;
+  }
+  if (target === "" || folder === "") {
+    Status("task-status", "Укажите папку сохранения и папку заданий.", "bad");
+    return;
+  }
+  if (/\[|\]\]>/.test(url + target + name)) {
+    Status("task-status", "Символы «[» и «]]>» в задании недопустимы.", "bad");
+    return;
+  }
+  if (!CreateFolderAt(bridge, folder)) {
+    Status("task-status", "Не удалось создать папку заданий " + folder, "bad");
+    return;
+  }
+  var file = NewTaskFileName(bridge, folder);
+  if (bridge.fs_write(folder + file, TaskText(NewGuid(), url, target, name)) === 0) {
+    Status("task-status", "Не удалось записать задание " + folder + file, "bad");
+    return;
+  }
+  downloads.names[file] = name;
+  downloads.expected = url.slice(url.lastIndexOf("/") + 1);
+  bridge.fs_log("Задание на загрузку " + url + " -> " + target);
+  Status("task-status", "Задание " + file + " записано. Запустите загрузку.", "good");
+  ShowTasks(bridge);
+}
+
+/** @param {KestraneBridge} bridge */
+function StartDownloader(bridge) {
+  var folder = TaskFolder();
+  // Путь в кавычках: в папке программы могут быть пробелы. Папка заданий — аргумент updates_dir=.
+  var line = Quoted(app.dir + "downloader") + " " + Quoted("updates_dir=" + folder);
+  if (bridge.fs_exec(line) === 0) {
+    Status("task-status", "Программа downloader не запустилась.", "bad");
+    return;
+  }
+  bridge.fs_log("Запущена загрузка из " + folder);
+  Status("task-status", "Загрузка запущена: отчёты обновляются дважды в секунду.", "good");
+  downloads.quietTicks = 0;
+  if (!downloads.timer) {
+    downloads.timer = setInterval(function () {
+      Guarded("download-reports", function () { PollTasks(bridge); });
+    }, 500);
+  }
+}
+
+// Отчёт задания: состояние LOADING, DONE или ERROR, загружено и всего в КиБ, текст ошибки.
+// Программа переписывает отчёт целиком, и в этот миг он может оказаться пустым или неполным:
+// тогда остаётся прошлый.
+function ParseReport(text) {
+  var status = /<STATUS cname="(\w+)"><!\[CDATA\[([\s\S]*?)\]\]><\/STATUS>/.exec(text);
+  var loaded = /<BYTES_LOADED>(-?\d+)<\/BYTES_LOADED>/.exec(text);
+  var total = /<BYTES_TOTAL>(-?\d+)<\/BYTES_TOTAL>/.exec(text);
+  if (!status || !loaded || !total || !/<\/REPORT>/.test(text)) return null;
+  return { status: status[1], error: status[2], loaded: Number(loaded[1]), total: Number(total[1]) };
+}
+
+// Задания папки: ждущие (есть файл .xml), идущие и законченные (есть отчёт .xml.rep).
+/** @param {KestraneBridge} bridge */
+function ReadTasks(bridge) {
+  var folder = TaskFolder();
+  var names = Lines(bridge.fs_list(folder, 0));
+  var tasks = Object.create(null);
+  var order = [];
+  function Task(file) {
+    if (!tasks[file]) {
+      tasks[file] = { file: file, waiting: false, report: null };
+      order.push(file);
+    }
+    return tasks[file];
+  }
+  names.forEach(function (name) {
+    if (/\.xml$/i.test(name)) {
+      var task = Task(name);
+      task.waiting = true;
+      if (!downloads.names[name]) {
+        var cut = /<NAME><!\[CDATA\[([^\]]*)\]\]>/.exec(bridge.fs_read(name, folder));
+        if (cut) downloads.names[name] = cut[1];
+      }
+    } else if (/\.xml\.rep$/i.test(name)) {
+      var file = name.slice(0, -4);
+      var report = ParseReport(bridge.fs_read(name, folder));
+      Task(file).report = report || downloads.shown[file] || null;
+      if (report) downloads.shown[file] = report;
+    }
+  });
+  order.sort();
+  return order.map(function (file) { return tasks[file]; });
+}
+
+var kStatusText = { LOADING: "загружается", DONE: "готово", ERROR: "ошибка" };
+
+/** @param {KestraneBridge} bridge */
+function ShowTasks(bridge) {
+  var tasks = ReadTasks(bridge);
+  var rows = $("task-rows");
+  rows.textContent = "";
+  tasks.forEach(function (task) {
+    var row = Make("tr");
+    var report = task.report;
+    // Отчёт прошлого запуска с тем же именем, пока задание ждёт, ещё не о нём.
+    var status = report && !(task.waiting && report.status !== "LOADING" && report.status !== "ERROR")
+        ? report.status : "WAITING";
+    row.dataset.file = task.file;
+    row.dataset.status = status;
+    var title = row.appendChild(Make("td", "task-name"));
+    title.appendChild(Make("div", "", downloads.names[task.file] || task.file));
+    title.appendChild(Make("code", "muted", task.file));
+    var state = row.appendChild(Make("td", "state " + status.toLowerCase(),
+                                     kStatusText[status] || "ждёт"));
+    if (status === "ERROR" && report.error) state.appendChild(Make("div", "error-text", report.error));
+    var amount = row.appendChild(Make("td", "amount"));
+    if (report && status !== "WAITING") {
+      amount.appendChild(Make("span", "", report.loaded + " из " + report.total + " КиБ"));
+      var bar = amount.appendChild(Make("div", "progress small")).appendChild(Make("div", "bar"));
+      bar.style.width = (report.total > 0 ? Math.min(100, report.loaded / report.total * 100)
+                                          : (status === "DONE" ? 100 : 0)) + "%";
+      if (status === "DONE") bar.className = "bar done";
+      if (status === "ERROR") bar.className = "bar failed";
+    }
+    rows.appendChild(row);
+  });
+  if (tasks.length === 0) {
+    var none = rows.appendChild(Make("tr", "muted")).appendChild(Make("td", "", "Заданий нет."));
+    none.colSpan = 3;
+  }
+  ShowTargetFiles(bridge);
+  return tasks;
+}
+
+/** @param {KestraneBridge} bridge */
+function ShowTargetFiles(bridge) {
+  var target = WithSeparator($("task-target").value.trim());
+  var list = $("target-files");
+  list.textContent = "";
+  var folders = Object.create(null);
+  Lines(bridge.fs_list(target, 1)).forEach(function (name) { folders[name] = true; });
+  var files = Lines(bridge.fs_list(target, 0)).filter(function (name) { return !folders[name]; });
+  files.forEach(function (name) {
+    var item = list.appendChild(Make("li", "entry file" + (name === downloads.expected ? " fresh" : "")));
+    item.appendChild(Make("span", "icon"));
+    item.appendChild(Make("span", "name", name));
+  });
+  if (files.length === 0) list.appendChild(Make("li", "entry empty", "Файлов нет"));
+}
+
+// Опрос, пока downloader работает: он кончает, когда ничего не загружается и не ждёт, или когда
+// двадцать опросов подряд (10 с) ничего не менялось — первая ошибка останавливает загрузку.
+/** @param {KestraneBridge} bridge */
+function PollTasks(bridge) {
+  var tasks = ShowTasks(bridge);
+  var seen = JSON.stringify(tasks);
+  downloads.quietTicks = seen === downloads.lastSeen ? downloads.quietTicks + 1 : 0;
+  downloads.lastSeen = seen;
+  var busy = tasks.some(function (task) {
+    return task.waiting || (task.report && task.report.status === "LOADING");
+  });
+  if (!busy || downloads.quietTicks >= 20) {
+    clearInterval(downloads.timer);
+    downloads.timer = 0;
+    Status("task-status", busy ? "Загрузка остановилась." : "Загрузка закончена.", busy ? "bad" : "good");
+    Guarded("listing", function () { ShowListing(bridge); });
+  }
+}
+
+/** @param {KestraneBridge} bridge */
+function ClearFinished(bridge) {
+  var folder = TaskFolder();
+  ReadTasks(bridge).forEach(function (task) {
+    if (!task.waiting && task.report && task.report.status === "DONE") {
+      bridge.fs_del(folder + task.file + ".rep");
+    }
+  });
+  ShowTasks(bridge);
+}
+
+// ---- Архив ----
+
+/** @param {KestraneBridge} bridge */
+function ReadArchiveEntry(bridge) {
+  var archive = $("archive-path").value.trim();
+  var entry = $("archive-entry").value.trim();
+  // Пустой ответ — и пустая запись, и ошибка (нет архива, нет записи, не текст в UTF-8).
+  var text = bridge.fs_arhive_read(archive, entry);
+  $("archive-text").value = text;
+  if (text === "") {
+    Status("archive-status", "Запись пуста или не прочитана.", "bad");
+  } else {
+    Status("archive-status", "Прочитано символов: " + text.length + ".", "good");
+  }
+}
+
+/** @param {KestraneBridge} bridge */
+function WriteArchiveEntry(bridge) {
+  var archive = $("archive-path").value.trim();
+  var entry = $("archive-entry").value.trim();
+  if (bridge.fs_arhive_write(archive, entry, $("archive-text").value) === 1) {
+    bridge.fs_log("Записана запись " + entry + " в архив " + archive);
+    Status("archive-status", "Запись сохранена в архиве.", "good");
+  } else {
+    Status("archive-status", "Не удалось записать в архив.", "bad");
+  }
+}
+
+// ---- Сеть ----
+
+/** @param {KestraneBridge} bridge */
+function CheckUrl(bridge) {
+  var reason = bridge.net_check_url($("check-address").value.trim());
+  if (reason === "") {
+    Status("check-result", "Нет ответа: адрес недоступен или ответ без текста состояния.", "bad");
+  } else {
+    Status("check-result", "Сервер ответил: " + reason, "good");
+  }
+}
+
+/** @param {KestraneBridge} bridge */
+function SendPost(bridge) {
+  // Значения уходят как есть: «&» внутри значения пишут как %26. Имена кодирует программа.
+  var answer = bridge.net_send_post($("post-address").value.trim(), $("post-fields").value);
+  $("post-answer").textContent = answer;
+  if (answer === "") {
+    Status("post-status", "Пустой ответ: ошибка связи, ответ не 200 или пустое тело.", "bad");
+  } else {
+    Status("post-status", "Ответ получен.", "good");
+  }
+}
+
+// ---- Контрольная сумма ----
+
+/** @param {KestraneBridge} bridge */
+function ComputeDigest(bridge) {
+  var digest = bridge.fs_md5_file($("digest-path").value.trim());
+  var failed = digest === "INIT_FALSE" || digest === "CALC_FALSE";
+  $("digest-result").textContent = digest;
+  Status("digest-status", failed ? "Не удалось посчитать: " + digest + "." : "MD5 файла посчитан.",
+         failed ? "bad" : "good");
+}
+
+// ---- Номер заказа ----
+
+function Integer(id) {
+  return parseInt($(id).value, 10) | 0;
+}
+
+// Номер собирается из даты, трёх букв, двух частей подкода и порядкового номера. Буквы короче
+// двух символов или дата без трёх частей — неверный вызов: метод бросает исключение E_INVALIDARG.
+/** @param {KestraneBridge} bridge */
+function BuildOrderNumber(bridge, dated) {
+  var letters = $("order-letters").value;
+  var number;
+  try {
+    number = dated
+        ? bridge.get_orderNumber_ext($("order-date").value, Integer("order-serial"),
+                                     Integer("order-high"), Integer("order-low"), letters)
+        : bridge.get_orderNumber(Integer("order-serial"), Integer("order-high"),
+                                 Integer("order-low"), letters);
+  } catch (error) {
+    $("order-number").textContent = "—";
+    Status("order-status", "Нужны хотя бы две буквы и дата из трёх частей (" +
+           (error && error.message ? error.message : String(error)) + ").", "bad");
+    return;
+  }
+  $("order-number").textContent = number;
+  $("decode-number").value = number;
+  Status("order-status", dated ? "Номер на " + $("order-date").value + "." : "Номер на сегодня.", "good");
+}
+
+/** @param {KestraneBridge} bridge */
+function DecodeOrderNumber(bridge) {
+  $("decode-result").textContent = bridge.get_decodeOrderNumber($("decode-number").value.trim());
+}
+
+// ---- Окна ----
+
+// Ответ модальной формы: form.htm пишет его в этот файл папки программы перед dialog_close.
+var kFormAnswer = "form-answer.txt";
+
+/** @param {KestraneBridge} bridge */
+function OpenModalForm(bridge) {
+  bridge.fs_del(app.dir + kFormAnswer);
+  // x, y — от левого верхнего угла этого окна; ширина и высота — с рамкой. Модальное окно
+  // держит вызов, пока его не закроют.
+  var opened = bridge.dialog_open("form.htm", 80, 60, 440, 360, false, false, false);
+  var result = $("modal-result");
+  result.textContent = "";
+  var answer = opened === 1 ? bridge.fs_read(kFormAnswer, app.dir) : "";
+  if (answer === "") {
+    result.className = "muted";
+    result.textContent = opened === 1 ? "Форма закрыта без ответа." : "Окно не открылось.";
+    return;
+  }
+  bridge.fs_del(app.dir + kFormAnswer);
+  var order = JSON.parse(answer);
+  result.className = "";
+  result.appendChild(Make("div", "", "Заказчик: " + order.customer));
+  result.appendChild(Make("div", "", "Количество: " + order.quantity));
+  result.appendChild(Make("div", "", "Комментарий: " + (order.comment || "—")));
+  bridge.fs_log("Форма заказа: " + order.customer + ", " + order.quantity);
+}
+
+/** @param {KestraneBridge} bridge */
+function OpenModelessWindow(bridge) {
+  var opened = bridge.dialog_open("dialog.htm", 540, 60, 420, 380, true, true, false);
+  Status("modeless-status", opened === 1 ? "Окно открыто; страница работает дальше."
+                                         : "Окно не открылось.", opened === 1 ? "good" : "bad");
+}
+
+// ---- Вкладки ----
+
+function ShowTab(name) {
+  Array.prototype.forEach.call(document.querySelectorAll(".tab-page"), function (page) {
+    page.hidden = page.dataset.page !== name;
+  });
+  Array.prototype.forEach.call(document.querySelectorAll("#tabs button"), function (tab) {
+    tab.classList.toggle("current", tab.dataset.tab === name);
+  });
+}
+
+// Аргумент запуска tab=<имя> открывает вкладку сразу (files, downloads, archive, network,
+// digest, order, windows).
+/** @param {KestraneBridge} bridge */
+function TabFromCommandLine(bridge) {
+  var wanted = "";
+  bridge.system_getCmdLine().split("\n").forEach(function (arg) {
+    if (arg.indexOf("tab=") === 0) wanted = arg.slice(4);
+  });
+  return document.querySelector('.tab-page[data-page="' + wanted + '"]') ? wanted : "";
+}
+
+function On(id, event, place, action) {
+  $(id).addEventListener(event, function (e) {
+    if (event === "submit") e.preventDefault();
+    Guarded(place, action);
+  });
+}
+
 // ---- Запуск ----
 
 function Start() {
   var bridge = Bridge();
   var state = $("bridge-state");
+  Array.prototype.forEach.call(document.querySelectorAll("#tabs button"), function (tab) {
+    tab.addEventListener("click", function () { ShowTab(tab.dataset.tab); });
+  });
   if (!bridge) {
     state.textContent = "window.external нет";
     state.classList.add("off");
     $("no-bridge").hidden = false;
     document.body.classList.add("without-bridge");
     $("entries").appendChild(Make("li", "entry empty", "Список появится, когда страницу покажет программа."));
-    Array.prototype.forEach.call(document.querySelectorAll("button, input"), function (control) {
-      control.disabled = true;
+    Array.prototype.forEach.call(document.querySelectorAll("button, input, textarea"), function (control) {
+      if (!control.closest("#tabs")) control.disabled = true;
     });
     return;
   }
+  var x = bridge;
   state.textContent = "window.external подключён";
   state.classList.add("on");
 
-  Guarded("program", function () { ShowProgram(bridge); });
-  Guarded("cmd-line", function () { ShowCommandLine(bridge); });
-  Guarded("listing", function () { ShowListing(bridge); });
+  Guarded("program", function () { ShowProgram(x); });
+  Guarded("cmd-line", function () { ShowCommandLine(x); });
+  Guarded("listing", function () { ShowListing(x); });
   Guarded("log", function () {
-    bridge.fs_log("Страница открыта");
-    ShowLog(bridge);
+    x.fs_log("Страница открыта");
+    ShowLog(x);
+  });
+  Guarded("program", function () {
+    var tab = TabFromCommandLine(x);
+    if (tab) ShowTab(tab);
   });
 
-  $("go-up").addEventListener("click", function () {
-    Guarded("listing", function () { SetRoot(bridge, ParentFolder(app.root)); });
+  $("task-target").value = app.dir;
+  $("task-folder").value = app.dir + "orders" + app.sep;
+  Guarded("download-reports", function () { ShowTasks(x); });
+
+  On("quit", "click", "program", function () { x.app_terminate(); });
+  On("go-up", "click", "listing", function () { SetRoot(x, ParentFolder(app.root)); });
+  On("go-home", "click", "listing", function () { SetRoot(x, ""); });
+  On("refresh", "click", "listing", function () {
+    ShowListing(x);
+    ShowLog(x);
   });
-  $("go-home").addEventListener("click", function () {
-    Guarded("listing", function () { SetRoot(bridge, ""); });
-  });
-  $("refresh").addEventListener("click", function () {
-    Guarded("listing", function () { ShowListing(bridge); });
-    Guarded("log", function () { ShowLog(bridge); });
+  On("folder-form", "submit", "listing", function () {
+    var name = $("folder-name").value.trim();
+    if (name === "") return;
+    // fs_create отсчитывает имя от корня.
+    if (x.fs_create(name) === 1) $("folder-name").value = "";
+    ShowListing(x);
   });
   $("copy-target").addEventListener("input", ResetCopyButton);
   $("copy-source").addEventListener("input", ResetCopyButton);
-  $("copy-form").addEventListener("submit", function (event) {
-    event.preventDefault();
-    Guarded("copy", function () { Copy(bridge); });
+  On("copy-form", "submit", "copy", function () { Copy(x); });
+  On("move-start", "click", "copy", function () {
+    var moved = x.fs_move($("copy-source").value, $("copy-target").value);
+    $("copy-status").textContent = moved === 1 ? "Перенесено." : "Не удалось перенести.";
+    ShowListing(x);
   });
-  $("log-form").addEventListener("submit", function (event) {
-    event.preventDefault();
-    Guarded("log", function () {
-      var text = $("log-text");
-      bridge.fs_log(text.value);
-      text.value = "";
-      ShowLog(bridge);
-    });
+  On("delete-start", "click", "copy", function () {
+    var deleted = x.fs_del($("copy-source").value);
+    $("copy-status").textContent = deleted === 1 ? "Удалено." : "Не удалось удалить.";
+    ShowListing(x);
   });
+  On("log-form", "submit", "log", function () {
+    var text = $("log-text");
+    x.fs_log(text.value);
+    text.value = "";
+    ShowLog(x);
+  });
+
+  On("task-pick", "click", "download-task", function () {
+    // Папка приходит с разделителем на конце; пустая строка — пользователь отказался.
+    var folder = x.dialog_selectFolder();
+    if (folder) $("task-target").value = folder;
+    ShowTargetFiles(x);
+  });
+  On("task-form", "submit", "download-task", function () { AddTask(x); });
+  On("downloader-start", "click", "download-task", function () { StartDownloader(x); });
+  On("reports-refresh", "click", "download-reports", function () { ShowTasks(x); });
+  On("reports-clear", "click", "download-reports", function () { ClearFinished(x); });
+
+  On("archive-pick", "click", "archive", function () {
+    PickFile(x, "archive-path", "Архивы ZIP (*.zip)|*.zip|Все файлы (*.*)|*.*||");
+  });
+  On("archive-form", "submit", "archive", function () { ReadArchiveEntry(x); });
+  On("archive-write", "click", "archive", function () { WriteArchiveEntry(x); });
+
+  On("check-form", "submit", "check-url", function () { CheckUrl(x); });
+  On("post-form", "submit", "send-post", function () { SendPost(x); });
+
+  On("digest-pick", "click", "digest", function () {
+    PickFile(x, "digest-path", "Все файлы (*.*)|*.*||");
+  });
+  On("digest-form", "submit", "digest", function () { ComputeDigest(x); });
+
+  On("order-form", "submit", "order-build", function () { BuildOrderNumber(x, false); });
+  On("order-dated", "click", "order-build", function () { BuildOrderNumber(x, true); });
+  On("decode-form", "submit", "order-decode", function () { DecodeOrderNumber(x); });
+
+  On("modal-open", "click", "modal-window", function () { OpenModalForm(x); });
+  On("modeless-open", "click", "modeless-window", function () { OpenModelessWindow(x); });
 }
 
 window.addEventListener("load", Start);

@@ -6,6 +6,9 @@
 # Cases (all of them when none is named):
 #   default-page   the shipped interface/content.htm in the main window
 #   modal-dialog   the same with the shipped example interface/dialog.htm open modally over it
+#   tour           the default page's other tabs, one picture each (tour-<tab>.png), opened
+#                  through the page's tab=<name> argument
+#   tour-download  the downloads tab after a real download from a local HTTP server
 # --program-dir    the program folder to run (default: a scratch copy of build/bin in a folder
 #                  with a Cyrillic name, so the picture shows no build machine's folders)
 # --out            where the pictures go (default: build/screenshots)
@@ -16,7 +19,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 
-kCases=(default-page modal-dialog)
+kCases=(default-page modal-dialog tour tour-download)
 
 # Every case runs on a display of its own, so a desktop session is never photographed.
 if [[ -z ${KESTRANE_SCREENSHOT_XVFB:-} ]]; then
@@ -31,7 +34,7 @@ while (($#)); do
   case $1 in
     --program-dir) program_dir=$(cd "$2" && pwd); shift 2 ;;
     --out) mkdir -p "$2"; out_dir=$(cd "$2" && pwd); shift 2 ;;
-    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
     -*) echo "screenshot: unknown option $1" >&2; exit 2 ;;
     *) cases+=("$1"); shift ;;
   esac
@@ -94,7 +97,13 @@ Start() {
 # Sets `window` to the visible top-level window of a process, once it is mapped.
 WaitForWindow() {
   local pid=$1
-  window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1) || true
+  # A search may fail outright when a window of an ended program goes away under it: ask again.
+  local deadline=$((SECONDS + 30))
+  window=
+  while [[ -z $window ]] && ((SECONDS < deadline)); do
+    window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" 2> /dev/null |
+             head -n 1) || true
+  done
   [[ -n $window ]] || Fail "no window of process $pid appeared"
 }
 
@@ -175,6 +184,66 @@ PY
     END { printf "%dx%d+%d+%d", w + l + r, h + t + b, x - l, y - t }')
   import -window root -crop "$geometry" +repage "$out_dir/modal-dialog.png"
   echo "screenshot: $out_dir/modal-dialog.png"
+  Stop "$pid"
+}
+
+Shot_tour() {
+  local folder tab
+  folder=$(ProgramFolder)
+  for tab in downloads archive network digest order windows; do
+    Start "$folder/kestrane" "tab=$tab"
+    local pid=$started_pid
+    WaitForWindow "$pid"
+    Capture "$window" "$out_dir/tour-$tab.png"
+    Stop "$pid"
+  done
+}
+
+Shot_tour_download() {
+  local folder site=$scratch/site
+  folder=$(ProgramFolder)
+  mkdir -p "$site"
+  head -c 3000000 /dev/urandom > "$site/catalog.zip"
+  Start python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$site"
+  local port="" deadline=$((SECONDS + 30))
+  until [[ -n $port ]]; do
+    ((SECONDS < deadline)) || Fail "the HTTP server did not start"
+    port=$(sed -n 's/^Serving HTTP on 127.0.0.1 port \([0-9]*\).*$/\1/p' "$scratch/programs.log")
+    sleep 0.05
+  done
+  # The page fills the task in as a user would, starts the downloader and says when the run is
+  # over: the picture shows a real run's report.
+  python3 - "$folder/interface/content.htm" "http://127.0.0.1:$port/catalog.zip" << 'PY'
+import sys
+path, url = sys.argv[1], sys.argv[2]
+page = open(path, encoding="utf-8").read()
+script = """<script>window.addEventListener("load", function () {
+  var x = window.external, folder = x.fs_setRoot("");
+  setTimeout(function () {
+    document.getElementById("task-url").value = "%s";
+    document.getElementById("task-name").value = "Каталог товаров";
+    document.getElementById("task-add").click();
+    document.getElementById("downloader-start").click();
+    var timer = setInterval(function () {
+      if (document.getElementById("task-status").textContent !== "Загрузка закончена.") return;
+      clearInterval(timer);
+      x.fs_write(folder + "shot-ready", "1");
+    }, 100);
+  }, 300);
+});</script>""" % url
+at = page.lower().rfind("</body>")
+open(path, "w", encoding="utf-8").write(page[:at] + script + page[at:])
+PY
+  Start "$folder/kestrane" tab=downloads
+  local pid=$started_pid
+  WaitForWindow "$pid"
+  deadline=$((SECONDS + 60))
+  until [[ -f $folder/shot-ready ]]; do
+    ((SECONDS < deadline)) || Fail "the download did not end"
+    sleep 0.1
+  done
+  rm -f "$folder/shot-ready"
+  Capture "$window" "$out_dir/tour-download.png"
   Stop "$pid"
 }
 

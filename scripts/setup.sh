@@ -16,6 +16,8 @@ packages=(
   time
   # packages (scripts/package.sh) and their checks
   dpkg-dev lintian desktop-file-utils appstream
+  # type check of the shipped pages against interface/kestrane.d.ts
+  nodejs node-typescript
 )
 
 missing=()

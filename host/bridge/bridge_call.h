@@ -16,12 +16,43 @@
 #include "host/bridge/coercion.h"
 #include "platform/result.h"
 
-// What every method's wrapper gets besides its arguments: the host context and the window whose
-// page made the call.
+// Whether a call's service reported a failure (0, "", a failure word), and why when the service
+// said. Only the page author's failure trace reads it; script gets the ordinary result.
+struct CBridgeFailure {
+  bool m_failed = false;
+  std::optional<platform::CError> m_cause;
+};
+
+// What every method's wrapper gets besides its arguments: the host context, the window whose
+// page made the call, and where the wrapper notes a failure of its service.
 struct CBridgeContext {
   CHostContext& m_host;
   IBridgeWindow& m_window;
+  CBridgeFailure& m_failure;
+
+  void NoteFailure(std::optional<platform::CError> cause = std::nullopt) const {
+    m_failure = {true, std::move(cause)};
+  }
 };
+
+// The page learns only whether a step was done: 1 or 0, never the cause; the cause goes to the
+// failure trace.
+inline std::int32_t OneOrZero(const CBridgeContext& context, const platform::CResult<void>& done) {
+  if (!done) {
+    context.NoteFailure(done.error());
+    return 0;
+  }
+  return 1;
+}
+
+// For services that answer a failure with the empty string and keep its cause to themselves (an
+// empty text read is noted too: the page cannot tell it apart either).
+inline std::string EmptyNotedAsFailure(const CBridgeContext& context, std::string text) {
+  if (text.empty()) {
+    context.NoteFailure();
+  }
+  return text;
+}
 
 // A wrapper's result when it may raise an error into script instead of answering.
 template <typename T>

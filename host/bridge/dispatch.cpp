@@ -24,22 +24,23 @@ CInvocationResult InvokeBridgeMethod(int id, std::span<const ScriptValue> argume
                                      CHostContext& host, IBridgeWindow& window) {
   const auto& table = BridgeMethodTable();
   if (id < 1 || id > static_cast<int>(table.size())) {
-    return {BridgeError::UnknownName, {}};
+    return {BridgeError::UnknownName, {}, {}};
   }
   const CBridgeMethod& method = table[id - 1];
   if (arguments.size() > method.m_parameters.size()) {
-    return {BridgeError::BadParamCount, {}};
+    return {BridgeError::BadParamCount, {}, {}};
   }
   if (arguments.size() < method.m_parameters.size()) {
-    return {BridgeError::ParamNotOptional, {}};
+    return {BridgeError::ParamNotOptional, {}, {}};
   }
   try {
-    CBridgeOutcome outcome = method.m_invoke(CBridgeContext{host, window}, arguments);
+    CBridgeFailure failure;
+    CBridgeOutcome outcome = method.m_invoke(CBridgeContext{host, window, failure}, arguments);
     if (outcome.Error()) {
-      return {outcome.Error(), {}};
+      return {outcome.Error(), {}, {}};
     }
-    return {std::nullopt, ResultToScript(outcome)};
+    return {std::nullopt, ResultToScript(outcome), std::move(failure)};
   } catch (const std::bad_alloc&) {
-    return {BridgeError::OutOfMemory, {}};
+    return {BridgeError::OutOfMemory, {}, {}};
   }
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/host_context.h"
+#include "host/bridge/bridge_call.h"
 #include "host/bridge/bridge_types.h"
 #include "host/bridge/bridge_window.h"
 
@@ -15,10 +16,11 @@
 std::optional<int> LookUpBridgeMethod(std::string_view name);
 
 // What an invocation gives script: the error it raises, or its value (undefined when the method
-// has no result).
+// has no result); and, for the failure trace, whether its service failed and why.
 struct CInvocationResult {
   std::optional<BridgeError> m_error;
   ScriptValue m_value;
+  CBridgeFailure m_failure;
 };
 
 // Invocation: checks the argument count, coerces every argument, runs the method on behalf of

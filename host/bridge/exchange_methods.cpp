@@ -17,23 +17,23 @@ BridgeResult<std::string> OrInvalidArgument(std::optional<std::string> text) {
 
 }  // namespace
 
-std::string Bridge_fs_archive_read(const CBridgeContext&, const std::string& archivePath,
+std::string Bridge_fs_archive_read(const CBridgeContext& context, const std::string& archivePath,
                                    const std::string& entryName) {
-  return FsArchiveRead(archivePath, entryName);
+  return EmptyNotedAsFailure(context, FsArchiveRead(archivePath, entryName));
 }
 
-std::int32_t Bridge_fs_archive_write(const CBridgeContext&, const std::string& archivePath,
+std::int32_t Bridge_fs_archive_write(const CBridgeContext& context, const std::string& archivePath,
                                      const std::string& entryName, const std::string& text) {
-  return FsArchiveWrite(archivePath, entryName, text) ? 1 : 0;
+  return OneOrZero(context, FsArchiveWrite(archivePath, entryName, text));
 }
 
-std::string Bridge_net_check_url(const CBridgeContext&, const std::string& url) {
-  return NetCheckUrl(url);
+std::string Bridge_net_check_url(const CBridgeContext& context, const std::string& url) {
+  return EmptyNotedAsFailure(context, NetCheckUrl(url));
 }
 
-std::string Bridge_net_send_post(const CBridgeContext&, const std::string& url,
+std::string Bridge_net_send_post(const CBridgeContext& context, const std::string& url,
                                  const std::string& fields) {
-  return NetSendPost(url, fields);
+  return EmptyNotedAsFailure(context, NetSendPost(url, fields));
 }
 
 BridgeResult<std::string> Bridge_get_orderNumber(const CBridgeContext&, std::int32_t serial,

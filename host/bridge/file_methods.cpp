@@ -7,15 +7,6 @@
 #include "files/text_files.h"
 #include "host/bridge/bridge_methods.h"
 
-namespace {
-
-// The page learns only whether a step was done: 1 or 0, never the cause.
-std::int32_t OneOrZero(bool done) {
-  return done ? 1 : 0;
-}
-
-}  // namespace
-
 std::string Bridge_fs_setRoot(const CBridgeContext& context, const std::string& path) {
   return FsSetRoot(context.m_host, path);
 }
@@ -26,32 +17,37 @@ std::string Bridge_fs_list(const CBridgeContext& context, const std::string& fol
 }
 
 std::int32_t Bridge_fs_create(const CBridgeContext& context, const std::string& name) {
-  return OneOrZero(FsCreate(context.m_host, name).has_value());
+  return OneOrZero(context, FsCreate(context.m_host, name));
 }
 
 std::string Bridge_fs_read_1251(const CBridgeContext& context, const std::string& name,
                                 const std::string& folder) {
-  return FsRead1251(context.m_host, name, folder);
+  return EmptyNotedAsFailure(context, FsRead1251(context.m_host, name, folder));
 }
 
 std::string Bridge_fs_read(const CBridgeContext& context, const std::string& name,
                            const std::string& folder) {
-  return FsRead(context.m_host, name, folder);
+  return EmptyNotedAsFailure(context, FsRead(context.m_host, name, folder));
 }
 
-std::int32_t Bridge_fs_write(const CBridgeContext&, const std::string& path,
+std::int32_t Bridge_fs_write(const CBridgeContext& context, const std::string& path,
                              const std::string& text) {
-  return FsWrite(path, text);
+  auto written = WriteTextFile(path, text);
+  if (!written) {
+    context.NoteFailure(written.error());
+    return 0;
+  }
+  return *written;
 }
 
 std::int32_t Bridge_fs_copy(const CBridgeContext& context, const std::string& source,
                             const std::string& target) {
-  return OneOrZero(FsCopy(context.m_host, source, target).has_value());
+  return OneOrZero(context, FsCopy(context.m_host, source, target));
 }
 
-std::int32_t Bridge_fs_move(const CBridgeContext&, const std::string& source,
+std::int32_t Bridge_fs_move(const CBridgeContext& context, const std::string& source,
                             const std::string& target) {
-  return OneOrZero(FsMove(source, target).has_value());
+  return OneOrZero(context, FsMove(source, target));
 }
 
 void Bridge_fs_log(const CBridgeContext& context, const std::string& text) {
@@ -59,20 +55,21 @@ void Bridge_fs_log(const CBridgeContext& context, const std::string& text) {
 }
 
 std::int32_t Bridge_fs_exec(const CBridgeContext& context, const std::string& commandLine) {
-  return OneOrZero(FsExec(context.m_host, commandLine).has_value());
+  return OneOrZero(context, FsExec(context.m_host, commandLine));
 }
 
-std::int32_t Bridge_fs_del(const CBridgeContext&, const std::string& path) {
-  return OneOrZero(FsDel(path).has_value());
+std::int32_t Bridge_fs_del(const CBridgeContext& context, const std::string& path) {
+  return OneOrZero(context, FsDel(path));
 }
 
 std::int32_t Bridge_fs_file_exist(const CBridgeContext&, const std::string& path) {
-  return OneOrZero(FsFileExist(path));
+  return FsFileExist(path) ? 1 : 0;
 }
 
-std::string Bridge_fs_md5_file(const CBridgeContext&, const std::string& path) {
+std::string Bridge_fs_md5_file(const CBridgeContext& context, const std::string& path) {
   auto digest = FsMd5File(path);
   if (!digest) {
+    context.NoteFailure(digest.error().m_cause);
     return digest.error().m_step == CMd5Failure::Step::Prepare ? "INIT_FALSE" : "CALC_FALSE";
   }
   return std::move(*digest);

@@ -13,8 +13,12 @@ std::int32_t Bridge_dialog_open(const CBridgeContext& context, const std::string
                                 std::int32_t x, std::int32_t y, std::int32_t width,
                                 std::int32_t height, bool modeless, bool resizable,
                                 bool toolWindow) {
-  return context.m_window.OpenDialog(
+  std::int32_t opened = context.m_window.OpenDialog(
       CDialogRequest{page, x, y, width, height, modeless, resizable, toolWindow});
+  if (opened == 0) {
+    context.NoteFailure();
+  }
+  return opened;
 }
 
 void Bridge_dialog_close(const CBridgeContext& context) {

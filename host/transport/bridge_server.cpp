@@ -1,6 +1,11 @@
 #include "host/transport/bridge_server.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "host/bridge/bridge_table.h"
+#include "host/bridge/call_trace.h"
 #include "host/bridge/dispatch.h"
 #include "platform/constant_time.h"
 #include "platform/message_loop.h"
@@ -16,6 +21,37 @@ constexpr int kReadsPerWakeUp = 64;
 
 // The error of a call that the window refuses: its view no longer shows a local document.
 constexpr const char* kAccessDenied = "E_ACCESSDENIED";
+
+bool EnvironmentSays1(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+// The text as a script string literal: JSON's escapes, plus the two line separators that
+// JSON allows in strings and older script engines do not.
+std::string ScriptStringLiteral(std::string_view text) {
+  std::string literal = "\"";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') {
+      literal += '\\';
+      literal += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      literal += escaped;
+    } else if (c == 0xE2 && text.substr(i, 3) == "\xE2\x80\xA8") {
+      literal += "\\u2028";
+      i += 2;
+    } else if (c == 0xE2 && text.substr(i, 3) == "\xE2\x80\xA9") {
+      literal += "\\u2029";
+      i += 2;
+    } else {
+      literal += static_cast<char>(c);
+    }
+  }
+  return literal + "\"";
+}
 
 }  // namespace
 
@@ -59,7 +95,9 @@ CBridgeServer::CBridgeServer(CHostContext& host, std::string folder, platform::C
       m_folder(std::move(folder)),
       m_socketPath(m_folder + "bridge.socket"),
       m_token(platform::RandomHex(32).value_or(std::string())),
-      m_listener(std::move(listener)) {
+      m_listener(std::move(listener)),
+      m_warnFailures(EnvironmentSays1("KESTRANE_INSPECTOR")),
+      m_traceCalls(EnvironmentSays1("KESTRANE_TRACE")) {
   m_acceptWatch = platform::WatchForInput(m_listener.Descriptor(), [this] { AcceptConnections(); });
 }
 
@@ -213,8 +251,13 @@ void CBridgeServer::OnCall(const std::shared_ptr<CConnection>& connection, const
   if (page == m_pages.end() || !page->second->ShowsLocalDocument()) {
     reply.m_error = kAccessDenied;
   } else if (auto id = LookUpBridgeMethod(call.m_method)) {
+    const auto started = std::chrono::steady_clock::now();
     CInvocationResult result =
         InvokeBridgeMethod(*id, call.m_arguments, m_host, page->second->BridgeWindow());
+    const auto took = std::chrono::steady_clock::now() - started;
+    if (m_traceCalls || (m_warnFailures && result.m_failure.m_failed)) {
+      TraceCall(connection->m_pageId, *id, call, result, took);
+    }
     if (result.m_error) {
       reply.m_error = BridgeErrorName(*result.m_error);
     } else {
@@ -225,6 +268,24 @@ void CBridgeServer::OnCall(const std::shared_ptr<CConnection>& connection, const
   }
   if (!connection->m_closed) {
     Send(connection, reply);
+  }
+}
+
+void CBridgeServer::TraceCall(std::uint64_t pageId, int id, const CCallFrame& call,
+                              const CInvocationResult& result,
+                              std::chrono::steady_clock::duration took) {
+  const std::string text =
+      DescribeBridgeCall(BridgeMethodTable()[id - 1].m_name, call.m_arguments, result);
+  if (m_traceCalls) {
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
+    std::fprintf(stderr, "kestrane: %s (%lld µs)\n", text.c_str(), static_cast<long long>(micros));
+  }
+  if (m_warnFailures && result.m_failure.m_failed) {
+    // The page's script waits for this call's reply and meanwhile runs what kestrane sends it,
+    // so the warning lands in the calling page before its result. The transport runs calls of
+    // globals only: eval of a literal is one that every page has.
+    RunScript(pageId, ScriptMode::CallIfDefined, "eval",
+              ScriptStringLiteral("console.warn(" + ScriptStringLiteral(text) + ")"));
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/host_context.h"
 #include "host/bridge/bridge_window.h"
+#include "host/bridge/dispatch.h"
 #include "host/protocol/wire_format.h"
 #include "platform/main_loop_sources.h"
 #include "platform/unix_socket.h"
@@ -74,6 +75,10 @@ class CBridgeServer {
   void OnFrame(const std::shared_ptr<CConnection>& connection, TransportFrame frame);
   void OnHello(const std::shared_ptr<CConnection>& connection, const CHelloFrame& hello);
   void OnCall(const std::shared_ptr<CConnection>& connection, const CCallFrame& call);
+  // KESTRANE_TRACE=1: every call to standard error with its duration. KESTRANE_INSPECTOR=1: a
+  // call whose service failed also warns in the calling page's console (the Web Inspector's).
+  void TraceCall(std::uint64_t pageId, int id, const CCallFrame& call,
+                 const CInvocationResult& result, std::chrono::steady_clock::duration took);
   bool Send(const std::shared_ptr<CConnection>& connection, const TransportFrame& frame);
   void Drop(const std::shared_ptr<CConnection>& connection);
   std::size_t WaitingConnections() const;
@@ -91,4 +96,6 @@ class CBridgeServer {
   std::map<std::uint64_t, std::weak_ptr<CConnection>> m_currentConnection;
   std::map<std::uint32_t, std::optional<bool>> m_scriptAnswers;
   std::uint32_t m_nextScriptId = 1;
+  const bool m_warnFailures;
+  const bool m_traceCalls;
 };

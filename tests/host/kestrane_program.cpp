@@ -66,6 +66,11 @@ void CKestraneProgram::Start(const std::vector<std::string>& environment,
   }
   std::vector<std::string> argv{(m_folder / "kestrane").string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
+  if (!m_standardError.empty()) {
+    // The shell replaces itself with kestrane, which keeps its process id.
+    argv.insert(argv.begin(), {"/bin/sh", "-c", "exec \"$@\" 2>\"$KESTRANE_TEST_STDERR\"", "sh"});
+    options.m_environment.push_back("KESTRANE_TEST_STDERR=" + m_standardError.string());
+  }
   m_child = std::make_unique<CRunningChild>(argv, m_temp.Path().string(), options);
 }
 

@@ -22,6 +22,8 @@ class CKestraneProgram {
   const std::filesystem::path& Folder() const { return m_folder; }
   // Writes interface/<name>; the page script gets report(name, value) first (below).
   void AddPage(const std::string& name, const std::string& body);
+  // Sends the program's standard error to `path` from the next Start on.
+  void RedirectStandardError(const std::filesystem::path& path) { m_standardError = path; }
   // `arguments` follow the program on its command line.
   void Start(const std::vector<std::string>& environment = {},
              const std::vector<std::string>& arguments = {});
@@ -46,6 +48,7 @@ class CKestraneProgram {
   CTempFolder m_runtime;
   std::filesystem::path m_folder;
   std::unique_ptr<CRunningChild> m_child;
+  std::filesystem::path m_standardError;
 };
 
 // The script every test page starts with:

@@ -55,6 +55,11 @@ app_id=$(sed -n 's/^KESTRANE_APP_ID:STRING=//p' "$build_dir/CMakeCache.txt")
 ./usr/lib/kestrane/interface/content.htm f 
 ./usr/lib/kestrane/interface/content.js f 
 ./usr/lib/kestrane/interface/dialog.htm f 
+./usr/lib/kestrane/interface/dialog.js f 
+./usr/lib/kestrane/interface/form.htm f 
+./usr/lib/kestrane/interface/form.js f 
+./usr/lib/kestrane/interface/kestrane.d.ts f 
+./usr/lib/kestrane/interface/window.css f 
 ./usr/lib/kestrane/kestrane f 
 ./usr/lib/kestrane/kestrane-bridge f 
 ./usr/lib/kestrane/kestrane-webext/libkestrane-webext.so f 
