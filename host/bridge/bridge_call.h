@@ -29,12 +29,14 @@ using BridgeResult = platform::CResult<T, BridgeError>;
 
 // The bridge type of a wrapper's parameter or result type. Every wrapper is a plain function
 //   Result Bridge_name(const CBridgeContext&, Parameter...)
-// whose parameters are const std::string&, std::int32_t or bool and whose result is
-// std::string, std::int32_t, void or a BridgeResult of the first two.
+// whose parameters are const std::string&, const CBridgePath&, std::int32_t or bool and whose
+// result is std::string, std::int32_t, void or a BridgeResult of the first two.
 template <typename T>
 struct CBridgeTypeOf;
 template <>
 struct CBridgeTypeOf<std::string> : std::integral_constant<BridgeType, BridgeType::String> {};
+template <>
+struct CBridgeTypeOf<CBridgePath> : std::integral_constant<BridgeType, BridgeType::Path> {};
 template <>
 struct CBridgeTypeOf<std::int32_t> : std::integral_constant<BridgeType, BridgeType::Integer> {};
 template <>
@@ -93,11 +95,34 @@ struct CBridgeAdapter<Wrapper> {
     if (!allCoerced) {
       return BridgeError::TypeMismatch;
     }
+    if ((NamesNothing(*std::get<Index>(coerced)) || ...)) {
+      return FailureAnswer();
+    }
     if constexpr (std::is_void_v<Result>) {
       Wrapper(context, *std::get<Index>(coerced)...);
       return {};
     } else {
       return ToOutcome(Wrapper(context, *std::get<Index>(coerced)...));
+    }
+  }
+
+  template <typename T>
+  static bool NamesNothing(const T& argument) {
+    if constexpr (std::is_same_v<T, CBridgePath>) {
+      return argument.m_namesNothing;
+    } else {
+      return false;
+    }
+  }
+
+  // What a method answers when its step was not done: 0, "" or no value.
+  static CBridgeOutcome FailureAnswer() {
+    if constexpr (kResult == BridgeType::String) {
+      return CBridgeOutcome(std::string());
+    } else if constexpr (kResult == BridgeType::Integer) {
+      return CBridgeOutcome(std::int32_t{0});
+    } else {
+      return {};
     }
   }
 

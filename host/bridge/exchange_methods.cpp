@@ -17,21 +17,21 @@ BridgeResult<std::string> OrInvalidArgument(std::optional<std::string> text) {
 
 }  // namespace
 
-std::string Bridge_fs_archive_read(const CBridgeContext&, const std::string& archivePath,
-                                   const std::string& entryName) {
+std::string Bridge_fs_archive_read(const CBridgeContext&, const CBridgePath& archivePath,
+                                   const CBridgePath& entryName) {
   return FsArchiveRead(archivePath, entryName);
 }
 
-std::int32_t Bridge_fs_archive_write(const CBridgeContext&, const std::string& archivePath,
-                                     const std::string& entryName, const std::string& text) {
+std::int32_t Bridge_fs_archive_write(const CBridgeContext&, const CBridgePath& archivePath,
+                                     const CBridgePath& entryName, const std::string& text) {
   return FsArchiveWrite(archivePath, entryName, text) ? 1 : 0;
 }
 
-std::string Bridge_net_check_url(const CBridgeContext&, const std::string& url) {
+std::string Bridge_net_check_url(const CBridgeContext&, const CBridgePath& url) {
   return NetCheckUrl(url);
 }
 
-std::string Bridge_net_send_post(const CBridgeContext&, const std::string& url,
+std::string Bridge_net_send_post(const CBridgeContext&, const CBridgePath& url,
                                  const std::string& fields) {
   return NetSendPost(url, fields);
 }

@@ -16,41 +16,41 @@ std::int32_t OneOrZero(bool done) {
 
 }  // namespace
 
-std::string Bridge_fs_setRoot(const CBridgeContext& context, const std::string& path) {
+std::string Bridge_fs_setRoot(const CBridgeContext& context, const CBridgePath& path) {
   return FsSetRoot(context.m_host, path);
 }
 
-std::string Bridge_fs_list(const CBridgeContext& context, const std::string& folder,
+std::string Bridge_fs_list(const CBridgeContext& context, const CBridgePath& folder,
                            std::int32_t mode) {
   return FsList(context.m_host, folder, mode);
 }
 
-std::int32_t Bridge_fs_create(const CBridgeContext& context, const std::string& name) {
+std::int32_t Bridge_fs_create(const CBridgeContext& context, const CBridgePath& name) {
   return OneOrZero(FsCreate(context.m_host, name).has_value());
 }
 
-std::string Bridge_fs_read_1251(const CBridgeContext& context, const std::string& name,
-                                const std::string& folder) {
+std::string Bridge_fs_read_1251(const CBridgeContext& context, const CBridgePath& name,
+                                const CBridgePath& folder) {
   return FsRead1251(context.m_host, name, folder);
 }
 
-std::string Bridge_fs_read(const CBridgeContext& context, const std::string& name,
-                           const std::string& folder) {
+std::string Bridge_fs_read(const CBridgeContext& context, const CBridgePath& name,
+                           const CBridgePath& folder) {
   return FsRead(context.m_host, name, folder);
 }
 
-std::int32_t Bridge_fs_write(const CBridgeContext&, const std::string& path,
+std::int32_t Bridge_fs_write(const CBridgeContext&, const CBridgePath& path,
                              const std::string& text) {
   return FsWrite(path, text);
 }
 
-std::int32_t Bridge_fs_copy(const CBridgeContext& context, const std::string& source,
-                            const std::string& target) {
+std::int32_t Bridge_fs_copy(const CBridgeContext& context, const CBridgePath& source,
+                            const CBridgePath& target) {
   return OneOrZero(FsCopy(context.m_host, source, target).has_value());
 }
 
-std::int32_t Bridge_fs_move(const CBridgeContext&, const std::string& source,
-                            const std::string& target) {
+std::int32_t Bridge_fs_move(const CBridgeContext&, const CBridgePath& source,
+                            const CBridgePath& target) {
   return OneOrZero(FsMove(source, target).has_value());
 }
 
@@ -58,19 +58,19 @@ void Bridge_fs_log(const CBridgeContext& context, const std::string& text) {
   WriteLog(context.m_host, text);
 }
 
-std::int32_t Bridge_fs_exec(const CBridgeContext& context, const std::string& commandLine) {
+std::int32_t Bridge_fs_exec(const CBridgeContext& context, const CBridgePath& commandLine) {
   return OneOrZero(FsExec(context.m_host, commandLine).has_value());
 }
 
-std::int32_t Bridge_fs_del(const CBridgeContext&, const std::string& path) {
+std::int32_t Bridge_fs_del(const CBridgeContext&, const CBridgePath& path) {
   return OneOrZero(FsDel(path).has_value());
 }
 
-std::int32_t Bridge_fs_file_exist(const CBridgeContext&, const std::string& path) {
+std::int32_t Bridge_fs_file_exist(const CBridgeContext&, const CBridgePath& path) {
   return OneOrZero(FsFileExist(path));
 }
 
-std::string Bridge_fs_md5_file(const CBridgeContext&, const std::string& path) {
+std::string Bridge_fs_md5_file(const CBridgeContext&, const CBridgePath& path) {
   auto digest = FsMd5File(path);
   if (!digest) {
     return digest.error().m_step == CMd5Failure::Step::Prepare ? "INIT_FALSE" : "CALC_FALSE";

@@ -77,6 +77,41 @@ TEST(KestraneProgram, PageScriptSeesTheBridgesTypesAndErrors) {
   EXPECT_EQ(program.WaitForExit(), 0) << "app_terminate ends the program normally";
 }
 
+// Script strings reach the bridge whole: a lone surrogate is a character windows-1251 lacks
+// ("?"), a zero character inside a path fails the call, one inside text ends the text.
+constexpr const char* kOddStringsPage = R"(<script>
+var x = window.external;
+var results = {
+  lone: x.fs_write(root + "s.txt", "ab\uD800cdef"),
+  lowAtEnd: x.fs_write(root + "e.txt", "ab\uDC00"),
+  pair: x.fs_write(root + "p.txt", "a\uD83D\uDE00b"),
+  del: x.fs_del(root + "data\uDC00.bak"),
+  zeroInPath: x.fs_write(root + "w.txt\0.jpg", "z"),
+  zeroInText: x.fs_write(root + "t.txt", "ab\0cd"),
+};
+report("odd", JSON.stringify(results));
+x.app_terminate();
+</script>)";
+
+TEST(KestraneProgram, LoneSurrogatesAndZeroCharactersNeverCutAPath) {
+  CKestraneProgram program;
+  program.AddPage("content.htm", kOddStringsPage);
+  WriteFileBytes(program.Folder() / "data", "keep");
+  WriteFileBytes(program.Folder() / "w.txt", "old");
+  program.Start();
+  nlohmann::json results = nlohmann::json::parse(program.Result("odd"));
+  const nlohmann::json expected = {{"lone", 7}, {"lowAtEnd", 3},   {"pair", 3},
+                                   {"del", 0},  {"zeroInPath", 0}, {"zeroInText", 2}};
+  EXPECT_EQ(results, expected) << results.dump(1);
+  EXPECT_EQ(ReadFileBytes(program.Folder() / "s.txt"), "ab?cdef");
+  EXPECT_EQ(ReadFileBytes(program.Folder() / "e.txt"), "ab?");
+  EXPECT_EQ(ReadFileBytes(program.Folder() / "p.txt"), "a?b");
+  EXPECT_EQ(ReadFileBytes(program.Folder() / "data"), "keep");
+  EXPECT_EQ(ReadFileBytes(program.Folder() / "w.txt"), "old");
+  EXPECT_EQ(ReadFileBytes(program.Folder() / "t.txt"), "ab");
+  EXPECT_EQ(program.WaitForExit(), 0);
+}
+
 // Records every progress call with its arguments, and where fs_copy returned.
 constexpr const char* kProgressPage = R"(<script>
 var seen = [];
