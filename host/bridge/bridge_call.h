@@ -46,9 +46,11 @@ struct CBridgeTypeOf<void> : std::integral_constant<BridgeType, BridgeType::None
 template <typename T>
 struct CBridgeTypeOf<BridgeResult<T>> : CBridgeTypeOf<T> {};
 
-// Runs a method whose arguments have passed the count check.
+// Runs a method whose arguments have passed the count check. The arguments are used up: each
+// is released once coerced, so that a long string is not held in both forms while the method
+// runs.
 using BridgeInvoker = CBridgeOutcome (*)(const CBridgeContext& context,
-                                         std::span<const ScriptValue> arguments);
+                                         std::span<ScriptValue> arguments);
 
 // Everything a table row needs, read off the wrapper's own signature: its parameter types, its
 // result type, and an invoker that coerces each argument to exactly the type the wrapper takes,
@@ -63,15 +65,15 @@ struct CBridgeAdapter<Wrapper> {
       CBridgeTypeOf<std::remove_cvref_t<Parameters>>::value...};
   static constexpr BridgeType kResult = CBridgeTypeOf<Result>::value;
 
-  static CBridgeOutcome Invoke(const CBridgeContext& context,
-                               std::span<const ScriptValue> arguments) {
+  static CBridgeOutcome Invoke(const CBridgeContext& context, std::span<ScriptValue> arguments) {
     return InvokeWith(context, arguments, std::index_sequence_for<Parameters...>{});
   }
 
  private:
   template <typename T>
-  static std::optional<T> Coerce(const ScriptValue& value) {
+  static std::optional<T> Coerce(ScriptValue& value) {
     auto coerced = CoerceArgument(value, CBridgeTypeOf<T>::value);
+    value = std::monostate{};
     if (!coerced) {
       return std::nullopt;
     }
@@ -83,7 +85,7 @@ struct CBridgeAdapter<Wrapper> {
 
   template <std::size_t... Index>
   static CBridgeOutcome InvokeWith(const CBridgeContext& context,
-                                   [[maybe_unused]] std::span<const ScriptValue> arguments,
+                                   [[maybe_unused]] std::span<ScriptValue> arguments,
                                    std::index_sequence<Index...>) {
     // Coerced one after another, as script passed them; the first that fails stops the call.
     std::tuple<std::optional<std::remove_cvref_t<Parameters>>...> coerced;

@@ -144,7 +144,7 @@ std::string AnswerBridgeRequest(std::string_view requestLine, CHostContext& host
   if (!id) {
     return Answer({{"error", BridgeErrorName(BridgeError::UnknownName)}});
   }
-  CInvocationResult result = InvokeBridgeMethod(*id, request->m_arguments, host, window);
+  CInvocationResult result = InvokeBridgeMethod(*id, std::move(request->m_arguments), host, window);
   if (result.m_error) {
     return Answer({{"error", BridgeErrorName(*result.m_error)}});
   }

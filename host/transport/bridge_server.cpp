@@ -1,5 +1,7 @@
 #include "host/transport/bridge_server.h"
 
+#include <new>
+
 #include "host/bridge/bridge_table.h"
 #include "host/bridge/dispatch.h"
 #include "platform/constant_time.h"
@@ -16,6 +18,8 @@ constexpr int kReadsPerWakeUp = 64;
 
 // The error of a call that the window refuses: its view no longer shows a local document.
 constexpr const char* kAccessDenied = "E_ACCESSDENIED";
+// The error of a call whose frame cannot be read.
+constexpr const char* kMalformedCall = "E_UNEXPECTED";
 
 }  // namespace
 
@@ -117,8 +121,15 @@ void CBridgeServer::AcceptConnections() {
 
 void CBridgeServer::OnInput(const std::shared_ptr<CConnection>& connection) {
   for (int read = 0; read < kReadsPerWakeUp && !connection->m_closed; ++read) {
-    auto status =
-        platform::ReceiveAvailable(connection->m_socket, connection->m_reader.Buffer(), kReadChunk);
+    platform::ReceiveStatus status;
+    try {
+      status = platform::ReceiveAvailable(connection->m_socket, connection->m_reader.Buffer(),
+                                          kReadChunk);
+    } catch (const std::bad_alloc&) {
+      // Bytes already taken from the socket could not be kept: the stream cannot be followed.
+      Drop(connection);
+      return;
+    }
     if (status == platform::ReceiveStatus::Closed) {
       Drop(connection);
       return;
@@ -137,17 +148,45 @@ void CBridgeServer::HandleBufferedFrames(const std::shared_ptr<CConnection>& con
   // A frame handler may run a nested loop in which this connection's later frames are read and
   // handled; each frame is taken from the reader exactly once, so the order holds.
   while (!connection->m_closed) {
-    auto payload = connection->m_reader.Next();
+    std::optional<std::string> payload;
+    try {
+      payload = connection->m_reader.Next();
+    } catch (const std::bad_alloc&) {
+      // No room for the frame whose bytes are coming: they are passed over as they arrive, and
+      // its call fails below once they have.
+      if (!connection->m_reader.PassOverCurrentFrame()) {
+        Drop(connection);
+        return;
+      }
+      continue;
+    }
     if (!payload) {
+      if (auto head = connection->m_reader.TakePassedOverHead()) {
+        if (!RefuseFrame(connection, *head, BridgeErrorName(BridgeError::OutOfMemory))) {
+          return;
+        }
+        continue;
+      }
       if (connection->m_reader.Failed()) {
         Drop(connection);
       }
       return;
     }
-    auto frame = DecodeFramePayload(*payload);
+    std::optional<TransportFrame> frame;
+    const char* refusal = kMalformedCall;
+    try {
+      frame = DecodeFramePayload(*payload);
+    } catch (const std::bad_alloc&) {
+      refusal = BridgeErrorName(BridgeError::OutOfMemory);
+    }
+    // The frame's bytes go before its call runs: a long string argument is held once.
+    std::string head = payload->substr(0, CFrameReader::kPassedOverHead);
+    payload.reset();
     if (!frame) {
-      Drop(connection);
-      return;
+      if (!RefuseFrame(connection, head, refusal)) {
+        return;
+      }
+      continue;
     }
     // Frames read together with this one would not wake the socket's watch: a handler that runs
     // a nested loop (a copy, a modal window) must still see them, as it sees later ones.
@@ -175,7 +214,7 @@ void CBridgeServer::OnFrame(const std::shared_ptr<CConnection>& connection, Tran
     return;
   }
   if (auto* call = std::get_if<CCallFrame>(&frame)) {
-    OnCall(connection, *call);
+    OnCall(connection, std::move(*call));
   } else if (auto* done = std::get_if<CScriptDoneFrame>(&frame)) {
     auto answer = m_scriptAnswers.find(done->m_scriptId);
     if (answer != m_scriptAnswers.end()) {
@@ -196,7 +235,7 @@ void CBridgeServer::OnHello(const std::shared_ptr<CConnection>& connection,
   }
   connection->m_authenticated = true;
   connection->m_pageId = hello.m_pageId;
-  connection->m_reader.SetPayloadLimit(kFrameLimit);
+  connection->m_reader.SetPayloadLimit(kFrameLimit, CFrameReader::Oversize::PassOver);
   connection->m_helloDeadline.Remove();
   CWelcomeFrame welcome;
   for (const auto& method : BridgeMethodTable()) {
@@ -205,7 +244,22 @@ void CBridgeServer::OnHello(const std::shared_ptr<CConnection>& connection,
   Send(connection, welcome);
 }
 
-void CBridgeServer::OnCall(const std::shared_ptr<CConnection>& connection, const CCallFrame& call) {
+bool CBridgeServer::RefuseFrame(const std::shared_ptr<CConnection>& connection,
+                                std::string_view head, const char* error) {
+  // Only a call of a page that has shown the token is answered; anything else ends the
+  // connection.
+  auto callId = CallIdOfPayloadHead(head);
+  if (!connection->m_authenticated || !callId) {
+    Drop(connection);
+    return false;
+  }
+  CReplyFrame reply;
+  reply.m_callId = *callId;
+  reply.m_error = error;
+  return Send(connection, reply);
+}
+
+void CBridgeServer::OnCall(const std::shared_ptr<CConnection>& connection, CCallFrame&& call) {
   CReplyFrame reply;
   reply.m_callId = call.m_callId;
   auto page = m_pages.find(connection->m_pageId);
@@ -213,7 +267,7 @@ void CBridgeServer::OnCall(const std::shared_ptr<CConnection>& connection, const
     reply.m_error = kAccessDenied;
   } else if (auto id = LookUpBridgeMethod(call.m_method)) {
     CInvocationResult result =
-        InvokeBridgeMethod(*id, call.m_arguments, m_host, page->second->BridgeWindow());
+        InvokeBridgeMethod(*id, std::move(call.m_arguments), m_host, page->second->BridgeWindow());
     if (result.m_error) {
       reply.m_error = BridgeErrorName(*result.m_error);
     } else {
@@ -222,8 +276,14 @@ void CBridgeServer::OnCall(const std::shared_ptr<CConnection>& connection, const
   } else {
     reply.m_error = BridgeErrorName(BridgeError::UnknownName);
   }
-  if (!connection->m_closed) {
+  if (connection->m_closed) {
+    return;
+  }
+  try {
     Send(connection, reply);
+  } catch (const std::bad_alloc&) {
+    // The answer could not be framed (a very long result): the call fails instead.
+    Send(connection, CReplyFrame{call.m_callId, BridgeErrorName(BridgeError::OutOfMemory), {}});
   }
 }
 

@@ -59,6 +59,7 @@ class CBridgeServer {
   static constexpr int kSendTimeoutMilliseconds = 30000;
   // Frames are small until the token is shown; afterwards they carry page strings.
   static constexpr std::size_t kHelloFrameLimit = 1024;
+  // A call frame longer than this is passed over unread and its call fails with E_OUTOFMEMORY.
   static constexpr std::size_t kFrameLimit = std::size_t{1} << 30;
   // Connections that have not yet shown the token, at most.
   static constexpr std::size_t kMaxWaitingConnections = 16;
@@ -73,7 +74,12 @@ class CBridgeServer {
   void HandleBufferedFrames(const std::shared_ptr<CConnection>& connection);
   void OnFrame(const std::shared_ptr<CConnection>& connection, TransportFrame frame);
   void OnHello(const std::shared_ptr<CConnection>& connection, const CHelloFrame& hello);
-  void OnCall(const std::shared_ptr<CConnection>& connection, const CCallFrame& call);
+  void OnCall(const std::shared_ptr<CConnection>& connection, CCallFrame&& call);
+  // Answers the call whose frame could not be read (its payload's head) with `error`, so that
+  // the page's bridge serves on; drops the connection when the frame was no call. False when
+  // the connection has gone.
+  bool RefuseFrame(const std::shared_ptr<CConnection>& connection, std::string_view head,
+                   const char* error);
   bool Send(const std::shared_ptr<CConnection>& connection, const TransportFrame& frame);
   void Drop(const std::shared_ptr<CConnection>& connection);
   std::size_t WaitingConnections() const;

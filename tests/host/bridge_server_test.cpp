@@ -265,6 +265,29 @@ TEST_F(BridgeServer, DropsAnAuthenticatedConnectionThatSendsGarbageAndKeepsServi
   EXPECT_EQ(Call(*second, 1, "fs_file_exist", {m_program.Slashed()}).m_error, "");
 }
 
+// A call the server cannot take as sent fails alone: the page's bridge serves on.
+TEST_F(BridgeServer, ACallItCannotTakeFailsAloneAndTheConnectionServesOn) {
+  auto client = Authenticated();
+  EXPECT_EQ(Call(*client, 1, "fs_setRoot", std::vector<ScriptValue>(1025, std::string())).m_error,
+            "DISP_E_BADPARAMCOUNT");
+  EXPECT_EQ(Call(*client, 2, "fs_del", std::vector<ScriptValue>(50000, std::monostate{})).m_error,
+            "DISP_E_BADPARAMCOUNT");
+  // A call frame cut short (its length says one byte less than the call needs).
+  std::string payload = EncodeFrame(CCallFrame{3, "fs_create", {std::string("made")}}).substr(4);
+  payload.pop_back();
+  std::string frame(4, '\0');
+  for (int i = 0; i < 4; ++i) {
+    frame[i] = static_cast<char>(payload.size() >> (8 * i));
+  }
+  client->SendBytes(frame + payload);
+  auto reply = client->Receive();
+  ASSERT_TRUE(reply && std::holds_alternative<CReplyFrame>(*reply));
+  EXPECT_EQ(std::get<CReplyFrame>(*reply).m_callId, 3u);
+  EXPECT_EQ(std::get<CReplyFrame>(*reply).m_error, "E_UNEXPECTED");
+  EXPECT_FALSE(fs::exists(m_program.Path() / "made"));
+  EXPECT_EQ(Call(*client, 4, "fs_file_exist", {m_program.Slashed()}).m_error, "");
+}
+
 TEST_F(BridgeServer, RunsScriptOnTheConnectionOfThePagesCurrentDocument) {
   EXPECT_FALSE(m_server->RunScript(kPageId, ScriptMode::CallIfDefined, "f", "1,2"))
       << "no document yet";

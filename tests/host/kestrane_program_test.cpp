@@ -3,6 +3,7 @@
 #include "tests/host/kestrane_program.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <nlohmann/json.hpp>
 
@@ -110,6 +111,81 @@ TEST(KestraneProgram, LoneSurrogatesAndZeroCharactersNeverCutAPath) {
   EXPECT_EQ(ReadFileBytes(program.Folder() / "w.txt"), "old");
   EXPECT_EQ(ReadFileBytes(program.Folder() / "t.txt"), "ab");
   EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+// A field of /proc/<pid>/status in KiB ("VmHWM", "VmRSS", "VmSize"); 0 when it cannot be read.
+std::uint64_t StatusKiB(pid_t pid, const std::string& field) {
+  const std::string status = ReadFileBytes("/proc/" + std::to_string(pid) + "/status");
+  const std::size_t at = status.find(field + ":");
+  return at == std::string::npos ? 0 : std::stoull(status.substr(at + field.size() + 1));
+}
+
+// Calls the bridge cannot serve as asked end that call only: the page's bridge serves on.
+constexpr const char* kRefusedCallsPage = R"(<script>
+var x = window.external;
+report("ready", 1);
+waitFor("capped", function () {
+  var results = {
+    args1025: attempt(function () { return x.fs_setRoot.apply(x, new Array(1025).fill("")); }),
+    args100000: attempt(function () { return x.fs_del.apply(x, new Array(100000).fill("")); }),
+    tooLong: attempt(function () { return x.fs_write(root + "huge.txt", "a".repeat(400e6)); }),
+    after: x.fs_file_exist(root),
+  };
+  report("results", JSON.stringify(results));
+  x.app_terminate();
+});
+</script>)";
+
+TEST(KestraneProgram, ArgumentsItCannotTakeFailTheCallAndTheBridgeServesOn) {
+  CKestraneProgram program;
+  program.AddPage("content.htm", kRefusedCallsPage);
+  program.Start();
+  ASSERT_EQ(program.Result("ready"), "1");
+  // Room for the 400 MB string's frame, not for a second copy of it.
+  const std::uint64_t capBytes =
+      (StatusKiB(program.Pid(), "VmSize") << 10) + (std::uint64_t{600} << 20);
+  const rlimit cap{capBytes, capBytes};
+  ASSERT_EQ(prlimit(program.Pid(), RLIMIT_AS, &cap, nullptr), 0);
+  program.Signal("capped");
+  nlohmann::json results = nlohmann::json::parse(program.Result("results"));
+  const nlohmann::json expected = {
+      {"args1025", "throws DISP_E_BADPARAMCOUNT"},
+      {"args100000", "throws DISP_E_BADPARAMCOUNT"},
+      {"tooLong", "throws E_OUTOFMEMORY"},
+      {"after", 1},
+  };
+  EXPECT_EQ(results, expected) << results.dump(1);
+  EXPECT_FALSE(fs::exists(program.Folder() / "huge.txt"));
+  EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+// A long string argument is held at most twice at a time in kestrane (the frame, then its
+// converted form), and given back once the call has returned.
+constexpr const char* kLongWritePage = R"(<script>
+var x = window.external;
+var text = "a".repeat(200e6);
+report("ready", 1);
+waitFor("write", function () {
+  report("written", x.fs_write(root + "long.txt", text));
+});
+</script>)";
+
+TEST(KestraneProgram, ALongStringArgumentIsHeldAtMostTwice) {
+  CKestraneProgram program;
+  program.AddPage("content.htm", kLongWritePage);
+  program.Start();
+  ASSERT_EQ(program.Result("ready"), "1");
+  const std::uint64_t before = StatusKiB(program.Pid(), "VmRSS");
+  program.Signal("write");
+  ASSERT_EQ(program.Result("written"), "200000000");
+  const std::uint64_t peak = StatusKiB(program.Pid(), "VmHWM");
+  const std::uint64_t after = StatusKiB(program.Pid(), "VmRSS");
+  const std::uint64_t payloadKiB = 200000000 / 1024;
+  std::cout << "before " << before / 1024 << " MiB, peak " << peak / 1024 << " MiB, after "
+            << after / 1024 << " MiB\n";
+  EXPECT_LE(peak - before, payloadKiB * 2 + (std::uint64_t{40} << 10));
+  EXPECT_LE(after, before + (std::uint64_t{40} << 10));
+  EXPECT_EQ(fs::file_size(program.Folder() / "long.txt"), 200000000u);
 }
 
 // Records every progress call with its arguments, and where fs_copy returned.
