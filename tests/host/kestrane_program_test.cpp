@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <csignal>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "host/protocol/wire_format.h"
@@ -111,6 +113,21 @@ TEST(KestraneProgram, LoneSurrogatesAndZeroCharactersNeverCutAPath) {
   EXPECT_EQ(ReadFileBytes(program.Folder() / "w.txt"), "old");
   EXPECT_EQ(ReadFileBytes(program.Folder() / "t.txt"), "ab");
   EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+TEST(KestraneProgram, ARequestToEndFromOutsideEndsItAsAppTerminateDoes) {
+  for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    CKestraneProgram program;
+    program.AddPage("content.htm", "<script>report('ready', 1);</script>");
+    program.Start();
+    ASSERT_EQ(program.Result("ready"), "1");
+    const fs::path socketFolder = program.SocketPath().parent_path();
+    ASSERT_TRUE(fs::is_directory(socketFolder));
+    ASSERT_EQ(kill(program.Pid(), signalNumber), 0);
+    EXPECT_EQ(program.WaitForExit(), 0);
+    EXPECT_FALSE(fs::exists(socketFolder));
+  }
 }
 
 // A field of /proc/<pid>/status in KiB ("VmHWM", "VmRSS", "VmSize"); 0 when it cannot be read.
