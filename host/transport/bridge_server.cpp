@@ -34,6 +34,8 @@ struct CBridgeServer::CConnection {
   bool m_closed = false;
   bool m_bufferedFramesPosted = false;
   std::uint64_t m_pageId = 0;
+  // Its place in the order of acceptance.
+  std::uint64_t m_acceptedNumber = 0;
 };
 
 std::unique_ptr<CBridgeServer> CBridgeServer::Start(CHostContext& host,
@@ -96,14 +98,32 @@ std::size_t CBridgeServer::WaitingConnections() const {
   return waiting;
 }
 
+void CBridgeServer::DropOldestWaitingConnection() {
+  std::shared_ptr<CConnection> oldest;
+  for (const auto& [descriptor, connection] : m_connections) {
+    if (!connection->m_authenticated &&
+        (!oldest || connection->m_acceptedNumber < oldest->m_acceptedNumber)) {
+      oldest = connection;
+    }
+  }
+  if (oldest) {
+    Drop(oldest);
+  }
+}
+
 void CBridgeServer::AcceptConnections() {
   while (auto socket = platform::AcceptConnection(m_listener)) {
-    // Only this user's processes may even try a token; a flood of connections that never show
-    // one is cut off instead of holding descriptors.
-    if (!platform::PeerIsSameUser(*socket) || WaitingConnections() >= kMaxWaitingConnections) {
+    // Only this user's processes may even try a token.
+    if (!platform::PeerIsSameUser(*socket)) {
       continue;
     }
+    // A flood of connections that never show one must not hold descriptors, nor lock out a
+    // page that comes later: the one waiting longest gives up its place.
+    if (WaitingConnections() >= kMaxWaitingConnections) {
+      DropOldestWaitingConnection();
+    }
     auto connection = std::make_shared<CConnection>(std::move(*socket));
+    connection->m_acceptedNumber = m_acceptedConnections++;
     std::weak_ptr<CConnection> weak = connection;
     connection->m_watch = platform::WatchForInput(connection->m_socket.Descriptor(), [this, weak] {
       if (auto alive = weak.lock()) {

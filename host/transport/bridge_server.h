@@ -61,7 +61,8 @@ class CBridgeServer {
   static constexpr std::size_t kHelloFrameLimit = 1024;
   // A call frame longer than this is passed over unread and its call fails with E_OUTOFMEMORY.
   static constexpr std::size_t kFrameLimit = std::size_t{1} << 30;
-  // Connections that have not yet shown the token, at most.
+  // Connections that have not yet shown the token, at most; a new one takes the place of the
+  // one waiting longest.
   static constexpr std::size_t kMaxWaitingConnections = 16;
 
  private:
@@ -83,6 +84,7 @@ class CBridgeServer {
   bool Send(const std::shared_ptr<CConnection>& connection, const TransportFrame& frame);
   void Drop(const std::shared_ptr<CConnection>& connection);
   std::size_t WaitingConnections() const;
+  void DropOldestWaitingConnection();
 
   CHostContext& m_host;
   std::chrono::milliseconds m_helloTimeout;
@@ -97,4 +99,5 @@ class CBridgeServer {
   std::map<std::uint64_t, std::weak_ptr<CConnection>> m_currentConnection;
   std::map<std::uint32_t, std::optional<bool>> m_scriptAnswers;
   std::uint32_t m_nextScriptId = 1;
+  std::uint64_t m_acceptedConnections = 0;
 };

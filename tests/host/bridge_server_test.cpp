@@ -257,6 +257,25 @@ TEST_F(BridgeServer, DropsConnectionsThatDoNotPresentTheTokenFirst) {
   EXPECT_EQ(Call(*client, 9, "fs_file_exist", {m_program.Slashed()}).m_error, "");
 }
 
+// Another process of the user holding every waiting place cannot lock a new page out: the
+// connection waiting longest gives its place up.
+TEST_F(BridgeServer, ANewConnectionTakesThePlaceOfTheOneWaitingLongest) {
+  // Connections that wait far longer than the test, so that only an eviction closes one.
+  m_server = CBridgeServer::Start(m_host, 60s);
+  ASSERT_TRUE(m_server);
+  m_server->RegisterPage(kPageId, &m_page);
+  std::vector<std::unique_ptr<CClient>> idle;
+  for (std::size_t i = 0; i < CBridgeServer::kMaxWaitingConnections + 4; ++i) {
+    idle.push_back(std::make_unique<CClient>(m_server->SocketPath()));
+    platform::PumpMessages();  // accepted in this order
+  }
+  auto page = Authenticated();
+  EXPECT_EQ(Call(*page, 1, "fs_file_exist", {m_program.Slashed()}).m_error, "");
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_TRUE(idle[i]->ClosedByServer()) << i;
+  }
+}
+
 TEST_F(BridgeServer, DropsAnAuthenticatedConnectionThatSendsGarbageAndKeepsServingOthers) {
   auto first = Authenticated();
   auto second = Authenticated();
