@@ -42,6 +42,10 @@ void CHtmlWindow::Create() {
   m_inspectorEnabled = InspectorRequested();
   WebKitSettings* settings = webkit_web_view_get_settings(m_view);
   webkit_settings_set_enable_developer_extras(settings, m_inspectorEnabled);
+  // No cache of pages for Back and Forward: a page restored from it keeps its bridge object but
+  // not the script context that kestrane's progress callbacks reach, and a desktop window of
+  // local pages gains nothing from it. Going back loads the page afresh.
+  webkit_settings_set_enable_page_cache(settings, FALSE);
   gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
 
   g_signal_connect(m_view, "context-menu", G_CALLBACK(&CHtmlWindow::OnContextMenu), this);

@@ -437,6 +437,35 @@ constexpr const char* kRemotePage = R"(<!DOCTYPE html><html><body><script>
 new Image().src = "/status/200?external=" + typeof window.external;
 </script></body></html>)";
 
+// Back from a remote page, the local page is loaded afresh rather than restored from a cache
+// of pages: a restored one would keep its bridge but lose its progress callbacks.
+TEST(KestraneProgram, BackFromARemotePageTheLocalPageGetsItsProgressCallbacks) {
+  CTestHttpServer server;
+  server.AddFile("back.html", "<script>history.back();</script>");
+  CKestraneProgram program;
+  program.AddPage("content.htm", R"(<script>
+var seen = [];
+function progress_onstart() { seen.push("start"); }
+function progress_onend() {
+  seen.push("end");
+  report("seen", JSON.stringify(seen));
+}
+window.addEventListener("pageshow", function (event) {
+  if (!sessionStorage.getItem("away")) {
+    sessionStorage.setItem("away", "1");
+    setTimeout(function () { location.href = ")" +
+                                     server.Url("/files/back.html?type=text/html") + R"("; }, 0);
+    return;
+  }
+  seen.push("persisted " + event.persisted);
+  seen.push("copied " + window.external.fs_copy(root + "source.bin", root + "copy.bin"));
+});
+</script>)");
+  WriteFileBytes(program.Folder() / "source.bin", "data");
+  program.Start();
+  EXPECT_EQ(program.Result("seen"), R"(["persisted false","start","copied 1","end"])");
+}
+
 TEST(KestraneProgram, ARemotePageNeverGetsTheBridge) {
   struct Case {
     const char* m_what;
