@@ -466,6 +466,47 @@ window.addEventListener("pageshow", function (event) {
   EXPECT_EQ(program.Result("seen"), R"(["persisted false","start","copied 1","end"])");
 }
 
+// A remote page reached from a local one tries to save files: an attachment in a frame and a
+// link with the download attribute. Nothing is written, in the home folder or elsewhere.
+TEST(KestraneProgram, NoPageCanDownloadAFile) {
+  CTestHttpServer server;
+  server.AddFile("payload.bin", "payload");
+  server.AddFile("drop.html",
+                 "<iframe src='/files/payload.bin?disposition=attachment%3B%20"
+                 "filename%3Dframe.bin'></iframe><a id=a download='link.bin' "
+                 "href='/files/payload.bin?type=text/plain'>x</a>"
+                 "<script>document.getElementById('a').click();</script>");
+  CTempFolder home;
+  CKestraneProgram program;
+  program.AddPage("content.htm", "<script>location.href = '" +
+                                     server.Url("/files/drop.html?type=text/html") + "';</script>");
+  program.Start({"HOME=" + home.Path().string(), "XDG_DOWNLOAD_DIR=" + home.Path().string()});
+  // The attachment was asked of the server, so the page got that far (the link's download
+  // may be refused before its request goes out) ...
+  ASSERT_TRUE(WaitFor([&] {
+    for (const auto& request : server.Requests()) {
+      if (request["target"].get<std::string>().starts_with("/files/payload.bin?disposition")) {
+        return true;
+      }
+    }
+    return false;
+  }));
+  // ... and a saved one would appear within moments.
+  std::string written;
+  EXPECT_FALSE(WaitFor(
+      [&] {
+        for (const auto& entry : fs::recursive_directory_iterator(home.Path())) {
+          if (entry.is_regular_file() && ReadFileBytes(entry.path()) == "payload") {
+            written = entry.path().string();
+          }
+        }
+        return !written.empty();
+      },
+      3s))
+      << written;
+  EXPECT_TRUE(program.Running());
+}
+
 TEST(KestraneProgram, ARemotePageNeverGetsTheBridge) {
   struct Case {
     const char* m_what;

@@ -18,6 +18,7 @@ It prints "PORT <n>" once it listens, logs every request as one JSON line (--log
                       fake_length=T   send T as the Content-Length, then the body as it is,
                                       and close the connection
                       type=T          T as the Content-Type (application/octet-stream else)
+                      disposition=D   D as the Content-Disposition
                     Every answer carries the file's validators: ETag "<mtime ns>-<size>" in
                     hexadecimal and Last-Modified; a request whose If-Range matches neither gets
                     the whole file (200). Query options:
@@ -199,6 +200,8 @@ class Handler(BaseHTTPRequestHandler):
         else:
             self.send_header("Content-Length", str(length))
         self.send_header("Content-Type", query.get("type", "application/octet-stream"))
+        if "disposition" in query:
+            self.send_header("Content-Disposition", query["disposition"])
         if etag is not None:
             self.send_header("ETag", etag)
         if modified is not None:
