@@ -1,19 +1,21 @@
 #include "common/read_whole_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 
 #include "platform/bounded_append.h"
 #include "platform/file.h"
+#include "platform/file_system.h"
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t limit) {
+platform::CResult<std::string> ReadWholeFile(const std::string& path, std::size_t limit) {
   auto file = platform::CFile::OpenForReading(path);
   if (!file) {
-    return std::nullopt;
+    return file.error();
   }
   auto size = file->Size();
   if (!size) {
-    return std::nullopt;
+    return size.error();
   }
   constexpr std::size_t kPiece = 1 << 20;
   std::string contents;
@@ -24,17 +26,17 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t li
     for (;;) {
       auto count = file->Read(piece.data(), piece.size());
       if (!count) {
-        return std::nullopt;
+        return count.error();
       }
       if (!platform::AppendWithinLimit(contents, std::string_view(piece).substr(0, *count),
                                        limit)) {
-        return std::nullopt;
+        return platform::CError::System(EFBIG, "read", platform::ToOsPath(path));
       }
       if (*count < piece.size()) {
         return contents;
       }
     }
   } catch (const std::exception&) {  // bad_alloc or length_error: no block to be had
-    return std::nullopt;
+    return platform::CError::System(ENOMEM, "read", platform::ToOsPath(path));
   }
 }

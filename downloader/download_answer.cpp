@@ -25,10 +25,10 @@ CDownloadAnswer CheckDownloadAnswer(const CDownloadAnswerHead& head, std::uint64
     return answer;
   }
   auto announced = http::AnnouncedContentLength(head.m_contentLengths);
-  if (announced && !*announced) {
+  if (announced.m_kind == http::CAnnouncedLength::Kind::Unusable) {
     return answer;
   }
-  answer.m_length = announced ? *announced : std::nullopt;
+  answer.m_length = announced.Length();
 
   if (head.m_status == 200) {
     // A server that ignores the range, or whose file changed since the target's head came

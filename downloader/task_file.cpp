@@ -53,10 +53,11 @@ std::string FindNextTaskFile(const std::string& taskFolder) {
 
 std::optional<std::string> ReadTaskFile(const std::string& path) {
   auto contents = ReadWholeFile(path);
-  if (contents) {
-    contents->resize(platform::NarrowString(*contents).size());
+  if (!contents) {
+    return std::nullopt;
   }
-  return contents;
+  contents->resize(platform::NarrowString(*contents).size());
+  return std::move(*contents);
 }
 
 std::string TargetNameFromUrl(std::string_view url) {

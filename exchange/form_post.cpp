@@ -94,7 +94,7 @@ std::string NetSendPost(const std::string& url, const std::string& fieldText,
   }
   // A length that cannot be read would let a cut body pass for a whole one.
   auto announced = http::AnnouncedContentLength(response->HeaderValues("Content-Length"));
-  if (announced && !*announced) {
+  if (announced.m_kind == http::CAnnouncedLength::Kind::Unusable) {
     return {};
   }
   std::string body;

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "common/command_line.h"
+#include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/process_launch.h"
 
@@ -29,11 +30,12 @@ std::optional<std::string> LocateProgram(const CHostContext& host, const std::st
 platform::CResult<void> FsExec(const CHostContext& host, const std::string& commandLine) {
   auto arguments = SplitCommandLine(commandLine);
   if (arguments.empty()) {
-    return platform::CError::System(ENOENT);
+    return platform::CError::System(ENOENT, "find the program");
   }
   auto program = LocateProgram(host, arguments.front());
   if (!program) {
-    return platform::CError::System(ENOENT);
+    return platform::CError::System(ENOENT, "find the program",
+                                    platform::AnsiToUtf8(arguments.front()));
   }
   return platform::StartDetachedProgram(*program, arguments);
 }

@@ -1,11 +1,10 @@
 #include "http/http_client.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
+#include "http/curl_library.h"
 #include "platform/ascii_text.h"
 #include "platform/code_page.h"
 
@@ -14,13 +13,16 @@ namespace http {
 namespace {
 
 struct CCurlEasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  decltype(&::curl_easy_cleanup) m_cleanup;
+  void operator()(CURL* easy) const { m_cleanup(easy); }
 };
 struct CCurlMultiDeleter {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+  decltype(&::curl_multi_cleanup) m_cleanup;
+  void operator()(CURLM* multi) const { m_cleanup(multi); }
 };
 struct CCurlListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  decltype(&::curl_slist_free_all) m_free;
+  void operator()(curl_slist* list) const { m_free(list); }
 };
 
 // Bytes that libcurl will not take raw in a URL (white space, controls) and every byte of a
@@ -41,7 +43,7 @@ std::string EncodeTarget(const std::string& target) {
 }
 
 platform::CError CurlError(CURLcode code) {
-  return {platform::CError::Source::Curl, static_cast<int>(code)};
+  return CurlCause(static_cast<int>(code));
 }
 
 // Body bytes held for the reader before the transfer is paused; a reader that waits for more
@@ -60,9 +62,12 @@ bool IsFollowedRedirect(int status) {
 // but not yet read. It lives at a fixed address because libcurl's callbacks point at it.
 class CHttpResponse::CTransfer {
  public:
-  std::unique_ptr<CURLM, CCurlMultiDeleter> m_multi{curl_multi_init()};
-  std::unique_ptr<CURL, CCurlEasyDeleter> m_easy{curl_easy_init()};
-  std::unique_ptr<curl_slist, CCurlListDeleter> m_headers;
+  explicit CTransfer(const CCurlLibrary& curl) : m_curl(curl) {}
+
+  const CCurlLibrary& m_curl;
+  std::unique_ptr<CURLM, CCurlMultiDeleter> m_multi{m_curl.m_multiInit(), {m_curl.m_multiCleanup}};
+  std::unique_ptr<CURL, CCurlEasyDeleter> m_easy{m_curl.m_easyInit(), {m_curl.m_easyCleanup}};
+  std::unique_ptr<curl_slist, CCurlListDeleter> m_headers{nullptr, {m_curl.m_slistFreeAll}};
   std::string m_requestBody;
   bool m_attached = false;
 
@@ -86,7 +91,7 @@ class CHttpResponse::CTransfer {
 
   ~CTransfer() {
     if (m_attached) {
-      curl_multi_remove_handle(m_multi.get(), m_easy.get());
+      m_curl.m_multiRemoveHandle(m_multi.get(), m_easy.get());
     }
   }
 
@@ -99,18 +104,18 @@ class CHttpResponse::CTransfer {
       if (m_paused) {
         // Resuming hands the held bytes to OnBody at once.
         m_paused = false;
-        curl_easy_pause(m_easy.get(), CURLPAUSE_CONT);
+        m_curl.m_easyPause(m_easy.get(), CURLPAUSE_CONT);
         if (satisfied()) {
           break;
         }
       }
       int running = 0;
-      if (curl_multi_perform(m_multi.get(), &running) != CURLM_OK) {
+      if (m_curl.m_multiPerform(m_multi.get(), &running) != CURLM_OK) {
         Finish(CURLE_FAILED_INIT);
         break;
       }
       int queued = 0;
-      while (CURLMsg* message = curl_multi_info_read(m_multi.get(), &queued)) {
+      while (CURLMsg* message = m_curl.m_multiInfoRead(m_multi.get(), &queued)) {
         if (message->msg == CURLMSG_DONE) {
           Finish(message->data.result);
         }
@@ -119,7 +124,7 @@ class CHttpResponse::CTransfer {
         break;
       }
       int ready = 0;
-      curl_multi_poll(m_multi.get(), nullptr, 0, 1000, &ready);
+      m_curl.m_multiPoll(m_multi.get(), nullptr, 0, 1000, &ready);
     }
   }
 
@@ -238,8 +243,8 @@ std::vector<std::string> CHttpResponse::HeaderValues(std::string_view name) cons
 
 std::optional<std::uint64_t> CHttpResponse::ContentLength() const {
   curl_off_t length = -1;
-  if (curl_easy_getinfo(m_transfer->m_easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) !=
-          CURLE_OK ||
+  if (m_transfer->m_curl.m_easyGetinfo(m_transfer->m_easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
+                                       &length) != CURLE_OK ||
       length < 0) {
     return std::nullopt;
   }
@@ -263,7 +268,13 @@ platform::CResult<std::size_t> CHttpResponse::ReadBody(char* buffer, std::size_t
 }
 
 platform::CResult<CHttpResponse> SendHttpRequest(const CHttpRequest& request) {
-  auto transfer = std::make_unique<CHttpResponse::CTransfer>();
+  const CCurlLibrary* loaded = LoadCurlLibrary();
+  if (loaded == nullptr) {
+    return platform::CError{platform::CError::Source::Curl, CURLE_FAILED_INIT, "dlopen",
+                            "libcurl.so.4", "libcurl cannot be loaded"};
+  }
+  const CCurlLibrary& curl = *loaded;
+  auto transfer = std::make_unique<CHttpResponse::CTransfer>(curl);
   CURL* easy = transfer->m_easy.get();
   if (!easy || !transfer->m_multi) {
     return CurlError(CURLE_FAILED_INIT);
@@ -272,50 +283,51 @@ platform::CResult<CHttpResponse> SendHttpRequest(const CHttpRequest& request) {
   std::string address = std::string(url.m_secure ? "https://" : "http://") +
                         platform::AnsiToUtf8(url.m_host) + ":" + std::to_string(url.m_port) +
                         EncodeTarget(url.m_target);
-  curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT,
-                   static_cast<long>(request.m_connectTimeout.count()));
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.m_stallTimeout.count()));
-  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
-  curl_easy_setopt(
+  curl.m_easySetopt(easy, CURLOPT_URL, address.c_str());
+  curl.m_easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl.m_easySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl.m_easySetopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl.m_easySetopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl.m_easySetopt(easy, CURLOPT_MAXREDIRS, 10L);
+  curl.m_easySetopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl.m_easySetopt(easy, CURLOPT_CONNECTTIMEOUT,
+                    static_cast<long>(request.m_connectTimeout.count()));
+  curl.m_easySetopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl.m_easySetopt(easy, CURLOPT_LOW_SPEED_TIME,
+                    static_cast<long>(request.m_stallTimeout.count()));
+  curl.m_easySetopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
+  curl.m_easySetopt(
       easy, CURLOPT_USERAGENT,
       request.m_userAgent.empty() ? kDefaultHttpUserAgent : request.m_userAgent.c_str());
 
   curl_slist* headers = nullptr;
   for (const auto& [name, value] : request.m_headers) {
-    headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    headers = curl.m_slistAppend(headers, (name + ": " + value).c_str());
   }
   // No "Expect: 100-continue" round trip before a large body.
-  headers = curl_slist_append(headers, "Expect:");
+  headers = curl.m_slistAppend(headers, "Expect:");
   transfer->m_headers.reset(headers);
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  curl.m_easySetopt(easy, CURLOPT_HTTPHEADER, headers);
 
   if (request.m_body) {
     transfer->m_requestBody = *request.m_body;
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                     static_cast<curl_off_t>(transfer->m_requestBody.size()));
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->m_requestBody.data());
+    curl.m_easySetopt(easy, CURLOPT_POST, 1L);
+    curl.m_easySetopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                      static_cast<curl_off_t>(transfer->m_requestBody.size()));
+    curl.m_easySetopt(easy, CURLOPT_POSTFIELDS, transfer->m_requestBody.data());
   } else {
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl.m_easySetopt(easy, CURLOPT_HTTPGET, 1L);
   }
   if (request.m_method != "GET" && request.m_method != "POST") {
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.m_method.c_str());
+    curl.m_easySetopt(easy, CURLOPT_CUSTOMREQUEST, request.m_method.c_str());
   }
 
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CHttpResponse::CTransfer::OnHeader);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CHttpResponse::CTransfer::OnBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+  curl.m_easySetopt(easy, CURLOPT_HEADERFUNCTION, &CHttpResponse::CTransfer::OnHeader);
+  curl.m_easySetopt(easy, CURLOPT_HEADERDATA, transfer.get());
+  curl.m_easySetopt(easy, CURLOPT_WRITEFUNCTION, &CHttpResponse::CTransfer::OnBody);
+  curl.m_easySetopt(easy, CURLOPT_WRITEDATA, transfer.get());
 
-  if (curl_multi_add_handle(transfer->m_multi.get(), easy) != CURLM_OK) {
+  if (curl.m_multiAddHandle(transfer->m_multi.get(), easy) != CURLM_OK) {
     return CurlError(CURLE_FAILED_INIT);
   }
   transfer->m_attached = true;
@@ -325,6 +337,14 @@ platform::CResult<CHttpResponse> SendHttpRequest(const CHttpRequest& request) {
     return running.Cause();
   }
   return CHttpResponse(std::move(transfer));
+}
+
+platform::CError CurlCause(int curlCode) {
+  platform::CError cause{platform::CError::Source::Curl, curlCode};
+  if (const CCurlLibrary* curl = LoadCurlLibrary()) {
+    cause.m_libraryText = curl->m_easyStrerror(static_cast<CURLcode>(curlCode));
+  }
+  return cause;
 }
 
 }  // namespace http

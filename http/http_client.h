@@ -70,4 +70,7 @@ class CHttpResponse {
 // error, a time-out.
 platform::CResult<CHttpResponse> SendHttpRequest(const CHttpRequest& request);
 
+// The cause these calls report for libcurl's code `curlCode` (a CURLcode), with libcurl's text.
+platform::CError CurlCause(int curlCode);
+
 }  // namespace http

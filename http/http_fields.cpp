@@ -27,20 +27,19 @@ std::optional<std::uint64_t> ParseDecimal(std::string_view digits) {
 
 }  // namespace
 
-std::optional<std::optional<std::uint64_t>> AnnouncedContentLength(
-    const std::vector<std::string>& values) {
+CAnnouncedLength AnnouncedContentLength(const std::vector<std::string>& values) {
   if (values.empty()) {
-    return std::nullopt;
+    return {};
   }
   std::optional<std::uint64_t> length;
   for (const std::string& value : values) {
     auto parsed = ParseDecimal(value);
     if (!parsed || (length && *length != *parsed)) {
-      return std::optional<std::uint64_t>();
+      return {CAnnouncedLength::Kind::Unusable};
     }
     length = parsed;
   }
-  return length;
+  return {CAnnouncedLength::Kind::Length, *length};
 }
 
 std::optional<CContentRange> ParseContentRange(std::string_view value) {

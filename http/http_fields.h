@@ -13,11 +13,25 @@ namespace http {
 // The largest length or offset taken from a server: what a file offset of this platform holds.
 inline constexpr std::uint64_t kLargestHttpLength = INT64_MAX;
 
+// What the Content-Length fields of one head announce.
+struct CAnnouncedLength {
+  enum class Kind {
+    None,      // no field: the body's end alone tells its length
+    Unusable,  // fields present but not usable: no length can be trusted
+    Length,    // m_length
+  };
+  Kind m_kind = Kind::None;
+  std::uint64_t m_length = 0;
+
+  // The length, when there is one.
+  std::optional<std::uint64_t> Length() const {
+    return m_kind == Kind::Length ? std::optional<std::uint64_t>(m_length) : std::nullopt;
+  }
+};
+
 // The length that the Content-Length values of one head announce: one or more decimal digits no
-// larger than kLargestHttpLength; repeated fields must agree. Nullopt when there is no field;
-// an empty optional inside when the fields are present but unusable.
-std::optional<std::optional<std::uint64_t>> AnnouncedContentLength(
-    const std::vector<std::string>& values);
+// larger than kLargestHttpLength; repeated fields must agree.
+CAnnouncedLength AnnouncedContentLength(const std::vector<std::string>& values);
 
 // A byte range as a 206 answer's Content-Range carries it: "bytes FIRST-LAST/TOTAL" or
 // "bytes FIRST-LAST/*" (the unit case-blind).

@@ -10,7 +10,7 @@ namespace platform {
 CResult<CDescriptor> CDescriptor::Open(const std::string& osPath, int flags, unsigned mode) {
   int descriptor = open(osPath.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
   if (descriptor < 0) {
-    return CError::FromErrno();
+    return CError::FromErrno("open", osPath);
   }
   return CDescriptor(descriptor);
 }

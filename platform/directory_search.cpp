@@ -71,7 +71,7 @@ CResult<std::vector<CDirectoryEntry>> SearchDirectory(const std::string& folder,
   std::string osFolder = ToOsPath(folder);
   std::unique_ptr<DIR, CDirCloser> directory(opendir(osFolder.empty() ? "." : osFolder.c_str()));
   if (!directory) {
-    return CError::FromErrno();
+    return CError::FromErrno("opendir", osFolder);
   }
   const bool matchAll = pattern == "*" || pattern == "*.*";
   std::vector<CDirectoryEntry> entries;

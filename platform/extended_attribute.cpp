@@ -23,7 +23,7 @@ CResult<std::optional<std::string>> ReadExtendedAttribute(const CFile& file, con
       if (NoAttribute(errno)) {
         return std::optional<std::string>();
       }
-      return CError::FromErrno();
+      return CError::FromErrno("fgetxattr", name);
     }
     std::string value(static_cast<std::size_t>(size), '\0');
     const ssize_t read = fgetxattr(file.Descriptor(), name, value.data(), value.size());
@@ -35,21 +35,21 @@ CResult<std::optional<std::string>> ReadExtendedAttribute(const CFile& file, con
       if (NoAttribute(errno)) {
         return std::optional<std::string>();
       }
-      return CError::FromErrno();
+      return CError::FromErrno("fgetxattr", name);
     }
   }
 }
 
 CResult<void> WriteExtendedAttribute(const CFile& file, const char* name, std::string_view value) {
   if (fsetxattr(file.Descriptor(), name, value.data(), value.size(), 0) != 0) {
-    return CError::FromErrno();
+    return CError::FromErrno("fsetxattr", name);
   }
   return {};
 }
 
 CResult<void> RemoveExtendedAttribute(const CFile& file, const char* name) {
   if (fremovexattr(file.Descriptor(), name) != 0 && !NoAttribute(errno)) {
-    return CError::FromErrno();
+    return CError::FromErrno("fremovexattr", name);
   }
   return {};
 }

@@ -27,13 +27,13 @@ CResult<CFile> CFile::OpenOsPath(const std::string& osPath, int flags) {
   CFile file(std::move(*descriptor));
   struct stat status {};
   if (fstat(file.Descriptor(), &status) != 0) {
-    return CError::FromErrno();
+    return CError::FromErrno("fstat", osPath);
   }
   if (!S_ISREG(status.st_mode)) {
-    return CError::System(S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+    return CError::System(S_ISDIR(status.st_mode) ? EISDIR : EINVAL, "open", osPath);
   }
   if (fcntl(file.Descriptor(), F_SETFL, fcntl(file.Descriptor(), F_GETFL) & ~O_NONBLOCK) != 0) {
-    return CError::FromErrno();
+    return CError::FromErrno("fcntl", osPath);
   }
   return file;
 }
@@ -53,7 +53,7 @@ CResult<CFile> CFile::CreateEmpty(const std::string& path) {
 CResult<std::uint64_t> CFile::Size() const {
   struct stat status {};
   if (fstat(Descriptor(), &status) != 0) {
-    return CError::FromErrno();
+    return CError::FromErrno("fstat");
   }
   return static_cast<std::uint64_t>(status.st_size);
 }
@@ -71,7 +71,7 @@ CResult<std::size_t> CFile::Read(void* buffer, std::size_t size) {
       if (errno == EINTR) {
         continue;
       }
-      return CError::FromErrno();
+      return CError::FromErrno("read");
     }
     if (count == 0) {
       break;
@@ -90,7 +90,7 @@ CResult<void> CFile::Write(std::string_view bytes) {
       if (errno == EINTR) {
         continue;
       }
-      return CError::FromErrno();
+      return CError::FromErrno("write");
     }
     total += static_cast<std::size_t>(count);
   }
@@ -110,7 +110,7 @@ CResult<void> OverwriteFile(const std::string& path, std::string_view bytes) {
   // content is cut.
   if ((!oldSize || *oldSize > bytes.size()) &&
       ftruncate(file->Descriptor(), static_cast<off_t>(bytes.size())) != 0) {
-    return CError::FromErrno();
+    return CError::FromErrno("ftruncate", ToOsPath(path));
   }
   return {};
 }

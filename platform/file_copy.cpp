@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
-#include <optional>
+#include <string_view>
 
 #include "platform/file.h"
 #include "platform/file_replacement.h"
@@ -19,44 +19,51 @@ namespace {
 
 // Moves bytes from one descriptor to the other at equal offsets: inside the kernel while it
 // allows that, through a buffer when it does not (another file system type, an old kernel).
+// Causes name the source's or the target's OS path, whichever the failing call acted on.
 class CByteMover {
  public:
-  CByteMover(int from, int to) : m_from(from), m_to(to) {}
+  CByteMover(int from, int to, std::string_view osSource, std::string_view osTarget)
+      : m_from(from), m_to(to), m_osSource(osSource), m_osTarget(osTarget) {}
 
-  // Copies [offset, offset + length); false when a read or write fails or the source ended early.
-  bool Move(std::uint64_t offset, std::uint64_t length) {
+  // Copies [offset, offset + length); ENODATA when the source ended early.
+  CResult<void> Move(std::uint64_t offset, std::uint64_t length) {
     while (length > 0) {
-      std::optional<std::size_t> moved = m_inKernel ? MoveInKernel(offset, length) : std::nullopt;
-      if (!moved && m_inKernel) {
-        return false;
+      CResult<std::size_t> moved = std::size_t{0};
+      if (m_inKernel) {
+        moved = MoveInKernel(offset, length);
       }
-      if (!m_inKernel) {
+      if (moved && !m_inKernel) {
         moved = MoveThroughBuffer(offset, length);
       }
-      if (!moved || *moved == 0) {
-        return false;
+      if (!moved) {
+        return moved.error();
+      }
+      if (*moved == 0) {
+        return CError::System(ENODATA, "read", std::string(m_osSource));
       }
       offset += *moved;
       length -= *moved;
     }
-    return true;
+    return {};
   }
 
-  // Copies whatever the source holds from `offset` on, through the buffer; the source's end,
-  // or nullopt when a read or write fails.
-  std::optional<std::uint64_t> MoveToEnd(std::uint64_t offset) {
+  // Copies whatever the source holds from `offset` on, through the buffer; the source's end.
+  CResult<std::uint64_t> MoveToEnd(std::uint64_t offset) {
     for (;;) {
       char probe = 0;
       ssize_t count;
       do {
         count = pread(m_from, &probe, 1, static_cast<off_t>(offset));
       } while (count < 0 && errno == EINTR);
-      if (count <= 0) {
-        return count == 0 ? std::optional<std::uint64_t>(offset) : std::nullopt;
+      if (count < 0) {
+        return CError::FromErrno("pread", std::string(m_osSource));
+      }
+      if (count == 0) {
+        return offset;
       }
       auto moved = MoveThroughBuffer(offset, kBufferSize);
       if (!moved) {
-        return std::nullopt;
+        return moved.error();
       }
       offset += *moved;
     }
@@ -65,8 +72,9 @@ class CByteMover {
  private:
   static constexpr std::size_t kBufferSize = 1 << 20;
 
-  // Nullopt on failure; 0 with m_inKernel cleared when the kernel cannot do it for these files.
-  std::optional<std::size_t> MoveInKernel(std::uint64_t offset, std::uint64_t length) {
+  // The bytes moved, 0 at the source's end; 0 with m_inKernel cleared when the kernel cannot do
+  // it for these files.
+  CResult<std::size_t> MoveInKernel(std::uint64_t offset, std::uint64_t length) {
     auto in = static_cast<off_t>(offset);
     auto out = static_cast<off_t>(offset);
     ssize_t count;
@@ -79,12 +87,13 @@ class CByteMover {
     if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
         errno == EBADF) {
       m_inKernel = false;
-      return 0;
+      return std::size_t{0};
     }
-    return std::nullopt;
+    return CError::FromErrno("copy_file_range", std::string(m_osTarget));
   }
 
-  std::optional<std::size_t> MoveThroughBuffer(std::uint64_t offset, std::uint64_t length) {
+  // The bytes moved, 0 at the source's end.
+  CResult<std::size_t> MoveThroughBuffer(std::uint64_t offset, std::uint64_t length) {
     if (!m_buffer) {
       m_buffer = std::make_unique<char[]>(kBufferSize);
     }
@@ -93,8 +102,8 @@ class CByteMover {
     do {
       count = pread(m_from, m_buffer.get(), want, static_cast<off_t>(offset));
     } while (count < 0 && errno == EINTR);
-    if (count <= 0) {
-      return std::nullopt;
+    if (count < 0) {
+      return CError::FromErrno("pread", std::string(m_osSource));
     }
     for (ssize_t written = 0; written < count;) {
       ssize_t step =
@@ -104,7 +113,8 @@ class CByteMover {
         continue;
       }
       if (step <= 0) {
-        return std::nullopt;
+        return step < 0 ? CError::FromErrno("pwrite", std::string(m_osTarget))
+                        : CError::System(EIO, "pwrite", std::string(m_osTarget));
       }
       written += step;
     }
@@ -113,13 +123,16 @@ class CByteMover {
 
   int m_from;
   int m_to;
+  std::string_view m_osSource;
+  std::string_view m_osTarget;
   bool m_inKernel = true;
   std::unique_ptr<char[]> m_buffer;
 };
 
 // Copies the data of [begin, end) of the source, skipping its holes: the target, written at the
-// same offsets, keeps them as holes.
-bool CopyRange(int from, CByteMover& mover, std::uint64_t begin, std::uint64_t end) {
+// same offsets, keeps them as holes. ENODATA when the source has shrunk below `end`.
+CResult<void> CopyRange(int from, CByteMover& mover, std::uint64_t begin, std::uint64_t end,
+                        std::string_view osSource) {
   std::uint64_t at = begin;
   while (at < end) {
     off_t data = lseek(from, static_cast<off_t>(at), SEEK_DATA);
@@ -128,22 +141,30 @@ bool CopyRange(int from, CByteMover& mover, std::uint64_t begin, std::uint64_t e
         // Nothing but a hole up to the end of the file, or a file that has shrunk since the copy
         // began: only the first is a success.
         struct stat status {};
-        return fstat(from, &status) == 0 && static_cast<std::uint64_t>(status.st_size) >= end;
+        if (fstat(from, &status) != 0) {
+          return CError::FromErrno("fstat", std::string(osSource));
+        }
+        if (static_cast<std::uint64_t>(status.st_size) < end) {
+          return CError::System(ENODATA, "read", std::string(osSource));
+        }
+        return {};
       }
       return mover.Move(at, end - at);  // no hole information: copy it all
     }
     if (static_cast<std::uint64_t>(data) >= end) {
-      return true;
+      return {};
     }
     off_t hole = lseek(from, data, SEEK_HOLE);
     std::uint64_t dataEnd =
         hole < 0 ? end : std::min<std::uint64_t>(static_cast<std::uint64_t>(hole), end);
-    if (!mover.Move(static_cast<std::uint64_t>(data), dataEnd - static_cast<std::uint64_t>(data))) {
-      return false;
+    if (auto moved = mover.Move(static_cast<std::uint64_t>(data),
+                                dataEnd - static_cast<std::uint64_t>(data));
+        !moved) {
+      return moved;
     }
     at = dataEnd;
   }
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -154,12 +175,13 @@ CResult<void> CopyFileInChunks(const std::string& source, const std::string& tar
   if (!input) {
     return input.error();
   }
+  const std::string osSource = ToOsPath(source);
   struct stat sourceStatus {};
   if (fstat(input->Descriptor(), &sourceStatus) != 0) {
-    return CError::FromErrno();
+    return CError::FromErrno("fstat", osSource);
   }
   if (!S_ISREG(sourceStatus.st_mode)) {
-    return CError::System(EINVAL);
+    return CError::System(EINVAL, "open", osSource);
   }
   const std::string osTarget = ResolvedOsPath(target);
   // A copy onto the source itself (or another of its names) must read all of it before its
@@ -177,36 +199,35 @@ CResult<void> CopyFileInChunks(const std::string& source, const std::string& tar
   const int to = replacement->File().Descriptor();
   const auto total = static_cast<std::uint64_t>(sourceStatus.st_size);
   input->AdviseSequentialReading();
-  CByteMover mover(from, to);
+  CByteMover mover(from, to, osSource, osTarget);
   chunkSize = std::max<std::size_t>(chunkSize, 1);
   progress(total, 0);
   for (std::uint64_t at = 0; at < total;) {
     std::uint64_t end = std::min<std::uint64_t>(total, at + chunkSize);
-    errno = 0;
-    if (!CopyRange(from, mover, at, end)) {
-      // No errno: the source ended early, it has shrunk under the copy.
-      return CError::System(errno != 0 ? errno : ENODATA);
+    if (auto copied = CopyRange(from, mover, at, end, osSource); !copied) {
+      return copied;
     }
     at = end;
     progress(total, at);
   }
   // A file whose data goes on past the size it states (those under /proc state 0) is read to its
   // end: a copy that stopped at the stated size would be short.
-  errno = 0;
   const auto size = mover.MoveToEnd(total);
   if (!size) {
-    return CError::System(errno != 0 ? errno : EIO);
+    return size.error();
   }
   // A trailing hole has no data to write: the size makes it.
   const struct timespec times[2] = {{0, UTIME_OMIT}, sourceStatus.st_mtim};
   if (ftruncate(to, static_cast<off_t>(*size)) != 0) {
-    return CError::FromErrno();
+    return CError::FromErrno("ftruncate", osTarget);
   }
   // Written in place, a file that is not ours keeps the bits and time its owner gave it: only
   // the owner may change them.
-  if ((fchmod(to, sourceStatus.st_mode & 07777) != 0 || futimens(to, times) != 0) &&
-      !(replacement->InPlace() && errno == EPERM)) {
-    return CError::FromErrno();
+  const char* failed = fchmod(to, sourceStatus.st_mode & 07777) != 0 ? "fchmod"
+                       : futimens(to, times) != 0                    ? "futimens"
+                                                                     : nullptr;
+  if (failed != nullptr && !(replacement->InPlace() && errno == EPERM)) {
+    return CError::FromErrno(failed, osTarget);
   }
   return replacement->Commit();
 }

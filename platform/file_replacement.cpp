@@ -26,8 +26,12 @@ std::string FolderOf(const std::string& osPath) {
 
 // A hidden name for a file in `folder` that is short whatever the target's name: a target name
 // at the length limit leaves no room for anything built from it.
-std::string ShortNameIn(const std::string& folder) {
-  return folder + "/.kestrane-" + RandomHex(6) + ".tmp";
+CResult<std::string> ShortNameIn(const std::string& folder) {
+  auto random = RandomHex(6);
+  if (!random) {
+    return random;
+  }
+  return folder + "/.kestrane-" + *random + ".tmp";
 }
 
 // The folder for staged content that cannot lie beside its target.
@@ -55,10 +59,13 @@ CResult<CStagedFile> CreateStagedFile(const std::string& folder, StagingFile kin
     }
   }
   for (int attempt = 0;; ++attempt) {
-    std::string osPath = ShortNameIn(folder);
-    auto named = CDescriptor::Open(osPath, O_RDWR | O_CREAT | O_EXCL, 0666);
+    auto osPath = ShortNameIn(folder);
+    if (!osPath) {
+      return osPath.error();
+    }
+    auto named = CDescriptor::Open(*osPath, O_RDWR | O_CREAT | O_EXCL, 0666);
     if (named) {
-      return CStagedFile{CFile(std::move(*named)), std::move(osPath)};
+      return CStagedFile{CFile(std::move(*named)), std::move(*osPath)};
     }
     if (named.error() != CError::System(EEXIST) || attempt == 15) {
       return named.error();
@@ -126,24 +133,24 @@ void CFileReplacement::CRemover::operator()(std::string* osPath) const {
 CResult<CFileReplacement> CFileReplacement::Begin(const std::string& osTarget,
                                                   InPlaceWriting inPlace, StagingFile staging) {
   if (osTarget.empty()) {
-    return CError::System(ENOENT);
+    return CError::System(ENOENT, "open");
   }
   struct stat target {};
   const bool exists = stat(osTarget.c_str(), &target) == 0;
   // A link loop (ELOOP) or a path through a file (ENOTDIR) names nothing a file could replace.
   if (!exists && errno != ENOENT) {
-    return CError::FromErrno();
+    return CError::FromErrno("stat", osTarget);
   }
   if (exists) {
     if (!S_ISREG(target.st_mode)) {
-      return CError::System(S_ISDIR(target.st_mode) ? EISDIR : EINVAL);
+      return CError::System(S_ISDIR(target.st_mode) ? EISDIR : EINVAL, "open", osTarget);
     }
     if (IsReadOnly(target)) {
-      return CError::System(EACCES);
+      return CError::System(EACCES, "open", osTarget);
     }
     // Somebody else's file that we may not write is not ours to replace either.
     if (access(osTarget.c_str(), W_OK) != 0) {
-      return CError::FromErrno();
+      return CError::FromErrno("access", osTarget);
     }
   }
   const std::string folder = FolderOf(osTarget);
@@ -174,7 +181,7 @@ CResult<CFileReplacement> CFileReplacement::Begin(const std::string& osTarget,
   }
   if (inPlace == InPlaceWriting::Direct) {
     if (ftruncate(targetFile->Descriptor(), 0) != 0) {
-      return CError::FromErrno();
+      return CError::FromErrno("ftruncate", osTarget);
     }
     CFileReplacement replacement(osTarget, std::move(*targetFile), true);
     replacement.m_targetExisted = true;
@@ -204,7 +211,7 @@ CResult<void> CFileReplacement::Commit() {
     return CopyOverTarget();
   }
   if (fsync(m_file.Descriptor()) != 0) {
-    return CError::FromErrno();
+    return CError::FromErrno("fsync", m_osTarget);
   }
   return m_inPlace ? CResult<void>() : RenameOverTarget();
 }
@@ -218,22 +225,25 @@ CResult<void> CFileReplacement::RenameOverTarget() {
     if (m_targetExisted || errno == EEXIST) {
       // A link never replaces a name: the file gets a short one first, renamed over the target.
       for (int attempt = 0;; ++attempt) {
-        std::string osPath = ShortNameIn(FolderOf(m_osTarget));
-        if (LinkUnnamed(m_file.Descriptor(), osPath)) {
-          m_name.reset(new std::string(std::move(osPath)));
+        auto osPath = ShortNameIn(FolderOf(m_osTarget));
+        if (!osPath) {
+          return osPath.error();
+        }
+        if (LinkUnnamed(m_file.Descriptor(), *osPath)) {
+          m_name.reset(new std::string(std::move(*osPath)));
           break;
         }
         if (errno != EEXIST || attempt == 15) {
-          return CError::FromErrno();
+          return CError::FromErrno("linkat", *osPath);
         }
       }
     } else {
-      return CError::FromErrno();
+      return CError::FromErrno("linkat", m_osTarget);
     }
   }
   m_file.Close();
   if (rename(m_name->c_str(), m_osTarget.c_str()) != 0) {
-    return CError::FromErrno();
+    return CError::FromErrno("rename", m_osTarget);
   }
   // The name is the target's now: freed without removing it.
   std::unique_ptr<std::string> committed(m_name.release());
@@ -245,7 +255,7 @@ CResult<void> CFileReplacement::CopyOverTarget() {
   const int to = m_target->Descriptor();
   struct stat staged {};
   if (fstat(from, &staged) != 0) {
-    return CError::FromErrno();
+    return CError::FromErrno("fstat");
   }
   const auto size = static_cast<std::uint64_t>(staged.st_size);
   std::vector<char> buffer(std::min<std::uint64_t>(size, 1 << 20));
@@ -256,7 +266,7 @@ CResult<void> CFileReplacement::CopyOverTarget() {
       count = pread(from, buffer.data(), piece, static_cast<off_t>(at));
     } while (count < 0 && errno == EINTR);
     if (count <= 0) {
-      return count < 0 ? CError::FromErrno() : CError::System(EIO);
+      return count < 0 ? CError::FromErrno("pread") : CError::System(EIO, "pread");
     }
     for (ssize_t written = 0; written < count;) {
       ssize_t step = pwrite(to, buffer.data() + written, static_cast<std::size_t>(count - written),
@@ -265,14 +275,18 @@ CResult<void> CFileReplacement::CopyOverTarget() {
         continue;
       }
       if (step <= 0) {
-        return step < 0 ? CError::FromErrno() : CError::System(EIO);
+        return step < 0 ? CError::FromErrno("pwrite", m_osTarget)
+                        : CError::System(EIO, "pwrite", m_osTarget);
       }
       written += step;
     }
     at += static_cast<std::uint64_t>(count);
   }
-  if (ftruncate(to, static_cast<off_t>(size)) != 0 || fsync(to) != 0) {
-    return CError::FromErrno();
+  if (ftruncate(to, static_cast<off_t>(size)) != 0) {
+    return CError::FromErrno("ftruncate", m_osTarget);
+  }
+  if (fsync(to) != 0) {
+    return CError::FromErrno("fsync", m_osTarget);
   }
   return {};
 }

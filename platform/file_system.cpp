@@ -37,10 +37,10 @@ bool IsFolder(const std::string& path) {
 
 namespace {
 
-// The outcome of a system call that answers 0 or -1 with errno.
-CResult<void> Checked(int status) {
+// The outcome of the system call `operation` on `osPath`, which answered 0 or -1 with errno.
+CResult<void> Checked(int status, const char* operation, const std::string& osPath) {
   if (status != 0) {
-    return CError::FromErrno();
+    return CError::FromErrno(operation, osPath);
   }
   return {};
 }
@@ -57,9 +57,10 @@ bool IsReadOnlyFile(const std::string& osPath) {
 
 CResult<void> CreateFolder(const std::string& path) {
   if (path.empty()) {
-    return CError::System(ENOENT);
+    return CError::System(ENOENT, "mkdir");
   }
-  return Checked(mkdir(ToOsPath(path).c_str(), 0777));
+  std::string osPath = ToOsPath(path);
+  return Checked(mkdir(osPath.c_str(), 0777), "mkdir", osPath);
 }
 
 CResult<void> DeleteFile(const std::string& path) {
@@ -68,12 +69,12 @@ CResult<void> DeleteFile(const std::string& path) {
   // A symbolic link to a folder counts as a folder: unlink() would remove it, and folders are
   // never deleted here.
   if (stat(osPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-    return CError::System(EISDIR);
+    return CError::System(EISDIR, "unlink", osPath);
   }
   if (IsReadOnlyFile(osPath)) {
-    return CError::System(EACCES);
+    return CError::System(EACCES, "unlink", osPath);
   }
-  return Checked(unlink(osPath.c_str()));
+  return Checked(unlink(osPath.c_str()), "unlink", osPath);
 }
 
 CResult<void> MoveFileReplacing(const std::string& source, const std::string& target) {
@@ -82,21 +83,22 @@ CResult<void> MoveFileReplacing(const std::string& source, const std::string& ta
   struct stat targetStatus {};
   // rename() would silently replace an empty folder; only a file target may be replaced.
   if (lstat(osTarget.c_str(), &targetStatus) == 0 && S_ISDIR(targetStatus.st_mode)) {
-    return CError::System(EISDIR);
+    return CError::System(EISDIR, "rename", osTarget);
   }
   if (osSource.empty()) {
-    return CError::System(ENOENT);
+    return CError::System(ENOENT, "rename");
   }
   if (IsReadOnlyFile(osTarget)) {
-    return CError::System(EACCES);
+    return CError::System(EACCES, "rename", osTarget);
   }
-  return Checked(rename(osSource.c_str(), osTarget.c_str()));
+  return Checked(rename(osSource.c_str(), osTarget.c_str()), "rename", osSource);
 }
 
 CResult<std::uint64_t> FileSizeByPath(const std::string& path) {
   struct stat status {};
-  if (stat(ToOsPath(path).c_str(), &status) != 0) {
-    return CError::FromErrno();
+  std::string osPath = ToOsPath(path);
+  if (stat(osPath.c_str(), &status) != 0) {
+    return CError::FromErrno("stat", osPath);
   }
   return static_cast<std::uint64_t>(status.st_size);
 }

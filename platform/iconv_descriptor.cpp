@@ -13,7 +13,7 @@ const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
 CResult<CIconvDescriptor> CIconvDescriptor::Open(const char* fromSet, const char* toSet) {
   iconv_t descriptor = iconv_open(toSet, fromSet);
   if (descriptor == kNoDescriptor) {
-    return CError::FromErrno();
+    return CError::FromErrno("iconv_open", std::string(fromSet) + " to " + toSet);
   }
   return CIconvDescriptor(descriptor);
 }

@@ -46,10 +46,11 @@ std::string CInstanceChecker::SocketPath() const {
 
 CResult<void> CInstanceChecker::Lock() {
   // Private to this user, so that nobody else can take the name or talk to the running instance.
-  m_folder = UserRuntimeFolder();
-  if (m_folder.empty()) {
-    return CError::System(EACCES);
+  auto folder = UserRuntimeFolder();
+  if (!folder) {
+    return folder.error();
   }
+  m_folder = std::move(*folder);
   std::string lockPath = m_folder + "CInstanceChecker_" + m_instanceName + ".lock";
   auto lock = CDescriptor::Open(lockPath, O_RDWR | O_CREAT, 0600);
   if (!lock) {
@@ -58,7 +59,7 @@ CResult<void> CInstanceChecker::Lock() {
   m_lock = std::move(*lock);
   while (flock(m_lock.Get(), LOCK_EX) != 0) {
     if (errno != EINTR) {
-      CError cause = CError::FromErrno();
+      CError cause = CError::FromErrno("flock", lockPath);
       ReleaseLock();
       return cause;
     }
@@ -101,20 +102,22 @@ void CInstanceChecker::ActivateRunningInstance() {
 CResult<void> CInstanceChecker::RegisterInstance(std::function<void()> onActivate) {
   sockaddr_un address;
   if (!m_lock) {
-    return CError::System(ENOLCK);
+    return CError::System(ENOLCK, "register the instance");
   }
   if (!FillUnixAddress(SocketPath(), address)) {
-    return CError::System(ENAMETOOLONG);
+    return CError::System(ENAMETOOLONG, "bind", SocketPath());
   }
   CDescriptor listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!listener) {
-    return CError::FromErrno();
+    return CError::FromErrno("socket");
   }
   // We hold the lock and nobody answered: a socket file still there is stale.
   unlink(address.sun_path);
-  if (bind(listener.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener.Get(), 8) != 0) {
-    return CError::FromErrno();
+  if (bind(listener.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    return CError::FromErrno("bind", SocketPath());
+  }
+  if (listen(listener.Get(), 8) != 0) {
+    return CError::FromErrno("listen", SocketPath());
   }
   m_listener = std::move(listener);
   m_onActivate = std::move(onActivate);

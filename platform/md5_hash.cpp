@@ -10,7 +10,7 @@ namespace platform {
 namespace {
 
 CError CryptoError() {
-  return {CError::Source::Crypto, static_cast<int>(ERR_get_error())};
+  return {CError::Source::Crypto, static_cast<int>(ERR_get_error()), "md5"};
 }
 
 }  // namespace

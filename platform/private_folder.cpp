@@ -3,11 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace platform {
 
 namespace {
+
+// What a refused folder's cause names: no call failed, the folder's owner or mode did.
+constexpr const char* kNotPrivate = "use as private folder";
 
 // A folder nobody but this user can own or reach into: another user's folder, or one with group
 // or other bits, could be read, replaced or taken over by someone else.
@@ -27,58 +31,64 @@ std::string FolderFromEnvironment(const char* name) {
 }
 
 // The user's cache folder ($XDG_CACHE_HOME, or .cache in the home folder), made with mode 0700
-// when missing; "" when there is none or someone else could change what is in it.
-std::string UserCacheFolder() {
+// when missing; a failure when there is none or someone else could change what is in it.
+CResult<std::string> UserCacheFolder() {
   std::string cache = FolderFromEnvironment("XDG_CACHE_HOME");
   if (cache.empty()) {
     std::string home = FolderFromEnvironment("HOME");
     if (home.empty()) {
-      return {};
+      return CError::System(ENOENT, "find the home folder");
     }
     cache = home + ".cache/";
   }
   mkdir(cache.c_str(), 0700);
   struct stat status {};
+  if (stat(cache.c_str(), &status) != 0) {
+    return CError::FromErrno("stat", cache);
+  }
   // It may be a link (to a larger disk) and need not be private, but it must be the user's and
   // writable by nobody else, or our folder inside it could be swapped for another.
-  if (stat(cache.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-      (status.st_uid != geteuid() && status.st_uid != 0) || (status.st_mode & 022) != 0) {
-    return {};
+  if (!S_ISDIR(status.st_mode) || (status.st_uid != geteuid() && status.st_uid != 0) ||
+      (status.st_mode & 022) != 0) {
+    return CError::System(EACCES, kNotPrivate, cache);
   }
   return cache;
 }
 
 }  // namespace
 
-std::string UserRuntimeFolder() {
+CResult<std::string> UserRuntimeFolder() {
   struct stat status {};
   std::string runtime = FolderFromEnvironment("XDG_RUNTIME_DIR");
   if (!runtime.empty() && stat(runtime.c_str(), &status) == 0 && IsPrivateFolder(status)) {
     return runtime;
   }
   // Never a shared folder such as /tmp: another user could create our name there first.
-  std::string cache = UserCacheFolder();
-  if (cache.empty()) {
-    return {};
+  auto cache = UserCacheFolder();
+  if (!cache) {
+    return cache.error();
   }
-  std::string folder = cache + "kestrane";
+  std::string folder = *cache + "kestrane";
   mkdir(folder.c_str(), 0700);
   // lstat: a link planted under our name is not our folder.
-  if (lstat(folder.c_str(), &status) != 0 || !IsPrivateFolder(status)) {
-    return {};
+  if (lstat(folder.c_str(), &status) != 0) {
+    return CError::FromErrno("lstat", folder);
+  }
+  if (!IsPrivateFolder(status)) {
+    return CError::System(EACCES, kNotPrivate, folder);
   }
   return folder + "/";
 }
 
-std::string CreatePrivateFolder(const std::string& prefix) {
-  std::string runtime = UserRuntimeFolder();
-  if (runtime.empty()) {
-    return {};
+CResult<std::string> CreatePrivateFolder(const std::string& prefix) {
+  auto runtime = UserRuntimeFolder();
+  if (!runtime) {
+    return runtime;
   }
-  std::string pattern = runtime + prefix + "-XXXXXX";
+  std::string pattern = *runtime + prefix + "-XXXXXX";
   // mkdtemp makes the folder with mode 0700 under a name nobody else has taken.
   if (mkdtemp(pattern.data()) == nullptr) {
-    return {};
+    return CError::FromErrno("mkdtemp", pattern);
   }
   return pattern + "/";
 }

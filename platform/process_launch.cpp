@@ -92,8 +92,11 @@ CResult<void> StartDetachedProgram(const std::string& program,
   if (!nullDevice) {
     return nullDevice.error();
   }
-  if (!*nullDevice || pipe2(pipeEnds, O_CLOEXEC) != 0) {
-    return CError::FromErrno();
+  if (!*nullDevice) {
+    return CError::FromErrno("fcntl", "/dev/null");
+  }
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    return CError::FromErrno("pipe2");
   }
   CDescriptor errorRead(pipeEnds[0]);
   CDescriptor errorWrite(pipeEnds[1]);
@@ -114,7 +117,7 @@ CResult<void> StartDetachedProgram(const std::string& program,
     _exit(0);
   }
   if (intermediate < 0) {
-    return CError::FromErrno();
+    return CError::FromErrno("fork");
   }
   errorWrite.Close();
   nullDevice->Close();
@@ -129,7 +132,7 @@ CResult<void> StartDetachedProgram(const std::string& program,
   if (count == 0) {
     return {};
   }
-  return CError::System(count == sizeof error ? error : EIO);
+  return CError::System(count == sizeof error ? error : EIO, "execve", osProgram);
 }
 
 }  // namespace platform

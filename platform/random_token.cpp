@@ -6,7 +6,7 @@
 
 namespace platform {
 
-std::string RandomHex(std::size_t byteCount) {
+CResult<std::string> RandomHex(std::size_t byteCount) {
   std::string bytes(byteCount, '\0');
   std::size_t filled = 0;
   while (filled < byteCount) {
@@ -15,7 +15,7 @@ std::string RandomHex(std::size_t byteCount) {
       if (errno == EINTR) {
         continue;
       }
-      return {};
+      return CError::FromErrno("getrandom");
     }
     filled += static_cast<std::size_t>(count);
   }

@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/result.h"
+
 namespace platform {
 
-// `byteCount` random bytes from the system's generator, as lower-case hex; "" on failure.
-std::string RandomHex(std::size_t byteCount);
+// `byteCount` random bytes from the system's generator, as lower-case hex.
+CResult<std::string> RandomHex(std::size_t byteCount);
 
 }  // namespace platform

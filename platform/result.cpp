@@ -1,25 +1,31 @@
 #include "platform/result.h"
 
-#include <curl/curl.h>
 #include <openssl/err.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform {
 
-CError CError::FromErrno() {
-  return System(errno);
+CError CError::FromErrno(const char* operation, std::string subject) {
+  return System(errno, operation, std::move(subject));
 }
 
-std::string CError::Describe() const {
-  switch (m_source) {
-    case Source::System:
-      return std::string("system: ") + std::strerror(m_code);
-    case Source::Curl:
-      return std::string("libcurl: ") + curl_easy_strerror(static_cast<CURLcode>(m_code));
-    case Source::Zip:
-      switch (m_code) {
+namespace {
+
+// The failing library's words for the cause, prefixed with its name.
+std::string LibraryText(const CError& error) {
+  switch (error.m_source) {
+    case CError::Source::System:
+      return std::strerror(error.m_code);
+    case CError::Source::Curl:
+      return std::string("libcurl: ") + (error.m_libraryText != nullptr
+                                             ? error.m_libraryText
+                                             : "code " + std::to_string(error.m_code));
+    case CError::Source::Zip:
+      switch (error.m_code) {
         case kZipNotAnArchive:
           return "zip: not an archive";
         case kZipUnsupportedEntry:
@@ -27,15 +33,38 @@ std::string CError::Describe() const {
         case kZipDamagedEntry:
           return "zip: entry damaged";
         default:
-          return "zip: kit status " + std::to_string(m_code);
+          return "zip: kit status " + std::to_string(error.m_code);
       }
-    case Source::Crypto: {
+    case CError::Source::Crypto: {
       char text[256];
-      ERR_error_string_n(static_cast<unsigned long>(m_code), text, sizeof text);
+      ERR_error_string_n(static_cast<unsigned long>(error.m_code), text, sizeof text);
       return std::string("libcrypto: ") + text;
     }
   }
   return "unknown";
+}
+
+}  // namespace
+
+std::string CError::Describe() const {
+  if (m_operation == nullptr) {
+    return m_source == Source::System ? "system: " + LibraryText(*this) : LibraryText(*this);
+  }
+  std::string described = m_operation;
+  if (!m_subject.empty()) {
+    described += " \"" + m_subject + "\"";
+  }
+  return described + ": " + LibraryText(*this);
+}
+
+void AbortOnMissingValue(const CError& error) {
+  std::fprintf(stderr, "the value of a failed result was read: %s\n", error.Describe().c_str());
+  std::abort();
+}
+
+void AbortOnMissingValue() {
+  std::fprintf(stderr, "the value of a failed result was read\n");
+  std::abort();
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 // What the platform layer answers: a value, or the cause of the failure as the failing library
@@ -9,28 +10,47 @@
 // that the type can give way to it unchanged.
 namespace platform {
 
-// The cause of a failed platform call.
+// The cause of a failed platform call: which library failed with which code, and which call
+// failed on what. Two causes are equal when source and code are: callers compare them to decide,
+// while the call and its subject are for the person reading Describe().
 struct CError {
   enum class Source {
     System,  // m_code is an errno value
-    Curl,    // m_code is a CURLcode of libcurl
+    Curl,    // m_code is a CURLcode of libcurl, m_libraryText its words for it
     Zip,     // m_code is a status of the ZIP kit (minizip), or one of the kZip… codes below
     Crypto,  // m_code is the reason of libcrypto's first queued error
   };
 
   Source m_source = Source::System;
   int m_code = 0;
+  // The call that failed ("open", "copy_file_range", "connect"): static text; null when the
+  // cause was not reported by a call.
+  const char* m_operation = nullptr;
+  // What that call acted on, an OS path for most calls; empty when it names none.
+  std::string m_subject = {};
+  // The failing library's own static text for m_code, for libraries the platform cannot
+  // describe without linking them.
+  const char* m_libraryText = nullptr;
 
-  // errno as it stands after the failed system call.
-  static CError FromErrno();
-  static CError System(int errnoValue) { return {Source::System, errnoValue}; }
+  // errno as it stands after the failed system call `operation` on `subject`.
+  static CError FromErrno(const char* operation, std::string subject = {});
+  static CError System(int errnoValue, const char* operation = nullptr, std::string subject = {}) {
+    return {Source::System, errnoValue, operation, std::move(subject)};
+  }
 
-  // One line in English for a person reading a log: "connect: Connection refused"-style text
-  // from the library that failed, prefixed with what it was.
+  // One line in English for a person reading a log: `open "/a/b": No such file or directory`,
+  // or the failing library's text prefixed with its name when no call is known.
   std::string Describe() const;
 
-  friend bool operator==(const CError&, const CError&) = default;
+  friend bool operator==(const CError& a, const CError& b) {
+    return a.m_source == b.m_source && a.m_code == b.m_code;
+  }
 };
+
+// Ends the process with `error`'s text: reading the value of a failed result is a fault of the
+// caller that must not go on with a value that is not there.
+[[noreturn]] void AbortOnMissingValue(const CError& error);
+[[noreturn]] void AbortOnMissingValue();
 
 // Causes of the ZIP kit that it has no status for.
 inline constexpr int kZipNotAnArchive = -1000;
@@ -50,11 +70,11 @@ class [[nodiscard]] CResult {
   bool has_value() const { return m_value.has_value(); }
   explicit operator bool() const { return has_value(); }
 
-  T& operator*() & { return *m_value; }
-  const T& operator*() const& { return *m_value; }
-  T&& operator*() && { return std::move(*m_value); }
-  T* operator->() { return &*m_value; }
-  const T* operator->() const { return &*m_value; }
+  T& operator*() & { return Checked(); }
+  const T& operator*() const& { return const_cast<CResult*>(this)->Checked(); }
+  T&& operator*() && { return std::move(Checked()); }
+  T* operator->() { return &Checked(); }
+  const T* operator->() const { return &const_cast<CResult*>(this)->Checked(); }
 
   template <typename U>
   T value_or(U&& fallback) const& {
@@ -71,6 +91,17 @@ class [[nodiscard]] CResult {
   }
 
  private:
+  T& Checked() {
+    if (!m_value) {
+      if constexpr (std::is_same_v<E, CError>) {
+        AbortOnMissingValue(m_error);
+      } else {
+        AbortOnMissingValue();
+      }
+    }
+    return *m_value;
+  }
+
   std::optional<T> m_value;
   E m_error{};
 };

@@ -18,16 +18,18 @@ namespace platform {
 CResult<CSocket> ListenOnUnixSocket(const std::string& osPath) {
   sockaddr_un address;
   if (!FillUnixAddress(osPath, address)) {
-    return CError::System(ENAMETOOLONG);
+    return CError::System(ENAMETOOLONG, "bind", osPath);
   }
   CSocket listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!listener.IsOpen()) {
-    return CError::FromErrno();
+    return CError::FromErrno("socket");
   }
   unlink(address.sun_path);
-  if (bind(listener.Descriptor(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener.Descriptor(), 16) != 0) {
-    return CError::FromErrno();
+  if (bind(listener.Descriptor(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    return CError::FromErrno("bind", osPath);
+  }
+  if (listen(listener.Descriptor(), 16) != 0) {
+    return CError::FromErrno("listen", osPath);
   }
   return listener;
 }
@@ -38,7 +40,7 @@ CResult<CSocket> AcceptConnection(const CSocket& listener) {
     descriptor = accept4(listener.Descriptor(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) {
-    return CError::FromErrno();
+    return CError::FromErrno("accept4");
   }
   return CSocket(descriptor);
 }
@@ -46,15 +48,15 @@ CResult<CSocket> AcceptConnection(const CSocket& listener) {
 CResult<CSocket> ConnectToUnixSocket(const std::string& osPath) {
   sockaddr_un address;
   if (!FillUnixAddress(osPath, address)) {
-    return CError::System(ENAMETOOLONG);
+    return CError::System(ENAMETOOLONG, "connect", osPath);
   }
   CSocket connection(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!connection.IsOpen()) {
-    return CError::FromErrno();
+    return CError::FromErrno("socket");
   }
   if (connect(connection.Descriptor(), reinterpret_cast<sockaddr*>(&address), sizeof address) !=
       0) {
-    return CError::FromErrno();
+    return CError::FromErrno("connect", osPath);
   }
   return connection;
 }
@@ -86,7 +88,7 @@ ReceiveStatus ReceiveAvailable(const CSocket& socket, std::string& into, std::si
   return ReceiveStatus::Closed;
 }
 
-bool SendAll(const CSocket& socket, std::string_view bytes, int timeoutMilliseconds) {
+CResult<void> SendAll(const CSocket& socket, std::string_view bytes, int timeoutMilliseconds) {
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     ssize_t count = send(socket.Descriptor(), bytes.data() + sent, bytes.size() - sent,
@@ -104,14 +106,20 @@ bool SendAll(const CSocket& socket, std::string_view bytes, int timeoutMilliseco
       do {
         ready = poll(&waiting, 1, timeoutMilliseconds);
       } while (ready < 0 && errno == EINTR);
-      if (ready <= 0 || (waiting.revents & (POLLERR | POLLHUP)) != 0) {
-        return false;
+      if (ready < 0) {
+        return CError::FromErrno("poll");
+      }
+      if (ready == 0) {
+        return CError::System(ETIMEDOUT, "send");
+      }
+      if ((waiting.revents & (POLLERR | POLLHUP)) != 0) {
+        return CError::System(EPIPE, "send");
       }
       continue;
     }
-    return false;
+    return count < 0 ? CError::FromErrno("send") : CError::System(EPIPE, "send");
   }
-  return true;
+  return {};
 }
 
 }  // namespace platform

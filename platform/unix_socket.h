@@ -46,8 +46,8 @@ enum class ReceiveStatus {
 // one read), without waiting.
 ReceiveStatus ReceiveAvailable(const CSocket& socket, std::string& into, std::size_t limit);
 
-// Sends all of `bytes`, waiting for room while the peer reads; gives up (false) when the peer
-// has not taken anything for `timeoutMilliseconds`, or has gone.
-bool SendAll(const CSocket& socket, std::string_view bytes, int timeoutMilliseconds);
+// Sends all of `bytes`, waiting for room while the peer reads; gives up (ETIMEDOUT) when the
+// peer has not taken anything for `timeoutMilliseconds`, or (EPIPE) when it has gone.
+CResult<void> SendAll(const CSocket& socket, std::string_view bytes, int timeoutMilliseconds);
 
 }  // namespace platform

@@ -26,7 +26,7 @@ zipFile Archive(void* archive) {
 }
 
 platform::CError ZipError(int status) {
-  return {platform::CError::Source::Zip, status};
+  return {platform::CError::Source::Zip, status, "write archive"};
 }
 
 // The kit writes its own Zip64 blocks where they are needed; a copied one would be a second.
@@ -232,12 +232,12 @@ platform::CResult<void> CZipWriter::Commit(const std::string& comment) {
   if (ftruncate(descriptor, static_cast<off_t>(directoryEnd)) != 0 ||
       pwrite(descriptor, end.data(), end.size(), static_cast<off_t>(directoryEnd)) !=
           static_cast<ssize_t>(end.size())) {
-    return platform::CError::FromErrno();
+    return platform::CError::FromErrno("write archive");
   }
   // The new archive replaces the old one only when it reads back whole with every entry.
   struct stat written {};
   if (fstat(descriptor, &written) != 0) {
-    return platform::CError::FromErrno();
+    return platform::CError::FromErrno("fstat");
   }
   auto check = ReadZipDirectory(static_cast<std::uint64_t>(written.st_size), readAt);
   if (!check || check->m_entries.size() != m_entryCount || check->m_comment != comment) {

@@ -10,10 +10,12 @@
 //    page-to-host mechanism that other HTML-host toolkits use. The page alternates the three in
 //    rounds and reports microseconds per call (round_trips.htm).
 // 2. Start-up: from exec of the real kestrane to the page's onload (startup.htm writes the
-//    wall-clock time at onload and ends the program).
+//    wall-clock time at onload and ends the program), alternating with a bare WebKitGTK window
+//    loading the same page (bare_window.cpp), the least any such program does.
 //
 // Goals: under 40 us a round trip, at most one fifth of the asynchronous round trip, start-up
-// under 1 s. The figures are printed, never asserted. Run it on a display:
+// under 1 s and at most 1.1 times the bare window's. The figures are printed, never asserted. Run
+// it on a display:
 //   bash bench/page_bridge/run.sh [start-up | round-trips]
 #include <gtk/gtk.h>
 #include <sys/prctl.h>
@@ -148,42 +150,72 @@ bool MeasureRoundTrips() {
   return true;
 }
 
+// One start-up: exec of `command` to the page's onload, which the page writes into `stamp` as
+// two wall-clock times (onload, start of its navigation). False when the program ended without.
+struct CStartUp {
+  double m_toOnload = 0;
+  double m_toNavigation = 0;
+  double m_cpuSeconds = 0;
+};
+bool MeasureOneStartUp(const std::vector<std::string>& command, const fs::path& stamp,
+                       CStartUp& measured) {
+  fs::remove(stamp);
+  const double cpuBefore = ChildrenCpuSeconds();
+  const auto started = std::chrono::system_clock::now();
+  CChildResult child = RunChild(command, "");
+  ReapOrphanedDescendants();
+  measured.m_cpuSeconds = ChildrenCpuSeconds() - cpuBefore;
+  const std::string onload = ReadFileBytes(stamp);
+  if (child.m_exitStatus != 0 || onload.empty()) {
+    std::printf("start-up: %s ended with %d before its page's onload\n%s", command.front().c_str(),
+                child.m_exitStatus, child.m_output.c_str());
+    return false;
+  }
+  const double startedMs =
+      std::chrono::duration<double, std::milli>(started.time_since_epoch()).count();
+  double onloadMs = 0, navigationMs = 0;
+  std::istringstream(onload) >> onloadMs >> navigationMs;
+  measured.m_toOnload = onloadMs - startedMs;
+  measured.m_toNavigation = navigationMs - startedMs;
+  return true;
+}
+
 bool MeasureStartUp() {
   CTempFolder folder;
   MakeProgramFolder(folder, "startup.htm", true);
   const std::string program = (folder.Path() / "kestrane").string();
+  const fs::path page = folder.Path() / "interface/content.htm";
   const fs::path stamp = folder.Path() / "onload.txt";
-  std::vector<double> startUps, toNavigation, cpuSeconds;
+  // Built beside this benchmark.
+  const std::string bareWindow = fs::read_symlink("/proc/self/exe").parent_path() / "bare_window";
+  std::vector<double> startUps, toNavigation, cpuSeconds, bareStartUps, bareCpuSeconds;
+  // Alternating, so that both see the same machine.
   for (int run = 0; run < kStartUpRuns; ++run) {
-    fs::remove(stamp);
-    const double cpuBefore = ChildrenCpuSeconds();
-    const auto started = std::chrono::system_clock::now();
-    CChildResult child = RunChild({program}, "");
-    ReapOrphanedDescendants();
-    cpuSeconds.push_back(ChildrenCpuSeconds() - cpuBefore);
-    const std::string onload = ReadFileBytes(stamp);
-    if (child.m_exitStatus != 0 || onload.empty()) {
-      std::printf("start-up: kestrane ended with %d before its page's onload\n%s",
-                  child.m_exitStatus, child.m_output.c_str());
+    CStartUp kestrane, bare;
+    if (!MeasureOneStartUp({program}, stamp, kestrane) ||
+        !MeasureOneStartUp({bareWindow, page.string(), stamp.string()}, stamp, bare)) {
       return false;
     }
-    const double startedMs =
-        std::chrono::duration<double, std::milli>(started.time_since_epoch()).count();
-    double onloadMs = 0, navigationMs = 0;
-    std::istringstream(onload) >> onloadMs >> navigationMs;
-    startUps.push_back(onloadMs - startedMs);
-    toNavigation.push_back(navigationMs - startedMs);
+    startUps.push_back(kestrane.m_toOnload);
+    toNavigation.push_back(kestrane.m_toNavigation);
+    cpuSeconds.push_back(kestrane.m_cpuSeconds);
+    bareStartUps.push_back(bare.m_toOnload);
+    bareCpuSeconds.push_back(bare.m_cpuSeconds);
   }
-  std::printf("start-up, exec of kestrane to the page's onload (%d runs):\n", kStartUpRuns);
-  std::printf("  median %6.0f ms, best %6.0f ms  (goal < 1000 ms)\n", Median(startUps),
-              *std::min_element(startUps.begin(), startUps.end()));
+  std::printf("start-up, exec to the page's onload (%d alternating runs):\n", kStartUpRuns);
+  std::printf("  kestrane             median %6.0f ms, best %6.0f ms  (goal < 1000 ms)\n",
+              Median(startUps), *std::min_element(startUps.begin(), startUps.end()));
+  std::printf("  bare WebKitGTK window median %6.0f ms, best %6.0f ms\n", Median(bareStartUps),
+              *std::min_element(bareStartUps.begin(), bareStartUps.end()));
+  std::printf("  kestrane / bare window %6.2f  (goal <= 1.10)\n",
+              Median(startUps) / Median(bareStartUps));
   std::printf("  of which exec to content.htm's navigation: median %6.0f ms\n",
               Median(toNavigation));
   // Wall time on a busy machine is mostly waiting for a core; the CPU time is not.
   std::printf(
-      "  CPU time of a whole run, start to exit (kestrane, its web and network processes): "
-      "median %6.0f ms\n",
-      Median(cpuSeconds) * 1000);
+      "  CPU time of a whole run, start to exit (the program, its web and network processes): "
+      "kestrane median %6.0f ms, bare window %6.0f ms\n",
+      Median(cpuSeconds) * 1000, Median(bareCpuSeconds) * 1000);
   return true;
 }
 

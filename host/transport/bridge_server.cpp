@@ -40,10 +40,11 @@ struct CBridgeServer::CConnection {
 
 std::unique_ptr<CBridgeServer> CBridgeServer::Start(CHostContext& host,
                                                     std::chrono::milliseconds helloTimeout) {
-  std::string folder = platform::CreatePrivateFolder("kestrane");
-  if (folder.empty()) {
+  auto created = platform::CreatePrivateFolder("kestrane");
+  if (!created) {
     return nullptr;
   }
+  std::string folder = std::move(*created);
   auto listener = platform::ListenOnUnixSocket(folder + "bridge.socket");
   if (!listener) {
     platform::RemoveSocketAndFolder(folder + "bridge.socket", folder);
@@ -63,7 +64,7 @@ CBridgeServer::CBridgeServer(CHostContext& host, std::string folder, platform::C
       m_helloTimeout(helloTimeout),
       m_folder(std::move(folder)),
       m_socketPath(m_folder + "bridge.socket"),
-      m_token(platform::RandomHex(32)),
+      m_token(platform::RandomHex(32).value_or(std::string())),
       m_listener(std::move(listener)) {
   m_acceptWatch = platform::WatchForInput(m_listener.Descriptor(), [this] { AcceptConnections(); });
 }

@@ -3,21 +3,29 @@
 #include <gio/gunixsocketaddress.h>
 
 #include <algorithm>
+#include <source_location>
 
 namespace {
 
 // Kestrane answers the token at once; a silent peer is not kestrane.
 constexpr guint kWelcomeTimeoutSeconds = 10;
 constexpr gsize kReadChunk = 1 << 16;
-// How long a call looks for its reply before it sleeps until the reply comes.
-constexpr gint64 kLookMicroseconds = 50;
-// After this many missed looks in a row, only one wait in 256 looks.
-constexpr unsigned kMaxMissedLooks = 8;
 // Replies carry page strings (a whole file read by the page); anything beyond this is not sane.
 constexpr std::size_t kFrameLimit = std::size_t{1} << 30;
 // How long a call waits for its reply on the socket alone before it runs the main loop: longer
 // than a round trip to kestrane, short against a frame of the display.
 constexpr gint64 kQuickReplyMicroseconds = 1000;
+
+// The connection's rules (above its members) are checked in every build: assert() would vanish
+// under the NDEBUG of release builds. A broken rule would hand a reply to the wrong call or run
+// page script out of order, so the process stops at once and says which rule broke and where.
+void CheckRule(bool holds, const char* rule,
+               std::source_location where = std::source_location::current()) {
+  if (!holds) {
+    g_error("%s:%u: page connection rule broken: %s", where.file_name(),
+            static_cast<unsigned>(where.line()), rule);
+  }
+}
 
 }  // namespace
 
@@ -34,6 +42,13 @@ std::unique_ptr<CPageConnection> CPageConnection::Open(const std::string& socket
   if (connection == nullptr) {
     return nullptr;
   }
+  return Open(connection, token, pageId, std::move(runScript));
+}
+
+std::unique_ptr<CPageConnection> CPageConnection::Open(GSocketConnection* connection,
+                                                       const std::string& token,
+                                                       std::uint64_t pageId,
+                                                       ScriptRunner runScript) {
   std::unique_ptr<CPageConnection> page(new CPageConnection(connection, std::move(runScript)));
   g_socket_set_timeout(page->m_socket, kWelcomeTimeoutSeconds);
   if (!page->Send(CHelloFrame{token, pageId})) {
@@ -62,6 +77,11 @@ std::unique_ptr<CPageConnection> CPageConnection::Open(const std::string& socket
   // to dispatch the watch again, or its own reply would never be read.
   g_source_set_can_recurse(page->m_watch, TRUE);
   g_source_attach(page->m_watch, g_main_context_default());
+  // Frames read together with the welcome (rule 4).
+  if (page->m_reader.Pending() > 0) {
+    page->ScheduleIdleHandling();
+  }
+  page->CheckWorkIsPickedUp();
   return page;
 }
 
@@ -69,7 +89,8 @@ CPageConnection::CPageConnection(GSocketConnection* connection, ScriptRunner run
     : m_connection(connection),
       m_socket(g_socket_connection_get_socket(connection)),
       m_reader(kFrameLimit),
-      m_runScript(std::move(runScript)) {}
+      m_runScript(std::move(runScript)),
+      m_spin(g_get_num_processors() > 1) {}
 
 CPageConnection::~CPageConnection() {
   Close();
@@ -91,6 +112,8 @@ void CPageConnection::Close() {
     m_connection = nullptr;
     m_socket = nullptr;
   }
+  m_replies.clear();
+  m_heldScripts.clear();
 }
 
 bool CPageConnection::Send(const TransportFrame& frame) {
@@ -125,10 +148,12 @@ bool CPageConnection::Send(const TransportFrame& frame) {
       return false;
     }
   }
-  // Frames taken in while sending would not wake the socket's watch again.
+  // Frames taken in while sending (rule 4).
   if (m_reader.Pending() > 0) {
     ScheduleIdleHandling();
   }
+  CheckRule(m_socket == nullptr || m_reader.Pending() == 0 || m_idle != 0,
+            "bytes read while sending are handled when the send ends");
   return true;
 }
 
@@ -162,43 +187,34 @@ CPageConnection::Received CPageConnection::ReceiveSome(bool blocking) {
 }
 
 bool CPageConnection::ReceiveBeforeSleeping() {
-  // A cheap call's reply is back within some tens of microseconds, sooner than this process can
-  // go to sleep and be woken up again, which costs about as much as the whole call. So the
-  // socket is asked without sleeping for a moment first. Not on a single processor: there the
-  // asking would only keep kestrane from answering. And not while it does not pay: a slow method,
-  // or a machine too busy to run kestrane at once, lets the moment pass; then the next waits
-  // sleep at once, more of them each time in a row that it passed.
-  static const bool kestraneRunsBeside = g_get_num_processors() > 1;
-  if (!kestraneRunsBeside) {
+  if (!m_spin.ShouldLook()) {
     return false;
   }
-  if (m_sleepsBeforeLooking > 0) {
-    --m_sleepsBeforeLooking;
-    return false;
-  }
-  const gint64 until = g_get_monotonic_time() + kLookMicroseconds;
+  const gint64 until = g_get_monotonic_time() + CSpinBeforeSleep::kLookMicroseconds;
   do {
     if (ReceiveSome(false) != Received::Nothing) {
-      m_missedLooks = 0;
+      m_spin.LookFound();
       return true;
     }
   } while (g_get_monotonic_time() < until);
-  m_missedLooks = std::min(m_missedLooks + 1, kMaxMissedLooks);
-  m_sleepsBeforeLooking = (1u << m_missedLooks) - 1;
+  m_spin.LookMissed();
   return false;
 }
 
 bool CPageConnection::HandleNextFrame() {
-  // A script request that came after the innermost call's reply runs once that call has
-  // returned, as it would with a blocking read. A reply to an outer call holds nothing: the
-  // call nested in it (made by a timer or a click while the outer one was pending) may be the
-  // one the script serves. Replies are parked by id.
-  if (!InnermostCallAnswered() && !m_heldScripts.empty()) {
+  // Script requests run in arrival order, each once the innermost call is not answered (rule 3).
+  if (!HeldScriptMayRun() && !TakeNextFrame()) {
+    return false;
+  }
+  if (HeldScriptMayRun()) {
     CScriptFrame script = std::move(m_heldScripts.front());
     m_heldScripts.pop_front();
     RunScript(script);
-    return true;
   }
+  return true;
+}
+
+bool CPageConnection::TakeNextFrame() {
   auto payload = m_reader.Next();
   if (!payload) {
     if (m_reader.Failed()) {
@@ -213,19 +229,14 @@ bool CPageConnection::HandleNextFrame() {
   }
   if (auto* reply = std::get_if<CReplyFrame>(&*frame)) {
     // Each pending call is answered once; any other reply means the stream is out of step.
-    const bool pending = std::find(m_pendingCalls.begin(), m_pendingCalls.end(), reply->m_callId) !=
-                         m_pendingCalls.end();
-    if (!pending || m_replies.contains(reply->m_callId)) {
+    if (!IsPending(reply->m_callId) || m_replies.contains(reply->m_callId)) {
       Close();
       return false;
     }
     m_replies[reply->m_callId] = std::move(*reply);
+    CheckRepliesArePending();
   } else if (auto* script = std::get_if<CScriptFrame>(&*frame)) {
-    if (!InnermostCallAnswered() && m_heldScripts.empty()) {
-      RunScript(*script);
-    } else {
-      m_heldScripts.push_back(std::move(*script));
-    }
+    m_heldScripts.push_back(std::move(*script));
   } else {
     Close();
     return false;
@@ -233,8 +244,27 @@ bool CPageConnection::HandleNextFrame() {
   return true;
 }
 
+bool CPageConnection::IsPending(std::uint32_t callId) const {
+  return std::find(m_pendingCalls.begin(), m_pendingCalls.end(), callId) != m_pendingCalls.end();
+}
+
 bool CPageConnection::InnermostCallAnswered() const {
   return !m_pendingCalls.empty() && m_replies.contains(m_pendingCalls.back());
+}
+
+bool CPageConnection::HeldScriptMayRun() const {
+  return !m_heldScripts.empty() && !InnermostCallAnswered();
+}
+
+void CPageConnection::CheckRepliesArePending() const {
+  for (const auto& [callId, reply] : m_replies) {
+    CheckRule(IsPending(callId), "replies are kept only for pending calls");
+  }
+}
+
+void CPageConnection::CheckWorkIsPickedUp() const {
+  CheckRule(m_socket == nullptr || m_idle != 0 || (m_reader.Pending() == 0 && !HeldScriptMayRun()),
+            "frames read and scripts that may run are handled when a call returns");
 }
 
 void CPageConnection::RunScript(const CScriptFrame& script) {
@@ -249,6 +279,7 @@ std::optional<CReplyFrame> CPageConnection::Call(const std::string& method,
   if (!Send(CCallFrame{id, method, std::move(arguments)})) {
     return std::nullopt;
   }
+  CheckRule(!IsPending(id), "a call's id is not pending already");
   m_pendingCalls.push_back(id);
   // Most calls are answered within microseconds: for those the socket alone is watched, which
   // costs a read; running the main loop costs several times that. Only a call that takes longer
@@ -261,8 +292,8 @@ std::optional<CReplyFrame> CPageConnection::Call(const std::string& method,
       m_replies.erase(found);
       break;
     }
-    // Frames already read (by an enclosing handler or with an earlier reply) are handled first:
-    // they would not wake the socket's watch again. Script requests run here, inside the call.
+    // Frames already read (by an enclosing handler or with an earlier reply) are handled first
+    // (rule 4). Script requests run here, inside the call.
     if (HandleNextFrame() || m_socket == nullptr || ReceiveBeforeSleeping()) {
       continue;
     }
@@ -285,12 +316,15 @@ std::optional<CReplyFrame> CPageConnection::Call(const std::string& method,
       g_main_context_iteration(nullptr, TRUE);
     }
   }
+  CheckRule(!m_pendingCalls.empty() && m_pendingCalls.back() == id,
+            "each call pops its own id, the innermost");
   m_pendingCalls.pop_back();
-  // Frames read together with the reply, and scripts held behind it, would not wake the
-  // socket's watch again.
-  if (m_reader.Pending() > 0 || (!InnermostCallAnswered() && !m_heldScripts.empty())) {
+  CheckRepliesArePending();
+  // Frames read together with the reply, and scripts held behind it (rules 3 and 4).
+  if (m_reader.Pending() > 0 || HeldScriptMayRun()) {
     ScheduleIdleHandling();
   }
+  CheckWorkIsPickedUp();
   return reply;
 }
 

@@ -22,8 +22,14 @@ TEST(ReadWholeFile, EmptyFileIsReadAsEmptyText) {
 
 TEST(ReadWholeFile, MissingFileAndFolderFail) {
   CTempFolder folder;
-  EXPECT_EQ(ReadWholeFile(folder.Slashed() + "missing"), std::nullopt);
-  EXPECT_EQ(ReadWholeFile(folder.Slashed()), std::nullopt);
+  auto missing = ReadWholeFile(folder.Slashed() + "missing");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), platform::CError::System(ENOENT));
+  EXPECT_EQ(missing.error().Describe(),
+            "open \"" + folder.Slashed() + "missing\": No such file or directory");
+  auto aFolder = ReadWholeFile(folder.Slashed());
+  ASSERT_FALSE(aFolder);
+  EXPECT_EQ(aFolder.error(), platform::CError::System(EISDIR));
 }
 
 }  // namespace
@@ -45,7 +51,9 @@ TEST(ReadWholeFile, AFileLargerThanTheLimitIsNotRead) {
   auto status = ReadWholeFile("/proc/self/status");
   ASSERT_TRUE(status);
   EXPECT_NE(status->find("VmRSS"), std::string::npos);
-  EXPECT_EQ(ReadWholeFile("/proc/self/status", 16), std::nullopt);
+  auto cut = ReadWholeFile("/proc/self/status", 16);
+  ASSERT_FALSE(cut);
+  EXPECT_EQ(cut.error(), platform::CError::System(EFBIG));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "downloader/download_sequencer.h"
 #include "downloader/resume_record.h"
+#include "http/http_client.h"
 #include "platform/code_page.h"
 #include "platform/file.h"
 #include "platform/message_loop.h"
@@ -353,9 +354,7 @@ TEST_F(DownloadRunTest, ANameFromTheUrlThatIsNoPlainNameWritesNothing) {
 
 TEST_F(DownloadRunTest, ANetworkFailuresCauseReachesStandardErrorWhileTheReportTextStaysEmpty) {
   CTestHttpServer tls(CTestHttpServer::Tls::SelfSigned);
-  auto curlCause = [](CURLcode code) {
-    return platform::CError{platform::CError::Source::Curl, static_cast<int>(code)}.Describe();
-  };
+  auto curlCause = [](CURLcode code) { return http::CurlCause(code).Describe(); };
   const struct {
     const char* m_what;
     std::string m_url;

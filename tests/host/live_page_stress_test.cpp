@@ -82,8 +82,10 @@ function copy() {
 }
 // The window's copy sends its progress here too: a second window opened from it replaces the
 // first while the first one's copy is pending.
+// Not once stopped: each window's copy reports to this page, whose callbacks would open the next
+// window above the pending calls, and a call below them cannot return while one above is pending.
 function openDialog() {
-  if (dialogDepth === 2) return;
+  if (dialogDepth === 2 || stopped) return;
   ++dialogDepth;
   state.dialogs++;
   var opened = window.external.dialog_open("dialog.htm", 40, 40, 300, 200, false, false, false);

@@ -10,12 +10,9 @@
 
 namespace {
 
-platform::CError CurlCause(CURLcode code) {
-  return {platform::CError::Source::Curl, static_cast<int>(code)};
-}
-
 using http::CHttpRequest;
 using http::CHttpUrl;
+using http::CurlCause;
 using http::SendHttpRequest;
 using http::SplitHttpUrl;
 
@@ -200,7 +197,8 @@ TEST(HttpClientFailures, NoAnswerGivesNoResponse) {
   auto refused = SendHttpRequest(closedPort);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), CurlCause(CURLE_COULDNT_CONNECT));
-  EXPECT_NE(refused.error().Describe().find("libcurl: "), std::string::npos);
+  EXPECT_EQ(refused.error().Describe(),
+            std::string("libcurl: ") + curl_easy_strerror(CURLE_COULDNT_CONNECT));
 
   CHttpRequest unresolvable;
   unresolvable.m_url = {false, "no-such-host.invalid", 80, "/"};

@@ -18,7 +18,8 @@ TEST(CDescriptor, OpenGivesTheCauseAndReleaseHandsOverTheDescriptor) {
   auto missing = platform::CDescriptor::Open(folder.Slashed() + "missing", O_RDONLY);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), platform::CError::System(ENOENT));
-  EXPECT_NE(missing.error().Describe().find("No such file"), std::string::npos);
+  EXPECT_EQ(missing.error().Describe(),
+            "open \"" + folder.Slashed() + "missing\": No such file or directory");
 
   auto opened = platform::CDescriptor::Open(folder.Slashed() + "made", O_WRONLY | O_CREAT);
   ASSERT_TRUE(opened);

@@ -1,0 +1,54 @@
+#include "platform/result.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+namespace {
+
+using platform::CError;
+using platform::CResult;
+
+TEST(CError, DescribeNamesTheCallItsSubjectAndTheLibrarysWords) {
+  CError curl{CError::Source::Curl, 7};
+  curl.m_libraryText = "Couldn't connect to server";
+  const struct {
+    CError m_error;
+    std::string m_described;
+  } kCases[] = {
+      {CError::System(ENOENT, "open", "/a b/c.txt"),
+       "open \"/a b/c.txt\": No such file or directory"},
+      {CError::System(ECONNREFUSED, "connect"), "connect: Connection refused"},
+      {CError::System(EACCES), "system: Permission denied"},
+      {{CError::Source::Zip, platform::kZipNotAnArchive, "open", "/x.zip"},
+       "open \"/x.zip\": zip: not an archive"},
+      {curl, "libcurl: Couldn't connect to server"},
+      {{CError::Source::Curl, 7}, "libcurl: code 7"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(c.m_error.Describe(), c.m_described);
+  }
+}
+
+TEST(CError, CausesCompareBySourceAndCodeAlone) {
+  EXPECT_EQ(CError::System(ENOENT, "open", "/a"), CError::System(ENOENT));
+  EXPECT_EQ(CError::System(ENOENT, "open", "/a"), CError::System(ENOENT, "stat", "/b"));
+  EXPECT_NE(CError::System(ENOENT, "open", "/a"), CError::System(EACCES, "open", "/a"));
+  EXPECT_NE(CError::System(1), (CError{CError::Source::Zip, 1}));
+}
+
+using CResultDeathTest = testing::Test;
+
+TEST_F(CResultDeathTest, ReadingTheValueOfAFailedResultEndsTheProcessWithItsCause) {
+  CResult<std::string> failed = CError::System(ENOENT, "open", "/nowhere");
+  EXPECT_DEATH((void)failed->size(), "open \"/nowhere\": No such file or directory");
+  EXPECT_DEATH((void)*failed, "open \"/nowhere\": No such file or directory");
+  const CResult<int> constFailed = CError::System(EIO, "read");
+  EXPECT_DEATH((void)*constFailed, "read: Input/output error");
+  enum class COtherCause { Refused };
+  CResult<int, COtherCause> otherFailed = COtherCause::Refused;
+  EXPECT_DEATH((void)*otherFailed, "the value of a failed result was read");
+}
+
+}  // namespace
