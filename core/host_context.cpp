@@ -4,8 +4,6 @@
 
 #include "platform/file_system.h"
 
-CHostContext* g_hostContext = nullptr;
-
 std::string FolderOfProgramFile(const std::string& programPath) {
   std::size_t slash = programPath.rfind('/');
   return slash == std::string::npos ? std::string() : programPath.substr(0, slash + 1);

@@ -27,10 +27,6 @@ class CHostContext {
   std::string m_logFileName;
 };
 
-// The one host context of the control center, published by its main window for the code that
-// has no other way to it; the headless host passes its context by reference instead.
-extern CHostContext* g_hostContext;
-
 // The folder of a program file: `programPath` cut after its last "/" (empty when it has none).
 std::string FolderOfProgramFile(const std::string& programPath);
 

@@ -161,9 +161,12 @@ void CDownloadSequencer::OnWindowDestroyed() {
 }
 
 std::string CDownloadSequencer::CaptionName() const {
-  // The X server refuses a window title beyond its request size (BadLength), which ends the
-  // program; every later run would die on the same task. The reports keep nothing of the name,
-  // so only the caption is cut.
+  // Works around the X server's limit on one request: GTK 3.24.38 sends the whole title in one
+  // property change, and X.Org 21.1.7 (Xvfb and Xorg of Debian 12) refuses one of more than
+  // 16,777,212 bytes with BadLength, which ends the program; every later run would die on the
+  // same task. The reports keep nothing of the name, so only the caption is cut. The limit is
+  // the protocol's, so the cut stays while the downloader runs on X11 with a toolkit that does
+  // not cut titles itself; 1024 characters are in any case far more than a title bar shows.
   return m_run->m_task.m_name.substr(0, kCaptionNameLimit);
 }
 

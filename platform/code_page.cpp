@@ -32,29 +32,17 @@ bool IsAscii(std::string_view text) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-}  // namespace
-
-std::string ConvertText(std::string_view text, const char* fromSet, const char* toSet,
-                        Unconvertible unconvertible) {
-  text = NarrowString(text);
-  // ASCII is the same in the sets of the code-page conversions; skipping iconv for it keeps
-  // listings of large folders cheap. A strict conversion may name any set, and an unknown one
-  // must still give the empty text.
-  if (unconvertible == Unconvertible::ReplaceWithQuestionMark && IsAscii(text)) {
-    return std::string(text);
-  }
-  if (auto converted = ConvertByTable(text, fromSet, toSet, unconvertible)) {
-    return std::move(*converted);
-  }
+// Converts `text` with iconv a short window at a time, replacing or stopping at what cannot be
+// converted (only the sets that ConvertByTable does not cover come here). Works around glibc's
+// iconv (2.36, Debian 12): the time it takes to report a character that the target set lacks
+// grows with the input the call was given, up to some tens of KiB. Measured on Debian 12 with
+// UTF-8 emoji to windows-1251 through iconv alone: one replacement costs about 2 µs in a 1 KiB
+// call, 8 µs in a 4 KiB one and 125 µs in a 256 KiB one. The windows change no result; plain
+// calls over the whole text can take their place once a glibc release shows the same cost per
+// replacement in one call as in windows.
+std::string ConvertInShortWindows(CIconvDescriptor& descriptor, std::string_view text,
+                                  bool fromUtf8, Unconvertible unconvertible) {
   std::string result;
-  auto* descriptor = CIconvDescriptor::ForThisThread(fromSet, toSet);
-  if (!descriptor) {
-    return result;
-  }
-  const bool fromUtf8 = std::strcmp(fromSet, kUtf8Charset) == 0;
-  // The input goes to iconv in short windows: glibc's converter, when a character has no form in
-  // the target set, works its way again through what the call was given up to that point, so
-  // one call over the whole text cost time in proportion to its length for every replacement.
   constexpr std::size_t kWindow = 4096;
   // windows-1251 and IBM 866 never need more than three UTF-8 bytes per byte, UTF-8 never yields
   // more single-byte characters than it has bytes, and a replacement is one byte for at least
@@ -68,7 +56,7 @@ std::string ConvertText(std::string_view text, const char* fromSet, const char* 
     std::size_t windowLeft = window;
     char* out = piece;
     std::size_t outLeft = sizeof piece;
-    const auto stop = descriptor->Convert(in, windowLeft, out, outLeft);
+    const auto stop = descriptor.Convert(in, windowLeft, out, outLeft);
     result.append(piece, sizeof piece - outLeft);
     inLeft -= window - windowLeft;
     if (stop == CIconvDescriptor::Stop::Done || stop == CIconvDescriptor::Stop::OutputFull) {
@@ -89,6 +77,28 @@ std::string ConvertText(std::string_view text, const char* fromSet, const char* 
     result += '?';
   }
   return result;
+}
+
+}  // namespace
+
+std::string ConvertText(std::string_view text, const char* fromSet, const char* toSet,
+                        Unconvertible unconvertible) {
+  text = NarrowString(text);
+  // ASCII is the same in the sets of the code-page conversions; skipping iconv for it keeps
+  // listings of large folders cheap. A strict conversion may name any set, and an unknown one
+  // must still give the empty text.
+  if (unconvertible == Unconvertible::ReplaceWithQuestionMark && IsAscii(text)) {
+    return std::string(text);
+  }
+  if (auto converted = ConvertByTable(text, fromSet, toSet, unconvertible)) {
+    return std::move(*converted);
+  }
+  auto* descriptor = CIconvDescriptor::ForThisThread(fromSet, toSet);
+  if (!descriptor) {
+    return {};
+  }
+  return ConvertInShortWindows(*descriptor, text, std::strcmp(fromSet, kUtf8Charset) == 0,
+                               unconvertible);
 }
 
 std::string Utf8ToAnsi(std::string_view utf8) {

@@ -30,8 +30,10 @@ platform::CError ZipError(int status) {
 }
 
 // The kit writes its own Zip64 blocks where they are needed; a copied one would be a second.
-// The blocks are walked here rather than by the kit's zipRemoveExtraInfoBlock, which reads past
-// the field when a block claims more bytes than the field holds; such a tail is kept as it is.
+// The blocks are walked here rather than by the kit's zipRemoveExtraInfoBlock, which in minizip
+// 1.1 (Debian 12's libminizip1 1.1-8) reads past the field when a block claims more bytes than
+// the field holds; such a tail is kept as it is. The walk can give way to that call once it
+// stops at the field's end, as long as it keeps such a tail too.
 std::string WithoutZip64Block(const std::string& extra) {
   std::string kept;
   std::size_t at = 0;
@@ -49,6 +51,41 @@ std::string WithoutZip64Block(const std::string& extra) {
   }
   kept.append(extra, at, std::string::npos);
   return kept;
+}
+
+bool ReadAt(int descriptor, std::uint64_t offset, std::size_t size, char* buffer) {
+  return pread(descriptor, buffer, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
+}
+
+// Works around the end records that minizip 1.1 (Debian 12's libminizip1 1.1-8) writes in
+// zipClose: for exactly 65,535 entries it marks the count as kept in a ZIP64 end record that it
+// then leaves out, and it takes the archive comment as a C string, which cuts it at a zero byte.
+// The kit is closed without a comment; its central directory starts at `directoryStart` with
+// `entryCount` headers, and everything after it is replaced by our end records with the whole
+// `comment`. Can go, with zipClose given the comment, once the kit writes the ZIP64 end record
+// for 65,535 entries and takes the comment with its length.
+platform::CResult<void> ReplaceKitEndRecords(int descriptor, std::uint64_t directoryStart,
+                                             std::uint64_t entryCount, const std::string& comment) {
+  std::uint64_t directoryEnd = directoryStart;
+  for (std::uint64_t i = 0; i < entryCount; ++i) {
+    char header[46];
+    if (!ReadAt(descriptor, directoryEnd, sizeof header, header)) {
+      return ZipError(platform::kZipDamagedEntry);
+    }
+    const auto field = [&](int at) {
+      return static_cast<std::uint64_t>(static_cast<unsigned char>(header[at])) |
+             (static_cast<std::uint64_t>(static_cast<unsigned char>(header[at + 1])) << 8);
+    };
+    directoryEnd += sizeof header + field(28) + field(30) + field(32);
+  }
+  const std::string end =
+      ZipEndRecords(entryCount, directoryEnd - directoryStart, directoryStart, comment);
+  if (ftruncate(descriptor, static_cast<off_t>(directoryEnd)) != 0 ||
+      pwrite(descriptor, end.data(), end.size(), static_cast<off_t>(directoryEnd)) !=
+          static_cast<ssize_t>(end.size())) {
+    return platform::CError::FromErrno("write archive");
+  }
+  return {};
 }
 
 }  // namespace
@@ -142,7 +179,7 @@ platform::CResult<void> CZipWriter::CopyEntry(CZipReader& reader, std::size_t in
       zipCloseFileInZipRaw64(target, entry.m_uncompressedSize, entry.m_crc) == ZIP_OK && copied;
   ++m_entryCount;
   // The flags are kept as they were (an encrypted entry's password check depends on bit 3), so
-  // an entry announcing a data descriptor gets one; the kit writes none itself.
+  // an entry announcing a data descriptor gets one.
   if (!copied ||
       ((entry.m_flags & kDataDescriptorFlag) != 0 && !WriteDataDescriptor(entry, zip64))) {
     return ZipError(platform::kZipDamagedEntry);
@@ -198,8 +235,7 @@ platform::CResult<void> CZipWriter::Commit(const std::string& comment) {
   if (!m_archive || m_stream == nullptr || comment.size() > 0xFFFF) {
     return ZipError(ZIP_PARAMERROR);
   }
-  // The kit's end records are replaced by ours: it writes none for exactly 65,535 entries where
-  // one is needed, and takes the comment as a C string, which would cut it at a zero byte.
+  // Between entries the kit's stream stands where its central directory is going to start.
   const off_t directoryStart = ftello(m_stream);
   const int closed = zipClose(Archive(m_archive.release()), nullptr);
   m_stream = nullptr;
@@ -210,30 +246,14 @@ platform::CResult<void> CZipWriter::Commit(const std::string& comment) {
     return ZipError(ZIP_ERRNO);
   }
   const int descriptor = m_replacement.File().Descriptor();
+  if (auto replaced = ReplaceKitEndRecords(descriptor, static_cast<std::uint64_t>(directoryStart),
+                                           m_entryCount, comment);
+      !replaced) {
+    return replaced;
+  }
   const auto readAt = [descriptor](std::uint64_t offset, std::size_t size, char* buffer) {
-    return pread(descriptor, buffer, size, static_cast<off_t>(offset)) ==
-           static_cast<ssize_t>(size);
+    return ReadAt(descriptor, offset, size, buffer);
   };
-  auto directoryEnd = static_cast<std::uint64_t>(directoryStart);
-  for (std::uint64_t i = 0; i < m_entryCount; ++i) {
-    char header[46];
-    if (!readAt(directoryEnd, sizeof header, header)) {
-      return ZipError(platform::kZipDamagedEntry);
-    }
-    const auto field = [&](int at) {
-      return static_cast<std::uint64_t>(static_cast<unsigned char>(header[at])) |
-             (static_cast<std::uint64_t>(static_cast<unsigned char>(header[at + 1])) << 8);
-    };
-    directoryEnd += sizeof header + field(28) + field(30) + field(32);
-  }
-  const std::string end =
-      ZipEndRecords(m_entryCount, directoryEnd - static_cast<std::uint64_t>(directoryStart),
-                    static_cast<std::uint64_t>(directoryStart), comment);
-  if (ftruncate(descriptor, static_cast<off_t>(directoryEnd)) != 0 ||
-      pwrite(descriptor, end.data(), end.size(), static_cast<off_t>(directoryEnd)) !=
-          static_cast<ssize_t>(end.size())) {
-    return platform::CError::FromErrno("write archive");
-  }
   // The new archive replaces the old one only when it reads back whole with every entry.
   struct stat written {};
   if (fstat(descriptor, &written) != 0) {

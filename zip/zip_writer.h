@@ -55,6 +55,9 @@ class CZipWriter {
   };
   explicit CZipWriter(platform::CFileReplacement replacement)
       : m_replacement(std::move(replacement)) {}
+  // Works around minizip 1.1 (Debian 12's libminizip1 1.1-8), which writes no data descriptor
+  // after an entry copied raw, whatever its flags announce: ours follows the entry's data. Can
+  // go once the kit writes one for an entry whose flags have bit 3 set.
   bool WriteDataDescriptor(const CZipEntry& entry, bool zip64);
 
   platform::CFileReplacement m_replacement;  // the new archive until it replaces the original

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   RecordProgramArguments(i < argc ? std::vector<std::string>(argv + i + 1, argv + argc)
                                   : std::vector<std::string>{});
   CHostContext host(nullptr, appDir ? *appDir : FolderOfProgramFile(platform::ProgramFilePath()));
-  // The context goes to the bridge by reference; g_hostContext is the windows' to publish.
+  // The context goes to the bridge by reference, as the windows' does.
   CNoWindow window;
 
   std::ios::sync_with_stdio(false);

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "host/window/frame_hints.h"
 #include "host/window/x11_window_manager.h"
 #include "platform/message_loop.h"
 
 CAlExtDlg::CAlExtDlg(CHostContext& host, CBridgeServer* server, CHtmlWindow* mainWindow,
-                     CHtmlWindow& opener, const CDialogRequest& request, std::int32_t screenX,
-                     std::int32_t screenY)
-    : CHtmlWindow(host, server, mainWindow),
+                     CPopUpEvents& popUpEvents, CHtmlWindow& opener, const CDialogRequest& request,
+                     std::int32_t screenX, std::int32_t screenY)
+    : CHtmlWindow(host, server, mainWindow, popUpEvents),
       m_page(request.m_page),
       m_opener(opener),
       m_x(screenX),
@@ -86,17 +87,9 @@ void CAlExtDlg::SetUpWindow() {
   SetClientSize(m_width, m_height);
 
   gtk_widget_realize(m_window);
-  // A caption with a close box and no minimise or maximise box, where the window manager honours
-  // these hints; a sizing border only when the page allowed resizing.
-  GdkWindow* gdkWindow = gtk_widget_get_window(m_window);
-  int decorations = GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU;
-  int functions = GDK_FUNC_MOVE | GDK_FUNC_CLOSE;
-  if (m_resizable) {
-    decorations |= GDK_DECOR_RESIZEH;
-    functions |= GDK_FUNC_RESIZE;
-  }
-  gdk_window_set_decorations(gdkWindow, static_cast<GdkWMDecoration>(decorations));
-  gdk_window_set_functions(gdkWindow, static_cast<GdkWMFunction>(functions));
+  // A sizing border only when the page allowed resizing.
+  AskForFrameWithoutMinimiseOrMaximise(m_window,
+                                       m_resizable ? FrameSizing::Resizable : FrameSizing::Fixed);
 
   if (!m_modeless) {
     gtk_window_set_modal(window, TRUE);

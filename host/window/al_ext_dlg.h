@@ -14,8 +14,9 @@
 class CAlExtDlg final : public CHtmlWindow {
  public:
   // `screenX`, `screenY`: where the window's outer top-left corner goes.
-  CAlExtDlg(CHostContext& host, CBridgeServer* server, CHtmlWindow* mainWindow, CHtmlWindow& opener,
-            const CDialogRequest& request, std::int32_t screenX, std::int32_t screenY);
+  CAlExtDlg(CHostContext& host, CBridgeServer* server, CHtmlWindow* mainWindow,
+            CPopUpEvents& popUpEvents, CHtmlWindow& opener, const CDialogRequest& request,
+            std::int32_t screenX, std::int32_t screenY);
   ~CAlExtDlg() override;
 
   // Creates the window, hidden, and loads the page, dispatching messages until it has loaded

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/window/pop_up_events.h"
 #include "host/window/web_context.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
@@ -20,8 +21,12 @@ bool InspectorRequested() {
 
 }  // namespace
 
-CHtmlWindow::CHtmlWindow(CHostContext& host, CBridgeServer* server, CHtmlWindow* mainWindow)
-    : m_host(host), m_server(server), m_mainWindow(mainWindow != nullptr ? mainWindow : this) {}
+CHtmlWindow::CHtmlWindow(CHostContext& host, CBridgeServer* server, CHtmlWindow* mainWindow,
+                         CPopUpEvents& popUpEvents)
+    : m_host(host),
+      m_server(server),
+      m_mainWindow(mainWindow != nullptr ? mainWindow : this),
+      m_popUpEvents(popUpEvents) {}
 
 CHtmlWindow::~CHtmlWindow() {
   m_secondary.reset();
@@ -59,7 +64,7 @@ void CHtmlWindow::Create() {
   g_signal_connect(m_view, "load-changed", G_CALLBACK(&CHtmlWindow::OnLoadChanged), this);
   g_signal_connect(m_window, "key-press-event", G_CALLBACK(&CHtmlWindow::OnKeyPress), this);
   g_signal_connect(m_window, "destroy", G_CALLBACK(&CHtmlWindow::OnWindowDestroyed), this);
-  ConnectActivation();
+  m_popUpEvents.Watch(*this, m_window, GTK_WIDGET(m_view));
 
   m_pageId = webkit_web_view_get_page_id(m_view);
   if (m_server != nullptr) {
@@ -131,6 +136,13 @@ void CHtmlWindow::EndDialog() {
     gtk_widget_destroy(window);
     g_object_unref(window);
   });
+}
+
+void CHtmlWindow::CloseSecondary() {
+  if (m_secondary) {
+    m_secondary->EndDialog();
+    m_secondary.reset();
+  }
 }
 
 void CHtmlWindow::CloseDialog() {

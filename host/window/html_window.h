@@ -9,16 +9,21 @@
 
 #include "host/bridge/bridge_window.h"
 #include "host/transport/bridge_server.h"
+#include "host/window/pop_up_rule.h"
+
+class CPopUpEvents;
 
 // What the main window and the secondary windows share: a GTK window whose client area is one
 // web view with a web process of its own, the page's bridge (registered with the transport under
 // the view's page id), no context menu, Enter and Escape left to the page, and the calls into
 // the page's script. Strings are windows-1251 unless said otherwise.
-class CHtmlWindow : public IBridgeWindow, public IBridgePage {
+class CHtmlWindow : public IBridgeWindow, public IBridgePage, public IChainedWindow {
  public:
-  // `mainWindow` is the application's main window (null: this one is it). The window itself is
+  // `mainWindow` is the application's main window (null: this one is it); `popUpEvents` is the
+  // main window's, which hears of this window's clicks once it is made. The window itself is
   // made by Create().
-  CHtmlWindow(CHostContext& host, CBridgeServer* server, CHtmlWindow* mainWindow);
+  CHtmlWindow(CHostContext& host, CBridgeServer* server, CHtmlWindow* mainWindow,
+              CPopUpEvents& popUpEvents);
   ~CHtmlWindow() override;
   CHtmlWindow(const CHtmlWindow&) = delete;
   CHtmlWindow& operator=(const CHtmlWindow&) = delete;
@@ -63,12 +68,10 @@ class CHtmlWindow : public IBridgeWindow, public IBridgePage {
   void TerminateApplication() override;
   void SetCaption(const std::string& caption) override;
 
-  // A secondary window opened modeless (a pop-up); the main window closes such a window when
-  // the user clicks back into it.
-  virtual bool IsModeless() const { return false; }
-
-  // The secondary window that this window's page opened, owned by this window.
-  std::unique_ptr<CHtmlWindow> m_secondary;
+  // IChainedWindow: the pop-up rule (pop_up_rule.h) sees the chain of windows through these.
+  IChainedWindow* Secondary() override { return m_secondary.get(); }
+  bool IsModeless() const override { return false; }
+  void CloseSecondary() override;
 
   // Expires when this object goes. A nested loop run on behalf of a window checks it when it
   // returns: the window may have been freed meanwhile (its opener opened another window).
@@ -78,25 +81,19 @@ class CHtmlWindow : public IBridgeWindow, public IBridgePage {
   CHostContext& m_host;
   CBridgeServer* m_server;
   CHtmlWindow* m_mainWindow;
+  CPopUpEvents& m_popUpEvents;
   GtkWidget* m_window = nullptr;
   WebKitWebView* m_view = nullptr;
 
  private:
-  // The pop-up rule (window_activation.cpp): a modeless secondary window closes when the user
-  // clicks into the window that opened it, or switches to another application.
-  void ConnectActivation();
-  void OnActivate(bool byClick);
-  void OnActivateApp(bool active);
-  void CloseModelessSecondary();
-  static gboolean OnButtonPress(GtkWidget*, GdkEventButton*, gpointer self);
-  static void OnActiveChanged(GObject*, GParamSpec*, gpointer self);
-
   static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
                                 gpointer);
   static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
   static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void OnWindowDestroyed(GtkWidget*, gpointer self);
 
+  // The secondary window that this window's page opened, owned by this window.
+  std::unique_ptr<CHtmlWindow> m_secondary;
   std::uint64_t m_pageId = 0;
   bool m_destroyed = false;
   bool m_endRequested = false;

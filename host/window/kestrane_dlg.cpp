@@ -6,6 +6,7 @@
 #include "common/gtk/app_icon.h"
 #include "files/copy_messages.h"
 #include "files/run_log.h"
+#include "host/window/frame_hints.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/main_loop_sources.h"
@@ -14,7 +15,6 @@
 CMainWindowParts::CMainWindowParts(IMessageTarget* owner, const std::string& appDir)
     : m_hostContext(appDir.empty() ? std::make_unique<CHostContext>(owner)
                                    : std::make_unique<CHostContext>(owner, appDir)) {
-  g_hostContext = m_hostContext.get();
   m_bridgeServer = CBridgeServer::Start(*m_hostContext);
   if (!m_bridgeServer) {
     std::fprintf(stderr,
@@ -25,11 +25,11 @@ CMainWindowParts::CMainWindowParts(IMessageTarget* owner, const std::string& app
 
 CMainWindowParts::~CMainWindowParts() {
   m_bridgeServer.reset();
-  g_hostContext = nullptr;
 }
 
 CKestraneDlg::CKestraneDlg(const std::string& appDir)
-    : CMainWindowParts(this, appDir), CHtmlWindow(*m_hostContext, m_bridgeServer.get(), nullptr) {}
+    : CMainWindowParts(this, appDir),
+      CHtmlWindow(*m_hostContext, m_bridgeServer.get(), nullptr, m_popUpEvents) {}
 
 CKestraneDlg::~CKestraneDlg() = default;
 
@@ -67,20 +67,12 @@ void CKestraneDlg::SetUpWindow() {
   gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
 
   gtk_widget_realize(m_window);
-  // A caption with a close box, a sizing border, no minimise or maximise box: for window
-  // managers that honour these hints.
-  GdkWindow* gdkWindow = gtk_widget_get_window(m_window);
-  gdk_window_set_decorations(gdkWindow,
-                             static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_RESIZEH |
-                                                          GDK_DECOR_TITLE | GDK_DECOR_MENU));
-  gdk_window_set_functions(
-      gdkWindow, static_cast<GdkWMFunction>(GDK_FUNC_RESIZE | GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
+  AskForFrameWithoutMinimiseOrMaximise(m_window, FrameSizing::Resizable);
   g_signal_connect(m_window, "configure-event", G_CALLBACK(&CKestraneDlg::OnConfigure), this);
 }
 
 void CKestraneDlg::OnInitDialog() {
   LoadBlankPageAndWait();
-  m_isMainWindow = true;
   const std::string page = m_host.m_interfaceDir + "content.htm";
   if (!platform::PathExists(page)) {
     WriteLog(m_host, platform::Utf8ToAnsi("content.htm не найден"));

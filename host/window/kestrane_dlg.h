@@ -6,6 +6,7 @@
 #include "core/message_target.h"
 #include "host/transport/bridge_server.h"
 #include "host/window/html_window.h"
+#include "host/window/pop_up_events.h"
 
 // What the main window owns below its window: the host context and the transport. A base of
 // its own, so that both exist before the window's base is built and outlive it.
@@ -19,12 +20,11 @@ struct CMainWindowParts {
 
 // The main window: the control center's only top-level window and its whole user interface.
 // It owns the host context (built first, before any window exists) and the transport, shows
-// content.htm from the interface folder, and turns the copy's progress messages into calls of
-// the page's progress_on... functions.
+// content.htm from the interface folder, turns the copy's progress messages into calls of the
+// page's progress_on... functions, and keeps the pop-up rule over every window of the program.
 class CKestraneDlg final : private CMainWindowParts, public CHtmlWindow, public IMessageTarget {
  public:
-  // Builds the host context (for the program folder `appDir`, or the executable's when empty)
-  // and sets g_hostContext.
+  // Builds the host context (for the program folder `appDir`, or the executable's when empty).
   explicit CKestraneDlg(const std::string& appDir = {});
   ~CKestraneDlg() override;
 
@@ -52,6 +52,9 @@ class CKestraneDlg final : private CMainWindowParts, public CHtmlWindow, public 
 
   static gboolean OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer self);
 
-  bool m_isMainWindow = false;
+  // The pop-up rule's events, for every window of the program. The window base is handed it
+  // before it is built and uses it only from Create() on; it goes before the windows' GTK
+  // windows do, and their handlers then do nothing.
+  CPopUpEvents m_popUpEvents{*this};
   int m_minimumClientWidth = 0, m_minimumClientHeight = 0;
 };

@@ -28,8 +28,8 @@ std::int32_t CHtmlWindow::OpenDialog(const CDialogRequest& request) {
   if (GdkWindow* client = gtk_widget_get_window(m_window)) {
     gdk_window_get_origin(client, &originX, &originY);
   }
-  auto dialog = std::make_unique<CAlExtDlg>(m_host, m_server, m_mainWindow, *this, request,
-                                            ScreenCoordinate(originX, request.m_x),
+  auto dialog = std::make_unique<CAlExtDlg>(m_host, m_server, m_mainWindow, m_popUpEvents, *this,
+                                            request, ScreenCoordinate(originX, request.m_x),
                                             ScreenCoordinate(originY, request.m_y));
   CAlExtDlg* made = dialog.get();
   std::weak_ptr<void> openerLifetime = Lifetime();

@@ -1,30 +1,13 @@
 #include "tests/downloader/downloader_process.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <sstream>
-#include <stdexcept>
-#include <thread>
 
 #include "tests/support/child_process.h"
 
-extern char** environ;
-
 CDownloaderProcess::CDownloaderProcess(const std::vector<std::string>& arguments,
                                        const std::string& runtimeFolder) {
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, "XDG_RUNTIME_DIR=", 16) != 0) {
-      environment.emplace_back(*entry);
-    }
-  }
+  std::vector<std::string> environment = EnvironmentWithout("XDG_RUNTIME_DIR");
   environment.push_back("XDG_RUNTIME_DIR=" + runtimeFolder);
   Start(arguments, std::move(environment), {});
 }
@@ -37,29 +20,14 @@ CDownloaderProcess::CDownloaderProcess(const std::vector<std::string>& arguments
 
 void CDownloaderProcess::Start(const std::vector<std::string>& arguments,
                                std::vector<std::string> environment, const std::string& errorFile) {
-  std::vector<char*> envp;
-  for (auto& entry : environment) {
-    envp.push_back(entry.data());
-  }
-  envp.push_back(nullptr);
   std::vector<std::string> argv = {ProgramPath("downloader")};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<char*> args;
-  for (auto& arg : argv) {
-    args.push_back(arg.data());
-  }
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
+  CSpawnOptions options;
+  options.m_environment = std::move(environment);
   if (!errorFile.empty()) {
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    options.m_error = CChildStream::WriteTo(errorFile);
   }
-  const int started = posix_spawn(&m_pid, args[0], &actions, nullptr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) {
-    throw std::runtime_error("cannot start the downloader");
-  }
+  m_pid = SpawnChild(argv, options);
 }
 
 CDownloaderProcess::~CDownloaderProcess() {
@@ -74,7 +42,7 @@ bool CDownloaderProcess::Running() {
   }
   int status = 0;
   if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-    m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    m_status = ExitStatusOf(status);
     m_pid = -1;
     return false;
   }
@@ -91,8 +59,7 @@ int CDownloaderProcess::Wait(std::chrono::milliseconds timeout) {
 void CDownloaderProcess::Kill() {
   if (m_pid > 0) {
     kill(m_pid, SIGKILL);
-    int status = 0;
-    waitpid(m_pid, &status, 0);
+    WaitForExit(m_pid);
     m_status = -SIGKILL;
     m_pid = -1;
   }

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,59 +11,27 @@
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 
-extern char** environ;
-
 namespace {
 
-// posix_spawn rather than fork: a test process may have threads, and nothing but exec is safe
-// in a forked child then. Standard error goes to `logPath` so that a failure can say why.
+// Standard error goes to `logPath` so that a failure can say why.
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& display,
             const std::string& logPath, int keepOpen = -1) {
-  std::vector<char*> args;
-  for (const auto& arg : argv) {
-    args.push_back(const_cast<char*>(arg.c_str()));
-  }
-  args.push_back(nullptr);
-  std::vector<std::string> environment;
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    if (std::string_view(*variable).starts_with("DISPLAY=")) {
-      continue;
-    }
-    environment.emplace_back(*variable);
-  }
+  CSpawnOptions options;
+  options.m_environment = EnvironmentWithout("DISPLAY");
   if (!display.empty()) {
-    environment.push_back("DISPLAY=" + display);
+    options.m_environment->push_back("DISPLAY=" + display);
   }
-  std::vector<char*> envp;
-  for (auto& variable : environment) {
-    envp.push_back(variable.data());
-  }
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                   0600);
-  if (keepOpen >= 0) {
-    // A dup2 onto itself clears close-on-exec in the child only.
-    posix_spawn_file_actions_adddup2(&actions, keepOpen, keepOpen);
-  }
-  pid_t pid = -1;
-  int failed = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) {
-    throw std::runtime_error("cannot start " + argv[0]);
-  }
-  return pid;
+  options.m_input = CChildStream::ReadFrom("/dev/null");
+  options.m_output = CChildStream::WriteTo("/dev/null");
+  options.m_error = CChildStream::AppendTo(logPath);
+  options.m_keepOpen = keepOpen;
+  return SpawnChild(argv, options);
 }
 
 void Stop(pid_t& pid) {
   if (pid > 0) {
     kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    WaitForExit(pid);
     pid = -1;
   }
 }

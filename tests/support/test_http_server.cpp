@@ -1,9 +1,8 @@
 #include "tests/support/test_http_server.h"
 
+#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,12 +10,11 @@
 #include <stdexcept>
 
 #include "platform/ascii_text.h"
-
-extern char** environ;
+#include "tests/support/child_process.h"
 
 CTestHttpServer::CTestHttpServer(Tls tls) : m_tls(tls) {
   int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) {
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe");
   }
   std::string script = std::string(KESTRANE_SOURCE_DIR) + "/tests/support/http_test_server.py";
@@ -26,22 +24,17 @@ CTestHttpServer::CTestHttpServer(Tls tls) : m_tls(tls) {
   if (tls == Tls::SelfSigned) {
     argv.push_back("--tls");
   }
-  std::vector<char*> args;
-  for (auto& arg : argv) {
-    args.push_back(arg.data());
-  }
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-  int failed = posix_spawnp(&m_pid, "python3", &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeEnds[1]);
-  if (failed != 0) {
+  // The server announces its port on its standard output.
+  CSpawnOptions options;
+  options.m_output = CChildStream::Descriptor(pipeEnds[1]);
+  try {
+    m_pid = SpawnChild(argv, options);
+  } catch (const std::runtime_error&) {
     close(pipeEnds[0]);
+    close(pipeEnds[1]);
     throw std::runtime_error("cannot start the test HTTP server");
   }
+  close(pipeEnds[1]);
   FILE* output = fdopen(pipeEnds[0], "r");
   char line[64] = {};
   bool announced =
@@ -55,8 +48,7 @@ CTestHttpServer::CTestHttpServer(Tls tls) : m_tls(tls) {
 CTestHttpServer::~CTestHttpServer() {
   if (m_pid > 0) {
     kill(m_pid, SIGTERM);
-    int status = 0;
-    waitpid(m_pid, &status, 0);
+    WaitForExit(m_pid);
   }
 }
 
