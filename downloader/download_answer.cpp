@@ -2,7 +2,23 @@
 
 #include "http/http_fields.h"
 
-CDownloadAnswer CheckDownloadAnswer(const CDownloadAnswerHead& head, std::uint64_t offset) {
+namespace {
+
+// Whether a 206 shows that the file is no longer the one the target's head came from.
+bool AnotherVersion(const CDownloadAnswerHead& head, const http::CContentRange& range,
+                    const CResumeRecord& kept) {
+  if (kept.m_total && range.m_total && *kept.m_total != *range.m_total) {
+    return true;
+  }
+  // Compared only with a validator of the same kind: a date says nothing about a tag.
+  const auto& sent = IsEntityTag(kept.m_validator) ? head.m_etags : head.m_lastModified;
+  return sent.size() == 1 && sent.front() != kept.m_validator;
+}
+
+}  // namespace
+
+CDownloadAnswer CheckDownloadAnswer(const CDownloadAnswerHead& head, std::uint64_t offset,
+                                    const std::optional<CResumeRecord>& kept) {
   CDownloadAnswer answer;
   if (head.m_status != 200 && head.m_status != 206) {
     answer.m_verdict = DownloadAnswerVerdict::BadStatus;
@@ -15,8 +31,12 @@ CDownloadAnswer CheckDownloadAnswer(const CDownloadAnswerHead& head, std::uint64
   answer.m_length = announced.Length();
 
   if (head.m_status == 200) {
-    // A server that ignores the range sends the whole file; appending it would damage the target.
+    // A server that ignores the range, or whose file changed since the target's head came
+    // (If-Range), sends the whole file; appending it would damage the target.
     answer.m_verdict = offset == 0 ? DownloadAnswerVerdict::Append : DownloadAnswerVerdict::Restart;
+    if (auto validator = AnswerValidator(head.m_etags, head.m_lastModified)) {
+      answer.m_record = CResumeRecord{std::move(*validator), answer.m_length};
+    }
     return answer;
   }
   if (offset == 0 || head.m_contentRanges.size() != 1) {
@@ -33,6 +53,8 @@ CDownloadAnswer CheckDownloadAnswer(const CDownloadAnswerHead& head, std::uint64
     return answer;
   }
   answer.m_length = size;
-  answer.m_verdict = DownloadAnswerVerdict::Append;
+  answer.m_verdict = kept && AnotherVersion(head, *range, *kept)
+                         ? DownloadAnswerVerdict::AskForTheWholeFile
+                         : DownloadAnswerVerdict::Append;
   return answer;
 }

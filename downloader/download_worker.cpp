@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "downloader/download_answer.h"
+#include "downloader/resume_record.h"
 #include "downloader/task_file.h"
 #include "http/http_client.h"
 #include "http/http_url.h"
@@ -47,46 +48,81 @@ int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& 
   if (!target) {
     return failOnFile(target.error());
   }
-  const std::uint64_t resumeOffset = target->Size().value_or(0);
+  std::uint64_t resumeOffset = target->Size().value_or(0);
+  std::optional<CResumeRecord> kept = ReadResumeRecord(*target);
+  // A partial target that keeps no record of the answer it came from may hold the head of any
+  // version of the file: it starts again from empty.
+  auto startFromEmpty = [&] {
+    target = platform::CFile::CreateEmpty(task.m_targetPath);
+    resumeOffset = 0;
+    kept.reset();
+    return target.has_value();
+  };
+  if (resumeOffset != 0 && !kept && !startFromEmpty()) {
+    return failOnFile(target.error());
+  }
 
   auto url = http::SplitHttpUrl(task.m_url);
   if (!url) {
     return fail(std::nullopt, "not an http or https URL");
   }
-  http::CHttpRequest request;
-  request.m_url = *url;
-  request.m_headers = {{"Accept", "*/*"}, {"Cache-Control", "no-cache"}};
-  request.m_stallTimeout = stallTimeout;
-  if (resumeOffset != 0) {
-    request.m_headers.emplace_back("Range", "bytes=" + std::to_string(resumeOffset) + "-");
+  std::optional<http::CHttpResponse> response;
+  CDownloadAnswer answer;
+  int status = 0;
+  for (;;) {
+    http::CHttpRequest request;
+    request.m_url = *url;
+    request.m_headers = {{"Accept", "*/*"}, {"Cache-Control", "no-cache"}};
+    request.m_stallTimeout = stallTimeout;
+    if (resumeOffset != 0) {
+      // If-Range: a server whose file changed since then answers 200 with the whole new file.
+      request.m_headers.emplace_back("Range", "bytes=" + std::to_string(resumeOffset) + "-");
+      request.m_headers.emplace_back("If-Range", kept->m_validator);
+    }
+    auto sent = http::SendHttpRequest(request);
+    if (!sent) {
+      return fail(std::nullopt, sent.error().Describe());
+    }
+    status = sent->StatusCode();
+    answer = CheckDownloadAnswer(
+        {status, sent->HeaderValues("Content-Length"), sent->HeaderValues("Content-Range"),
+         sent->HeaderValues("ETag"), sent->HeaderValues("Last-Modified")},
+        resumeOffset, kept);
+    if (answer.m_verdict != DownloadAnswerVerdict::AskForTheWholeFile) {
+      response = std::move(*sent);
+      break;
+    }
+    // The rest of another version of the file (If-Range ignored): its head is worth nothing.
+    if (!startFromEmpty()) {
+      return failOnFile(target.error());
+    }
   }
-  auto response = http::SendHttpRequest(request);
-  if (!response) {
-    return fail(std::nullopt, response.error().Describe());
-  }
-  const int status = response->StatusCode();
-  const CDownloadAnswer answer = CheckDownloadAnswer(
-      {status, response->HeaderValues("Content-Length"), response->HeaderValues("Content-Range")},
-      resumeOffset);
   switch (answer.m_verdict) {
     case DownloadAnswerVerdict::BadStatus:
       return fail(platform::Utf8ToAnsi("Ошибка соединения: ") + std::to_string(status) + " (" +
                       response->ReasonPhrase() + ")",
                   {});
     case DownloadAnswerVerdict::Inconsistent:
+    case DownloadAnswerVerdict::AskForTheWholeFile:
       // An answer that is not the rest of this file, or whose length cannot be trusted: writing
       // it would damage the target, which stays as it is for the next run.
       return fail(std::nullopt,
                   "the answer is not the rest of the file, or its length cannot be taken");
     case DownloadAnswerVerdict::Restart:
       // The whole file (the server may have ignored the range): the target starts from empty.
-      target = platform::CFile::CreateEmpty(task.m_targetPath);
-      if (!target) {
+      if (!startFromEmpty()) {
         return failOnFile(target.error());
       }
       break;
     case DownloadAnswerVerdict::Append:
       break;
+  }
+  if (resumeOffset == 0) {
+    // The target starts from empty with this answer: it keeps what a later run needs to resume
+    // it. A file system without extended attributes keeps nothing, and that run starts afresh.
+    auto noted =
+        answer.m_record ? KeepResumeRecord(*target, *answer.m_record) : ForgetResumeRecord(*target);
+    static_cast<void>(noted);
   }
 
   // Without a length the body is read until it ends; the window then sees a length of 0.
@@ -166,6 +202,8 @@ int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& 
       return fail(std::nullopt, "the body is longer than its Content-Length");
     }
   }
+  // A whole file is resumed by nothing: it keeps no record.
+  static_cast<void>(ForgetResumeRecord(*target));
   target->Close();
   {
     // The transfer ends before the task file goes.

@@ -3,6 +3,8 @@
 #include <glib-unix.h>
 #include <glib.h>
 
+#include <csignal>
+
 namespace platform {
 
 namespace {
@@ -12,6 +14,11 @@ void DeleteClosure(gpointer data) {
 }
 
 gboolean OnDescriptorReady(gint, GIOCondition, gpointer data) {
+  (*static_cast<std::function<void()>*>(data))();
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean OnSignal(gpointer data) {
   (*static_cast<std::function<void()>*>(data))();
   return G_SOURCE_CONTINUE;
 }
@@ -79,6 +86,25 @@ CMainLoopSource RunEvery(std::chrono::milliseconds interval, std::function<void(
       g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(interval.count()), OnInterval,
                          new std::function<void()>(std::move(closure)), DeleteClosure);
   return CMainLoopSource(id);
+}
+
+CMainLoopSource WatchForSignal(int signalNumber, std::function<void()> onSignal) {
+  GSource* source = g_unix_signal_source_new(signalNumber);
+  // A signal during a pending call (a copy, a modal window) must still be seen there.
+  g_source_set_can_recurse(source, TRUE);
+  g_source_set_callback(source, OnSignal, new std::function<void()>(std::move(onSignal)),
+                        DeleteClosure);
+  unsigned id = g_source_attach(source, g_main_context_default());
+  g_source_unref(source);
+  return CMainLoopSource(id);
+}
+
+std::vector<CMainLoopSource> WatchForEndRequests(const std::function<void()>& onRequest) {
+  std::vector<CMainLoopSource> sources;
+  for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+    sources.push_back(WatchForSignal(signalNumber, onRequest));
+  }
+  return sources;
 }
 
 }  // namespace platform

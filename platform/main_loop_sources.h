@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 // Event sources on the GLib main context of the user-interface thread, removed when the object
 // goes. Their closures run from the main loop, including the nested loops of modal runs.
@@ -23,6 +24,7 @@ class CMainLoopSource {
   friend CMainLoopSource WatchForInput(int, std::function<void()>);
   friend CMainLoopSource RunOnceAfter(std::chrono::milliseconds, std::function<void()>);
   friend CMainLoopSource RunEvery(std::chrono::milliseconds, std::function<void()>);
+  friend CMainLoopSource WatchForSignal(int, std::function<void()>);
   explicit CMainLoopSource(unsigned id) : m_id(id) {}
   unsigned m_id = 0;
 };
@@ -37,5 +39,14 @@ CMainLoopSource RunOnceAfter(std::chrono::milliseconds delay, std::function<void
 
 // Runs `closure` every `interval` until the source is removed.
 CMainLoopSource RunEvery(std::chrono::milliseconds interval, std::function<void()> closure);
+
+// Runs `onSignal` from the main loop (nested loops included) whenever the process receives
+// `signalNumber` (SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2 or SIGWINCH), instead of the
+// signal's default action, for as long as the source lives.
+CMainLoopSource WatchForSignal(int signalNumber, std::function<void()> onSignal);
+
+// Runs `onRequest` whenever the process is asked from outside to end: SIGTERM (a session
+// ending, kill), SIGINT (Ctrl+C) or SIGHUP (its terminal closed).
+std::vector<CMainLoopSource> WatchForEndRequests(const std::function<void()>& onRequest);
 
 }  // namespace platform

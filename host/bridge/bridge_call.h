@@ -60,12 +60,14 @@ using BridgeResult = platform::CResult<T, BridgeError>;
 
 // The bridge type of a wrapper's parameter or result type. Every wrapper is a plain function
 //   Result Bridge_name(const CBridgeContext&, Parameter...)
-// whose parameters are const std::string&, std::int32_t or bool and whose result is
-// std::string, std::int32_t, void or a BridgeResult of the first two.
+// whose parameters are const std::string&, const CBridgePath&, std::int32_t or bool and whose
+// result is std::string, std::int32_t, void or a BridgeResult of the first two.
 template <typename T>
 struct CBridgeTypeOf;
 template <>
 struct CBridgeTypeOf<std::string> : std::integral_constant<BridgeType, BridgeType::String> {};
+template <>
+struct CBridgeTypeOf<CBridgePath> : std::integral_constant<BridgeType, BridgeType::Path> {};
 template <>
 struct CBridgeTypeOf<std::int32_t> : std::integral_constant<BridgeType, BridgeType::Integer> {};
 template <>
@@ -75,9 +77,11 @@ struct CBridgeTypeOf<void> : std::integral_constant<BridgeType, BridgeType::None
 template <typename T>
 struct CBridgeTypeOf<BridgeResult<T>> : CBridgeTypeOf<T> {};
 
-// Runs a method whose arguments have passed the count check.
+// Runs a method whose arguments have passed the count check. The arguments are used up: each
+// is released once coerced, so that a long string is not held in both forms while the method
+// runs.
 using BridgeInvoker = CBridgeOutcome (*)(const CBridgeContext& context,
-                                         std::span<const ScriptValue> arguments);
+                                         std::span<ScriptValue> arguments);
 
 // Everything a table row needs, read off the wrapper's own signature: its parameter types, its
 // result type, and an invoker that coerces each argument to exactly the type the wrapper takes,
@@ -92,15 +96,15 @@ struct CBridgeAdapter<Wrapper> {
       CBridgeTypeOf<std::remove_cvref_t<Parameters>>::value...};
   static constexpr BridgeType kResult = CBridgeTypeOf<Result>::value;
 
-  static CBridgeOutcome Invoke(const CBridgeContext& context,
-                               std::span<const ScriptValue> arguments) {
+  static CBridgeOutcome Invoke(const CBridgeContext& context, std::span<ScriptValue> arguments) {
     return InvokeWith(context, arguments, std::index_sequence_for<Parameters...>{});
   }
 
  private:
   template <typename T>
-  static std::optional<T> Coerce(const ScriptValue& value) {
+  static std::optional<T> Coerce(ScriptValue& value) {
     auto coerced = CoerceArgument(value, CBridgeTypeOf<T>::value);
+    value = std::monostate{};
     if (!coerced) {
       return std::nullopt;
     }
@@ -112,7 +116,7 @@ struct CBridgeAdapter<Wrapper> {
 
   template <std::size_t... Index>
   static CBridgeOutcome InvokeWith(const CBridgeContext& context,
-                                   [[maybe_unused]] std::span<const ScriptValue> arguments,
+                                   [[maybe_unused]] std::span<ScriptValue> arguments,
                                    std::index_sequence<Index...>) {
     // Coerced one after another, as script passed them; the first that fails stops the call.
     std::tuple<std::optional<std::remove_cvref_t<Parameters>>...> coerced;
@@ -124,11 +128,34 @@ struct CBridgeAdapter<Wrapper> {
     if (!allCoerced) {
       return BridgeError::TypeMismatch;
     }
+    if ((NamesNothing(*std::get<Index>(coerced)) || ...)) {
+      return FailureAnswer();
+    }
     if constexpr (std::is_void_v<Result>) {
       Wrapper(context, *std::get<Index>(coerced)...);
       return {};
     } else {
       return ToOutcome(Wrapper(context, *std::get<Index>(coerced)...));
+    }
+  }
+
+  template <typename T>
+  static bool NamesNothing(const T& argument) {
+    if constexpr (std::is_same_v<T, CBridgePath>) {
+      return argument.m_namesNothing;
+    } else {
+      return false;
+    }
+  }
+
+  // What a method answers when its step was not done: 0, "" or no value.
+  static CBridgeOutcome FailureAnswer() {
+    if constexpr (kResult == BridgeType::String) {
+      return CBridgeOutcome(std::string());
+    } else if constexpr (kResult == BridgeType::Integer) {
+      return CBridgeOutcome(std::int32_t{0});
+    } else {
+      return {};
     }
   }
 

@@ -9,8 +9,9 @@
 
 #include "host/protocol/script_value.h"
 
-// The bridge's parameter and result types.
-enum class BridgeType { String, Integer, Boolean, None };
+// The bridge's parameter and result types. A path is a string parameter that names what the
+// call acts on (see CBridgePath).
+enum class BridgeType { String, Path, Integer, Boolean, None };
 
 // The automation layer's errors, which script sees as exceptions of the call.
 enum class BridgeError {
@@ -25,8 +26,20 @@ enum class BridgeError {
 
 const char* BridgeErrorName(BridgeError error);
 
+// A string argument that names what the call acts on: a file or folder, an archive entry, a
+// page, a program's command line or a URL. Text arguments end at a zero character, as narrow
+// strings do; a name cut there would make the call act on another file, so a path holding one
+// names nothing and the call answers its failure (0, "" or nothing) without running.
+struct CBridgePath {
+  std::string m_text;  // windows-1251; empty when it names nothing
+  bool m_namesNothing = false;
+
+  operator const std::string&() const { return m_text; }
+  bool operator==(const CBridgePath&) const = default;
+};
+
 // An argument after coercion to its declared type; strings are windows-1251.
-using BridgeArgument = std::variant<std::string, std::int32_t, bool>;
+using BridgeArgument = std::variant<std::string, CBridgePath, std::int32_t, bool>;
 
 // What a method gives back: no value, a windows-1251 string or an integer, or the error that it
 // raises into script.

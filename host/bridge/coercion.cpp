@@ -23,6 +23,11 @@
 //                  | 1251 lacks, cut at a zero  | rounded; else mismatch     | any case, or
 //                  | character                  |                            | numeric text != 0
 //
+// A path parameter takes what a string parameter takes, except that a string with a zero
+// character in it names nothing (the call then answers its failure without running) instead
+// of being cut. A lone surrogate is a character 1251 lacks like any other: the extension hands
+// it over as U+FFFD, the headless host's JSON reader likewise, and it arrives as "?".
+//
 // A boolean without the alphabetic flag converts to text as the integer it stands for, so true
 // reads "-1". Decimal text of a number: an integral value in 32 bits as "%d", any other value
 // with up to 15 significant digits ("1.5", "1E+21"). Numeric text may have white space around it,
@@ -111,6 +116,18 @@ std::optional<BridgeArgument> ToString(const ScriptValue& value) {
   return std::nullopt;
 }
 
+std::optional<BridgeArgument> ToPath(const ScriptValue& value) {
+  if (auto* text = std::get_if<std::string>(&value);
+      text != nullptr && text->find('\0') != std::string::npos) {
+    return CBridgePath{{}, /*m_namesNothing=*/true};
+  }
+  auto coerced = ToString(value);
+  if (!coerced) {
+    return std::nullopt;
+  }
+  return CBridgePath{std::get<std::string>(std::move(*coerced))};
+}
+
 std::optional<BridgeArgument> ToInteger(const ScriptValue& value) {
   if (std::holds_alternative<std::monostate>(value)) {
     return std::int32_t{0};
@@ -164,6 +181,8 @@ std::optional<BridgeArgument> CoerceArgument(const ScriptValue& value, BridgeTyp
   switch (type) {
     case BridgeType::String:
       return ToString(value);
+    case BridgeType::Path:
+      return ToPath(value);
     case BridgeType::Integer:
       return ToInteger(value);
     case BridgeType::Boolean:

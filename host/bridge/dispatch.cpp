@@ -22,6 +22,16 @@ std::optional<int> LookUpBridgeMethod(std::string_view name) {
 
 CInvocationResult InvokeBridgeMethod(int id, std::span<const ScriptValue> arguments,
                                      CHostContext& host, IBridgeWindow& window) {
+  try {
+    return InvokeBridgeMethod(id, std::vector<ScriptValue>(arguments.begin(), arguments.end()),
+                              host, window);
+  } catch (const std::bad_alloc&) {
+    return {BridgeError::OutOfMemory, {}, {}};
+  }
+}
+
+CInvocationResult InvokeBridgeMethod(int id, std::vector<ScriptValue>&& arguments,
+                                     CHostContext& host, IBridgeWindow& window) {
   const auto& table = BridgeMethodTable();
   if (id < 1 || id > static_cast<int>(table.size())) {
     return {BridgeError::UnknownName, {}, {}};
@@ -35,7 +45,9 @@ CInvocationResult InvokeBridgeMethod(int id, std::span<const ScriptValue> argume
   }
   try {
     CBridgeFailure failure;
-    CBridgeOutcome outcome = method.m_invoke(CBridgeContext{host, window, failure}, arguments);
+    // Held here, not by the caller, so that what the coercion releases is gone.
+    std::vector<ScriptValue> usedUp = std::move(arguments);
+    CBridgeOutcome outcome = method.m_invoke(CBridgeContext{host, window, failure}, usedUp);
     if (outcome.Error()) {
       return {outcome.Error(), {}, {}};
     }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/host_context.h"
 #include "host/bridge/bridge_call.h"
@@ -27,4 +28,8 @@ struct CInvocationResult {
 // `window` and converts its result for script. The method does not run when the count or a
 // coercion fails.
 CInvocationResult InvokeBridgeMethod(int id, std::span<const ScriptValue> arguments,
+                                     CHostContext& host, IBridgeWindow& window);
+// The same, using the arguments up: each is released once coerced, so that a long string
+// argument is never held in its script form and its converted form while the method runs.
+CInvocationResult InvokeBridgeMethod(int id, std::vector<ScriptValue>&& arguments,
                                      CHostContext& host, IBridgeWindow& window);

@@ -17,21 +17,21 @@ BridgeResult<std::string> OrInvalidArgument(std::optional<std::string> text) {
 
 }  // namespace
 
-std::string Bridge_fs_archive_read(const CBridgeContext& context, const std::string& archivePath,
-                                   const std::string& entryName) {
+std::string Bridge_fs_archive_read(const CBridgeContext& context, const CBridgePath& archivePath,
+                                   const CBridgePath& entryName) {
   return EmptyNotedAsFailure(context, FsArchiveRead(archivePath, entryName));
 }
 
-std::int32_t Bridge_fs_archive_write(const CBridgeContext& context, const std::string& archivePath,
-                                     const std::string& entryName, const std::string& text) {
+std::int32_t Bridge_fs_archive_write(const CBridgeContext& context, const CBridgePath& archivePath,
+                                     const CBridgePath& entryName, const std::string& text) {
   return OneOrZero(context, FsArchiveWrite(archivePath, entryName, text));
 }
 
-std::string Bridge_net_check_url(const CBridgeContext& context, const std::string& url) {
+std::string Bridge_net_check_url(const CBridgeContext& context, const CBridgePath& url) {
   return EmptyNotedAsFailure(context, NetCheckUrl(url));
 }
 
-std::string Bridge_net_send_post(const CBridgeContext& context, const std::string& url,
+std::string Bridge_net_send_post(const CBridgeContext& context, const CBridgePath& url,
                                  const std::string& fields) {
   return EmptyNotedAsFailure(context, NetSendPost(url, fields));
 }

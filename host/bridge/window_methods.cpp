@@ -9,7 +9,7 @@ std::string Bridge_dialog_selectFile(const CBridgeContext& context, const std::s
   return context.m_window.SelectFile(filter);
 }
 
-std::int32_t Bridge_dialog_open(const CBridgeContext& context, const std::string& page,
+std::int32_t Bridge_dialog_open(const CBridgeContext& context, const CBridgePath& page,
                                 std::int32_t x, std::int32_t y, std::int32_t width,
                                 std::int32_t height, bool modeless, bool resizable,
                                 bool toolWindow) {

@@ -1,5 +1,6 @@
 #include "host/headless/json_protocol.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
@@ -87,6 +88,70 @@ std::optional<ScriptValue> ArgumentFromJson(const json& value) {
   }
 }
 
+// The code unit of a "\uXXXX" escape starting at `at`, if one does.
+std::optional<unsigned> EscapedUnit(std::string_view line, std::size_t at) {
+  if (line.size() - std::min(at, line.size()) < 6 || line[at] != '\\' || line[at + 1] != 'u') {
+    return std::nullopt;
+  }
+  unsigned unit = 0;
+  for (std::size_t i = at + 2; i < at + 6; ++i) {
+    const char c = line[i];
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    if (digit < 0) {
+      return std::nullopt;
+    }
+    unit = unit * 16 + static_cast<unsigned>(digit);
+  }
+  return unit;
+}
+
+// Script strings may hold a lone surrogate, which the JSON reader refuses; the bridge takes it
+// as a character windows-1251 lacks like any other, so its escape becomes U+FFFD's (then "?").
+std::string WithLoneSurrogatesReplaced(std::string_view line) {
+  if (line.find("\\u") == std::string_view::npos) {
+    return std::string(line);
+  }
+  auto isHigh = [](unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+  auto isLow = [](unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
+  std::string result;
+  result.reserve(line.size());
+  bool inString = false;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const char c = line[at];
+    if (c == '"') {
+      inString = !inString;
+    }
+    if (!inString || c != '\\') {
+      result += c;
+      ++at;
+      continue;
+    }
+    auto unit = EscapedUnit(line, at);
+    if (!unit) {
+      result.append(line.substr(at, 2));  // any other escape, the escaped character kept
+      at += 2;
+      continue;
+    }
+    std::size_t length = 6;
+    if (isHigh(*unit)) {
+      if (auto next = EscapedUnit(line, at + 6); next && isLow(*next)) {
+        length = 12;
+      }
+    }
+    if (length == 6 && (isHigh(*unit) || isLow(*unit))) {
+      result += "\\uFFFD";
+    } else {
+      result.append(line.substr(at, length));
+    }
+    at += length;
+  }
+  return result;
+}
+
 json ResultToJson(const ScriptValue& value) {
   if (auto* text = std::get_if<std::string>(&value)) {
     return *text;
@@ -105,7 +170,8 @@ std::optional<CBridgeRequest> ParseBridgeRequest(std::string_view requestLine) {
   if (requestLine.find('\0') != std::string_view::npos) {
     return std::nullopt;
   }
-  json request = json::parse(requestLine, nullptr, /*allow_exceptions=*/false);
+  json request = json::parse(WithLoneSurrogatesReplaced(requestLine), nullptr,
+                             /*allow_exceptions=*/false);
   if (!request.is_array() || request.empty() || !request[0].is_string()) {
     return std::nullopt;
   }
@@ -134,7 +200,7 @@ std::string AnswerBridgeRequest(std::string_view requestLine, CHostContext& host
   if (!id) {
     return Answer({{"error", BridgeErrorName(BridgeError::UnknownName)}});
   }
-  CInvocationResult result = InvokeBridgeMethod(*id, request->m_arguments, host, window);
+  CInvocationResult result = InvokeBridgeMethod(*id, std::move(request->m_arguments), host, window);
   if (result.m_error) {
     return Answer({{"error", BridgeErrorName(*result.m_error)}});
   }

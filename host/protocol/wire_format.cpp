@@ -25,9 +25,12 @@ enum class ValueTag : std::uint8_t {
   String = 5
 };
 
-// Bounds on counts inside a frame, far above any real use; they keep a crafted count from
-// reserving memory the frame does not back.
-constexpr std::uint32_t kMaxListLength = 1024;
+// The fewest bytes an item of a list takes in a frame: a value's tag, a text's length. A count
+// is believed only as far as the frame's remaining bytes can back it, so that a crafted count
+// cannot reserve memory the frame does not hold, while any real list (a call with thousands of
+// arguments) is read whole and answered by the bridge.
+constexpr std::size_t kMinValueBytes = 1;
+constexpr std::size_t kMinTextBytes = 4;
 
 class CWriter {
  public:
@@ -148,7 +151,9 @@ class CParser {
     }
     return false;
   }
-  bool Count(std::uint32_t& count) { return Unsigned(count) && count <= kMaxListLength; }
+  bool Count(std::uint32_t& count, std::size_t minItemBytes) {
+    return Unsigned(count) && count <= (m_bytes.size() - m_at) / minItemBytes;
+  }
   bool AtEnd() const { return m_at == m_bytes.size(); }
 
  private:
@@ -217,7 +222,7 @@ std::optional<TransportFrame> Decode(CParser& in, FrameType type) {
     case FrameType::Welcome: {
       CWelcomeFrame frame;
       std::uint32_t count = 0;
-      if (!in.Count(count)) {
+      if (!in.Count(count, kMinTextBytes)) {
         return std::nullopt;
       }
       frame.m_methodNames.resize(count);
@@ -231,7 +236,8 @@ std::optional<TransportFrame> Decode(CParser& in, FrameType type) {
     case FrameType::Call: {
       CCallFrame frame;
       std::uint32_t count = 0;
-      if (!in.Unsigned(frame.m_callId) || !in.Text(frame.m_method) || !in.Count(count)) {
+      if (!in.Unsigned(frame.m_callId) || !in.Text(frame.m_method) ||
+          !in.Count(count, kMinValueBytes)) {
         return std::nullopt;
       }
       frame.m_arguments.resize(count);
@@ -296,8 +302,68 @@ std::optional<TransportFrame> DecodeFramePayload(std::string_view payload) {
   return frame;
 }
 
-std::optional<std::string> CFrameReader::Next() {
+void CFrameReader::Compact() {
+  if (m_offset == m_buffer.size()) {
+    m_buffer.clear();
+    m_offset = 0;
+  } else if (m_offset > m_buffer.size() / 2) {
+    m_buffer.erase(0, m_offset);
+    m_offset = 0;
+  }
+}
+
+void CFrameReader::SkipPassedOverBytes() {
+  const std::size_t skipped = std::min<std::uint64_t>(m_passOverLeft, Pending());
+  // The head is kept as its bytes go by: they may come in pieces.
+  const std::size_t headMissing = m_passedOverHeadSize - m_passedOverHead.size();
+  m_passedOverHead.append(m_buffer, m_offset, std::min(headMissing, skipped));
+  m_offset += skipped;
+  m_passOverLeft -= skipped;
+}
+
+bool CFrameReader::PassOverCurrentFrame() {
   if (m_failed || Pending() < 4) {
+    return false;
+  }
+  std::uint32_t size = 0;
+  for (int i = 0; i < 4; ++i) {
+    size |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(m_buffer[m_offset + i]))
+            << (8 * i);
+  }
+  m_offset += 4;
+  m_passedOverHead.clear();
+  m_passedOverHeadSize = std::min<std::size_t>(kPassedOverHead, size);
+  m_passOverLeft = size;
+  m_passedOverDone = false;
+  // What was held for it goes back now: the frame may have been too large to hold.
+  SkipPassedOverBytes();
+  std::string rest = m_buffer.substr(m_offset);
+  m_buffer.swap(rest);
+  std::string().swap(rest);
+  m_offset = 0;
+  m_passedOverDone = m_passOverLeft == 0;
+  return true;
+}
+
+std::optional<std::string> CFrameReader::TakePassedOverHead() {
+  if (!m_passedOverDone) {
+    return std::nullopt;
+  }
+  m_passedOverDone = false;
+  return std::move(m_passedOverHead);
+}
+
+std::optional<std::string> CFrameReader::Next() {
+  if (m_failed || m_passedOverDone) {
+    return std::nullopt;
+  }
+  if (m_passOverLeft > 0) {
+    SkipPassedOverBytes();
+    Compact();
+    m_passedOverDone = m_passOverLeft == 0;
+    return std::nullopt;
+  }
+  if (Pending() < 4) {
     return std::nullopt;
   }
   std::uint32_t size = 0;
@@ -306,23 +372,45 @@ std::optional<std::string> CFrameReader::Next() {
             << (8 * i);
   }
   if (size > m_payloadLimit) {
+    if (m_oversize == Oversize::PassOver) {
+      PassOverCurrentFrame();
+      return Next();
+    }
     m_failed = true;
     m_buffer.clear();
     m_offset = 0;
     return std::nullopt;
   }
   if (Pending() - 4 < size) {
+    // A long frame is awaited: room for all of it now, at the buffer's start.
+    if (size > kReserveSlack && m_buffer.capacity() < m_offset + 4 + size) {
+      m_buffer.erase(0, m_offset);
+      m_offset = 0;
+      m_buffer.reserve(std::size_t{4} + size + kReserveSlack);
+    }
     return std::nullopt;
   }
-  std::string payload = m_buffer.substr(m_offset + 4, size);
-  m_offset += 4 + size;
-  // Drop what has been handed out once it is most of the buffer, so appends stay cheap.
-  if (m_offset == m_buffer.size()) {
-    m_buffer.clear();
-    m_offset = 0;
-  } else if (m_offset > m_buffer.size() / 2) {
-    m_buffer.erase(0, m_offset);
-    m_offset = 0;
+  std::string payload;
+  if (m_offset == 0 && m_buffer.size() == std::size_t{4} + size) {
+    // The frame is the whole buffer (always so for a long one): hand the buffer itself over
+    // instead of copying it.
+    payload = std::move(m_buffer);
+    payload.erase(0, 4);
+    m_buffer = std::string();
+    return payload;
   }
+  payload = m_buffer.substr(m_offset + 4, size);
+  m_offset += 4 + size;
+  Compact();
   return payload;
+}
+
+std::optional<std::uint32_t> CallIdOfPayloadHead(std::string_view head) {
+  CParser in(head);
+  std::uint8_t type = 0;
+  std::uint32_t callId = 0;
+  if (!in.Byte(type) || static_cast<FrameType>(type) != FrameType::Call || !in.Unsigned(callId)) {
+    return std::nullopt;
+  }
+  return callId;
 }

@@ -69,26 +69,65 @@ std::string EncodeFrame(const TransportFrame& frame);
 // exactly one well-formed frame.
 std::optional<TransportFrame> DecodeFramePayload(std::string_view payload);
 
-// Cuts a byte stream into frame payloads. A frame longer than the limit ends the stream: the
-// reader fails for good, so that a peer cannot make it hold an arbitrary amount.
+// Cuts a byte stream into frame payloads. A frame longer than the limit either ends the stream
+// (the reader fails for good, so that a peer cannot make it hold an arbitrary amount) or, once
+// the peer is trusted, is passed over as its bytes arrive, without holding them: the caller
+// learns of it through TakePassedOverHead() and fails that one call.
 class CFrameReader {
  public:
+  enum class Oversize { EndTheStream, PassOver };
+  // The first bytes of a passed-over payload that TakePassedOverHead() gives: its type and the
+  // id of the call it carried.
+  static constexpr std::size_t kPassedOverHead = 5;
+  // Room kept beyond a long frame when its bytes are awaited: what a reader of the socket may
+  // append at once, so that the buffer is allocated once for the frame instead of grown by
+  // doubling (which costs the frame's size again for the copy).
+  static constexpr std::size_t kReserveSlack = std::size_t{4} << 20;
+
   explicit CFrameReader(std::size_t payloadLimit) : m_payloadLimit(payloadLimit) {}
 
-  void SetPayloadLimit(std::size_t payloadLimit) { m_payloadLimit = payloadLimit; }
+  void SetPayloadLimit(std::size_t payloadLimit, Oversize oversize = Oversize::EndTheStream) {
+    m_payloadLimit = payloadLimit;
+    m_oversize = oversize;
+  }
   // The stream's bytes so far: a reader of the socket appends to it.
   std::string& Buffer() { return m_buffer; }
   void Append(std::string_view bytes) { m_buffer.append(bytes); }
 
-  // The next complete payload, or nullopt when more bytes are needed or the reader failed.
+  // The next complete payload, or nullopt when more bytes are needed, the reader failed, or a
+  // passed-over frame has just gone by (see TakePassedOverHead). While a long frame's bytes
+  // are awaited, room for all of it is reserved: that may throw std::bad_alloc, after which
+  // the caller may pass the frame over.
   std::optional<std::string> Next();
+  // Passes over the frame whose length heads the stream, as one over the limit: for a frame
+  // that cannot be held. False when its length has not arrived.
+  bool PassOverCurrentFrame();
+  // The first bytes (up to kPassedOverHead) of the frame passed over, once all of it has gone
+  // by; each passed-over frame is reported once.
+  std::optional<std::string> TakePassedOverHead();
+
   bool Failed() const { return m_failed; }
   // Bytes of the stream not yet handed out.
   std::size_t Pending() const { return m_buffer.size() - m_offset; }
 
  private:
+  // Drops what has been handed out once it is most of the buffer, so appends stay cheap.
+  void Compact();
+  // Passes over the buffered bytes of the frame being passed over.
+  void SkipPassedOverBytes();
+
   std::string m_buffer;
   std::size_t m_offset = 0;
   std::size_t m_payloadLimit;
+  Oversize m_oversize = Oversize::EndTheStream;
   bool m_failed = false;
+  // The frame being passed over: its bytes still to come, and its head.
+  std::uint64_t m_passOverLeft = 0;
+  std::string m_passedOverHead;
+  std::size_t m_passedOverHeadSize = 0;
+  bool m_passedOverDone = false;
 };
+
+// The id of the call that a (possibly cut or malformed) payload carries, when its head shows
+// it is a call.
+std::optional<std::uint32_t> CallIdOfPayloadHead(std::string_view head);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "host/bridge/bridge_table.h"
 #include "host/bridge/call_trace.h"
@@ -21,6 +22,8 @@ constexpr int kReadsPerWakeUp = 64;
 
 // The error of a call that the window refuses: its view no longer shows a local document.
 constexpr const char* kAccessDenied = "E_ACCESSDENIED";
+// The error of a call whose frame cannot be read.
+constexpr const char* kMalformedCall = "E_UNEXPECTED";
 
 bool EnvironmentSays1(const char* name) {
   const char* value = std::getenv(name);
@@ -66,6 +69,8 @@ struct CBridgeServer::CConnection {
   bool m_closed = false;
   bool m_bufferedFramesPosted = false;
   std::uint64_t m_pageId = 0;
+  // Its place in the order of acceptance.
+  std::uint64_t m_acceptedNumber = 0;
 };
 
 std::unique_ptr<CBridgeServer> CBridgeServer::Start(CHostContext& host,
@@ -131,14 +136,32 @@ std::size_t CBridgeServer::WaitingConnections() const {
   return waiting;
 }
 
+void CBridgeServer::DropOldestWaitingConnection() {
+  std::shared_ptr<CConnection> oldest;
+  for (const auto& [descriptor, connection] : m_connections) {
+    if (!connection->m_authenticated &&
+        (!oldest || connection->m_acceptedNumber < oldest->m_acceptedNumber)) {
+      oldest = connection;
+    }
+  }
+  if (oldest) {
+    Drop(oldest);
+  }
+}
+
 void CBridgeServer::AcceptConnections() {
   while (auto socket = platform::AcceptConnection(m_listener)) {
-    // Only this user's processes may even try a token; a flood of connections that never show
-    // one is cut off instead of holding descriptors.
-    if (!platform::PeerIsSameUser(*socket) || WaitingConnections() >= kMaxWaitingConnections) {
+    // Only this user's processes may even try a token.
+    if (!platform::PeerIsSameUser(*socket)) {
       continue;
     }
+    // A flood of connections that never show one must not hold descriptors, nor lock out a
+    // page that comes later: the one waiting longest gives up its place.
+    if (WaitingConnections() >= kMaxWaitingConnections) {
+      DropOldestWaitingConnection();
+    }
     auto connection = std::make_shared<CConnection>(std::move(*socket));
+    connection->m_acceptedNumber = m_acceptedConnections++;
     std::weak_ptr<CConnection> weak = connection;
     connection->m_watch = platform::WatchForInput(connection->m_socket.Descriptor(), [this, weak] {
       if (auto alive = weak.lock()) {
@@ -156,8 +179,15 @@ void CBridgeServer::AcceptConnections() {
 
 void CBridgeServer::OnInput(const std::shared_ptr<CConnection>& connection) {
   for (int read = 0; read < kReadsPerWakeUp && !connection->m_closed; ++read) {
-    auto status =
-        platform::ReceiveAvailable(connection->m_socket, connection->m_reader.Buffer(), kReadChunk);
+    platform::ReceiveStatus status;
+    try {
+      status = platform::ReceiveAvailable(connection->m_socket, connection->m_reader.Buffer(),
+                                          kReadChunk);
+    } catch (const std::bad_alloc&) {
+      // Bytes already taken from the socket could not be kept: the stream cannot be followed.
+      Drop(connection);
+      return;
+    }
     if (status == platform::ReceiveStatus::Closed) {
       Drop(connection);
       return;
@@ -176,17 +206,45 @@ void CBridgeServer::HandleBufferedFrames(const std::shared_ptr<CConnection>& con
   // A frame handler may run a nested loop in which this connection's later frames are read and
   // handled; each frame is taken from the reader exactly once, so the order holds.
   while (!connection->m_closed) {
-    auto payload = connection->m_reader.Next();
+    std::optional<std::string> payload;
+    try {
+      payload = connection->m_reader.Next();
+    } catch (const std::bad_alloc&) {
+      // No room for the frame whose bytes are coming: they are passed over as they arrive, and
+      // its call fails below once they have.
+      if (!connection->m_reader.PassOverCurrentFrame()) {
+        Drop(connection);
+        return;
+      }
+      continue;
+    }
     if (!payload) {
+      if (auto head = connection->m_reader.TakePassedOverHead()) {
+        if (!RefuseFrame(connection, *head, BridgeErrorName(BridgeError::OutOfMemory))) {
+          return;
+        }
+        continue;
+      }
       if (connection->m_reader.Failed()) {
         Drop(connection);
       }
       return;
     }
-    auto frame = DecodeFramePayload(*payload);
+    std::optional<TransportFrame> frame;
+    const char* refusal = kMalformedCall;
+    try {
+      frame = DecodeFramePayload(*payload);
+    } catch (const std::bad_alloc&) {
+      refusal = BridgeErrorName(BridgeError::OutOfMemory);
+    }
+    // The frame's bytes go before its call runs: a long string argument is held once.
+    std::string head = payload->substr(0, CFrameReader::kPassedOverHead);
+    payload.reset();
     if (!frame) {
-      Drop(connection);
-      return;
+      if (!RefuseFrame(connection, head, refusal)) {
+        return;
+      }
+      continue;
     }
     // Frames read together with this one would not wake the socket's watch: a handler that runs
     // a nested loop (a copy, a modal window) must still see them, as it sees later ones.
@@ -214,7 +272,7 @@ void CBridgeServer::OnFrame(const std::shared_ptr<CConnection>& connection, Tran
     return;
   }
   if (auto* call = std::get_if<CCallFrame>(&frame)) {
-    OnCall(connection, *call);
+    OnCall(connection, std::move(*call));
   } else if (auto* done = std::get_if<CScriptDoneFrame>(&frame)) {
     auto answer = m_scriptAnswers.find(done->m_scriptId);
     if (answer != m_scriptAnswers.end()) {
@@ -235,7 +293,7 @@ void CBridgeServer::OnHello(const std::shared_ptr<CConnection>& connection,
   }
   connection->m_authenticated = true;
   connection->m_pageId = hello.m_pageId;
-  connection->m_reader.SetPayloadLimit(kFrameLimit);
+  connection->m_reader.SetPayloadLimit(kFrameLimit, CFrameReader::Oversize::PassOver);
   connection->m_helloDeadline.Remove();
   CWelcomeFrame welcome;
   for (const auto& method : BridgeMethodTable()) {
@@ -244,16 +302,36 @@ void CBridgeServer::OnHello(const std::shared_ptr<CConnection>& connection,
   Send(connection, welcome);
 }
 
-void CBridgeServer::OnCall(const std::shared_ptr<CConnection>& connection, const CCallFrame& call) {
+bool CBridgeServer::RefuseFrame(const std::shared_ptr<CConnection>& connection,
+                                std::string_view head, const char* error) {
+  // Only a call of a page that has shown the token is answered; anything else ends the
+  // connection.
+  auto callId = CallIdOfPayloadHead(head);
+  if (!connection->m_authenticated || !callId) {
+    Drop(connection);
+    return false;
+  }
+  CReplyFrame reply;
+  reply.m_callId = *callId;
+  reply.m_error = error;
+  return Send(connection, reply);
+}
+
+void CBridgeServer::OnCall(const std::shared_ptr<CConnection>& connection, CCallFrame&& call) {
   CReplyFrame reply;
   reply.m_callId = call.m_callId;
   auto page = m_pages.find(connection->m_pageId);
   if (page == m_pages.end() || !page->second->ShowsLocalDocument()) {
     reply.m_error = kAccessDenied;
   } else if (auto id = LookUpBridgeMethod(call.m_method)) {
+    // A traced call keeps its arguments for the trace line; the others give each one up as
+    // soon as it is converted.
+    const bool tracing = m_traceCalls || m_warnFailures;
     const auto started = std::chrono::steady_clock::now();
     CInvocationResult result =
-        InvokeBridgeMethod(*id, call.m_arguments, m_host, page->second->BridgeWindow());
+        tracing ? InvokeBridgeMethod(*id, call.m_arguments, m_host, page->second->BridgeWindow())
+                : InvokeBridgeMethod(*id, std::move(call.m_arguments), m_host,
+                                     page->second->BridgeWindow());
     const auto took = std::chrono::steady_clock::now() - started;
     if (m_traceCalls || (m_warnFailures && result.m_failure.m_failed)) {
       TraceCall(connection->m_pageId, *id, call, result, took);
@@ -266,8 +344,14 @@ void CBridgeServer::OnCall(const std::shared_ptr<CConnection>& connection, const
   } else {
     reply.m_error = BridgeErrorName(BridgeError::UnknownName);
   }
-  if (!connection->m_closed) {
+  if (connection->m_closed) {
+    return;
+  }
+  try {
     Send(connection, reply);
+  } catch (const std::bad_alloc&) {
+    // The answer could not be framed (a very long result): the call fails instead.
+    Send(connection, CReplyFrame{call.m_callId, BridgeErrorName(BridgeError::OutOfMemory), {}});
   }
 }
 

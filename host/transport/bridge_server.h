@@ -60,8 +60,10 @@ class CBridgeServer {
   static constexpr int kSendTimeoutMilliseconds = 30000;
   // Frames are small until the token is shown; afterwards they carry page strings.
   static constexpr std::size_t kHelloFrameLimit = 1024;
+  // A call frame longer than this is passed over unread and its call fails with E_OUTOFMEMORY.
   static constexpr std::size_t kFrameLimit = std::size_t{1} << 30;
-  // Connections that have not yet shown the token, at most.
+  // Connections that have not yet shown the token, at most; a new one takes the place of the
+  // one waiting longest.
   static constexpr std::size_t kMaxWaitingConnections = 16;
 
  private:
@@ -74,7 +76,12 @@ class CBridgeServer {
   void HandleBufferedFrames(const std::shared_ptr<CConnection>& connection);
   void OnFrame(const std::shared_ptr<CConnection>& connection, TransportFrame frame);
   void OnHello(const std::shared_ptr<CConnection>& connection, const CHelloFrame& hello);
-  void OnCall(const std::shared_ptr<CConnection>& connection, const CCallFrame& call);
+  void OnCall(const std::shared_ptr<CConnection>& connection, CCallFrame&& call);
+  // Answers the call whose frame could not be read (its payload's head) with `error`, so that
+  // the page's bridge serves on; drops the connection when the frame was no call. False when
+  // the connection has gone.
+  bool RefuseFrame(const std::shared_ptr<CConnection>& connection, std::string_view head,
+                   const char* error);
   // KESTRANE_TRACE=1: every call to standard error with its duration. KESTRANE_INSPECTOR=1: a
   // call whose service failed also warns in the calling page's console (the Web Inspector's).
   void TraceCall(std::uint64_t pageId, int id, const CCallFrame& call,
@@ -82,6 +89,7 @@ class CBridgeServer {
   bool Send(const std::shared_ptr<CConnection>& connection, const TransportFrame& frame);
   void Drop(const std::shared_ptr<CConnection>& connection);
   std::size_t WaitingConnections() const;
+  void DropOldestWaitingConnection();
 
   CHostContext& m_host;
   std::chrono::milliseconds m_helloTimeout;
@@ -96,6 +104,7 @@ class CBridgeServer {
   std::map<std::uint64_t, std::weak_ptr<CConnection>> m_currentConnection;
   std::map<std::uint32_t, std::optional<bool>> m_scriptAnswers;
   std::uint32_t m_nextScriptId = 1;
+  std::uint64_t m_acceptedConnections = 0;
   const bool m_warnFailures;
   const bool m_traceCalls;
 };

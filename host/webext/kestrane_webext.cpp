@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "host/webext/page_connection.h"
 #include "platform/ascii_text.h"
@@ -66,6 +68,58 @@ struct CMethodBinding {
   std::string m_name;
 };
 
+// The UTF-8 bytes of a value's string form, zero characters included (jsc_value_to_string()
+// would end at the first), or nullopt when the conversion threw.
+std::optional<std::string> StringBytes(JSCValue* value) {
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  if (bytes == nullptr) {
+    return std::nullopt;
+  }
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string text(data != nullptr ? data : "", size);
+  g_bytes_unref(bytes);
+  return text;
+}
+
+// How many UTF-16 code units the UTF-8 text stands for.
+std::size_t Utf16Length(std::string_view utf8) {
+  std::size_t units = 0;
+  for (char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    units += (byte & 0xC0) != 0x80 ? 1 : 0;  // a character starts here
+    units += byte >= 0xF0 ? 1 : 0;           // outside the BMP: a surrogate pair
+  }
+  return units;
+}
+
+// A script string as UTF-8. The engine's UTF-8 conversion stops at a lone surrogate, which would
+// cut the text there (a path included); a lone surrogate is a character windows-1251 lacks like
+// any other, so it goes over as U+FFFD, which the bridge's conversion makes "?".
+std::string ScriptText(JSCValue* value) {
+  std::string text = StringBytes(value).value_or(std::string());
+  if (!jsc_value_is_string(value)) {
+    return text;
+  }
+  JSCValue* length = jsc_value_object_get_property(value, "length");
+  const bool whole = length == nullptr || !jsc_value_is_number(length) ||
+                     jsc_value_to_double(length) == static_cast<double>(Utf16Length(text));
+  if (length != nullptr) {
+    g_object_unref(length);
+  }
+  if (whole) {
+    return text;
+  }
+  JSCValue* wellFormed = jsc_value_object_invoke_method(value, "toWellFormed", G_TYPE_NONE);
+  if (wellFormed != nullptr) {
+    if (jsc_value_is_string(wellFormed)) {
+      text = StringBytes(wellFormed).value_or(std::move(text));
+    }
+    g_object_unref(wellFormed);
+  }
+  return text;
+}
+
 ScriptValue ToScriptValue(JSCValue* value) {
   // Every test is a call into the engine: the usual kinds of argument come first.
   if (jsc_value_is_number(value)) {
@@ -84,10 +138,7 @@ ScriptValue ToScriptValue(JSCValue* value) {
   }
   // Strings as they are; any other object as its string value, as the automation layer
   // would convert it.
-  char* text = jsc_value_to_string(value);
-  std::string result = text != nullptr ? text : "";
-  g_free(text);
-  return result;
+  return ScriptText(value);
 }
 
 JSCValue* ToJscValue(JSCContext* context, const ScriptValue& value) {

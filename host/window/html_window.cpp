@@ -40,13 +40,24 @@ CHtmlWindow::~CHtmlWindow() {
 
 void CHtmlWindow::Create() {
   m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  WebKitWebContext* context =
-      CreateWindowWebContext(platform::ToOsPath(m_host.m_appDir + "kestrane-webext/"), m_server);
+  // Every window's view shares the main window's context, so that all share one network
+  // process; each still gets a web process of its own (see web_context.h).
+  WebKitWebContext* context = nullptr;
+  if (m_mainWindow != this && m_mainWindow->m_view != nullptr) {
+    context = WEBKIT_WEB_CONTEXT(g_object_ref(webkit_web_view_get_context(m_mainWindow->m_view)));
+  } else {
+    context =
+        CreateWindowWebContext(platform::ToOsPath(m_host.m_appDir + "kestrane-webext/"), m_server);
+  }
   m_view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
   g_object_unref(context);
   m_inspectorEnabled = InspectorRequested();
   WebKitSettings* settings = webkit_web_view_get_settings(m_view);
   webkit_settings_set_enable_developer_extras(settings, m_inspectorEnabled);
+  // No cache of pages for Back and Forward: a page restored from it keeps its bridge object but
+  // not the script context that kestrane's progress callbacks reach, and a desktop window of
+  // local pages gains nothing from it. Going back loads the page afresh.
+  webkit_settings_set_enable_page_cache(settings, FALSE);
   gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
 
   g_signal_connect(m_view, "context-menu", G_CALLBACK(&CHtmlWindow::OnContextMenu), this);

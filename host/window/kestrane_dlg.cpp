@@ -9,6 +9,7 @@
 #include "host/window/frame_hints.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
+#include "platform/main_loop_sources.h"
 #include "platform/message_loop.h"
 
 CMainWindowParts::CMainWindowParts(IMessageTarget* owner, const std::string& appDir)
@@ -34,6 +35,10 @@ CKestraneDlg::~CKestraneDlg() = default;
 
 void CKestraneDlg::RunModal() {
   Create();
+  // A request to end from outside (a session ending, Ctrl+C, a closed terminal) ends the
+  // program as the page's app_terminate does: windows closed, the bridge's socket folder
+  // removed, exit status 0.
+  auto endRequests = platform::WatchForEndRequests([this] { TerminateApplication(); });
   SetUpWindow();
   OnInitDialog();
   if (!IsDestroyed()) {

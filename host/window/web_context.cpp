@@ -17,6 +17,18 @@ void OnInitializeWebExtensions(WebKitWebContext* context, gpointer data) {
       context, g_variant_new("(ss)", start->m_socketPath.c_str(), start->m_token.c_str()));
 }
 
+// The control center downloads nothing: a page (a remote one reached from a local page
+// included) could otherwise drop files into the user's home folder without a prompt. The
+// download ends before a destination is chosen, so no file is written.
+void RefuseDownload(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  webkit_download_cancel(download);
+  // The page's author learns why in the Web Inspector's console.
+  if (WebKitWebView* view = webkit_download_get_web_view(download)) {
+    webkit_web_view_evaluate_javascript(view, "console.warn('kestrane: downloads are refused')", -1,
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+}
+
 void FreeExtensionStart(gpointer data, GClosure*) {
   delete static_cast<CExtensionStart*>(data);
 }
@@ -27,6 +39,7 @@ WebKitWebContext* CreateWindowWebContext(const std::string& extensionFolder,
                                          const CBridgeServer* server) {
   // Ephemeral: the pages are local files, and nothing of theirs is stored in the user's home.
   WebKitWebContext* context = webkit_web_context_new_ephemeral();
+  g_signal_connect(context, "download-started", G_CALLBACK(RefuseDownload), nullptr);
   if (server != nullptr) {
     g_signal_connect_data(
         context, "initialize-web-extensions", G_CALLBACK(OnInitializeWebExtensions),

@@ -6,9 +6,11 @@
 
 class CBridgeServer;
 
-// A web context of its own for one window's view, so that every window's page runs in a web
-// process of its own: a modal window's page must run while its opener's script waits in
-// dialog_open. The context loads kestrane's extension from `extensionFolder` (an OS path) and
+// The web context of the program's windows. Every view made with webkit_web_view_new_with_context()
+// gets a web process of its own (never make one as a related view: it would share its opener's
+// process), so a modal window's page runs while its opener's script waits in dialog_open; the
+// views of one context share one network process (about 11 MiB a window saved). The context
+// loads kestrane's extension from `extensionFolder` (an OS path) into each web process and
 // hands it the transport's socket and token; without a server the pages get no bridge.
 // The caller owns the returned reference.
 WebKitWebContext* CreateWindowWebContext(const std::string& extensionFolder,

@@ -10,8 +10,10 @@
 #include <functional>
 
 #include "downloader/download_sequencer.h"
+#include "downloader/resume_record.h"
 #include "http/http_client.h"
 #include "platform/code_page.h"
+#include "platform/file.h"
 #include "platform/message_loop.h"
 #include "platform/result.h"
 #include "tests/downloader/recording_window.h"
@@ -100,6 +102,15 @@ class DownloadRunTest : public testing::Test {
   void AddTask(const std::string& file, const std::string& guid, const std::string& url,
                const std::string& name = "Файл") {
     m_tasks.Write(file, TaskXml(guid, m_targets.Path().string(), url, name));
+  }
+
+  // Puts the first `size` bytes of `source` (which /files/data.bin serves) in the target
+  // `name`, as a run that stopped there leaves it: with the record of the answer they came from.
+  void WritePartialTarget(const std::string& name, const std::string& source, std::size_t size) {
+    const fs::path path = m_targets.Write(name, source.substr(0, size));
+    auto file = platform::CFile::OpenForAppending(path.string());
+    ASSERT_TRUE(file.has_value());
+    ASSERT_TRUE(KeepResumeRecord(*file, {m_server.ETagOf("data.bin"), source.size()}).has_value());
   }
 
   std::string Report(const std::string& taskFile) const { return m_tasks.Read(taskFile + ".rep"); }
@@ -193,7 +204,7 @@ TEST_F(DownloadRunTest, SeventyMebibytesReportAWrappedTotal) {
 TEST_F(DownloadRunTest, ResumesAPartialTargetWithARangeRequest) {
   std::string source = PatternBytes(300000);
   m_server.AddFile("data.bin", source);
-  m_targets.Write("data.bin", source.substr(0, 102400));
+  WritePartialTarget("data.bin", source, 102400);
   AddTask("task.xml", "g", m_server.Url("/files/data.bin"));
   RunFolder();
 
@@ -210,7 +221,7 @@ TEST_F(DownloadRunTest, ResumesAPartialTargetWithARangeRequest) {
 TEST_F(DownloadRunTest, WholeAnswerToARangeRequestReplacesThePartialTarget) {
   std::string source = PatternBytes(120000);
   m_server.AddFile("data.bin", source);
-  m_targets.Write("data.bin?ignore_range=1", std::string(5000, 'x'));
+  WritePartialTarget("data.bin?ignore_range=1", std::string(5000, 'x') + source.substr(5000), 5000);
   AddTask("task.xml", "g", m_server.Url("/files/data.bin?ignore_range=1"));
   RunFolder();
 
@@ -245,7 +256,7 @@ TEST_F(DownloadRunTest, AnswersThatAreNotTheRestOfTheFileLeaveTargetAndTask) {
     m_window = CRecordingWindow();
     const std::string name = "data.bin?" + c.m_query;
     if (c.m_partial != 0) {
-      m_targets.Write(name, source.substr(0, c.m_partial));
+      WritePartialTarget(name, source, c.m_partial);
     }
     AddTask("task.xml", "g", m_server.Url("/files/" + name));
     RunFolder();
@@ -266,7 +277,7 @@ TEST_F(DownloadRunTest, ARangeAnswerWithItsOwnLengthsIsAppended) {
     SCOPED_TRACE(query);
     m_window = CRecordingWindow();
     const std::string name = "data.bin?" + query;
-    m_targets.Write(name, source.substr(0, 100000));
+    WritePartialTarget(name, source, 100000);
     AddTask("task.xml", "g", m_server.Url("/files/" + name));
     RunFolder();
     EXPECT_EQ(m_targets.Read(name), source);
@@ -319,7 +330,7 @@ TEST_F(DownloadRunTest, StatusOtherThan200Or206EndsTheRunWithItsCodeAndReason) {
 TEST_F(DownloadRunTest, CompleteTargetWithItsTaskStillThereGets416) {
   std::string source = PatternBytes(60000);
   m_server.AddFile("data.bin", source);
-  m_targets.Write("data.bin", source);
+  WritePartialTarget("data.bin", source, source.size());
   AddTask("task.xml", "g", m_server.Url("/files/data.bin"));
   RunFolder();
   const std::string text = "Ошибка соединения: 416 (Requested Range Not Satisfiable)";
@@ -440,6 +451,83 @@ TEST_F(DownloadRunTest, DroppedConnectionIsAnErrorAndTheNextRunCompletesTheFile)
     EXPECT_FALSE(TaskFileExists("task.xml"));
     EXPECT_EQ(HeaderValue(m_server.Requests().back(), "Range"), "bytes=70000-");
     EXPECT_NE(Report("task.xml").find("cname=\"DONE\""), std::string::npos);
+  }
+}
+
+// The server's file changes between a run that stopped part-way and the next one (a price list
+// republished overnight): the next run ends with the whole new file, never the old head with
+// the new tail.
+TEST_F(DownloadRunTest, AResumeNeverMixesTwoVersionsOfTheFile) {
+  struct Case {
+    const char* m_what;
+    std::string m_query;
+    std::size_t m_newSize;
+    bool m_validatorSent;             // the resumed request carries If-Range
+    std::vector<bool> m_rangesAsked;  // after the first run: does each request carry Range
+  };
+  const Case kCases[] = {
+      {"ETag: the server answers If-Range with the whole new file", "", 280000, true, {true}},
+      {"Last-Modified only", "validator=modified", 280000, true, {true}},
+      {"no validator: the partial target starts again from empty",
+       "validator=none",
+       280000,
+       false,
+       {false}},
+      {"If-Range ignored: the total differs", "ignore_if_range=1", 280000, true, {true, false}},
+      {"If-Range ignored: same size, another ETag",
+       "ignore_if_range=1",
+       300000,
+       true,
+       {true, false}},
+      {"the file is unchanged: the rest is appended", "", 0, true, {true}},
+  };
+  const std::string oldSource = PatternBytes(300000);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.m_what);
+    const std::string name =
+        "v.bin?drop_once=120000&case=" + std::to_string(&c - kCases) + "&" + c.m_query;
+    const fs::path served = m_server.AddFile("v.bin", oldSource);
+    // Last-Modified counts whole seconds: the old version is an hour old.
+    fs::last_write_time(served, fs::file_time_type::clock::now() - 1h);
+    const std::string oldTag = m_server.ETagOf("v.bin");
+    m_window = CRecordingWindow();
+    AddTask("task.xml", "g", m_server.Url("/files/" + name));
+    RunFolder();
+    ASSERT_TRUE(TaskFileExists("task.xml"));
+    const std::string head = m_targets.Read(name);
+    ASSERT_FALSE(head.empty());
+    ASSERT_TRUE(head == oldSource.substr(0, head.size()));
+
+    std::string newSource = oldSource;
+    if (c.m_newSize != 0) {
+      newSource = PatternBytes(c.m_newSize + 1).substr(1);  // other bytes at every offset
+      m_server.AddFile("v.bin", newSource);
+    }
+    const std::size_t requestsBefore = m_server.Requests().size();
+    m_window = CRecordingWindow();
+    RunFolder();
+    EXPECT_TRUE(m_targets.Read(name) == newSource);
+    EXPECT_FALSE(TaskFileExists("task.xml"));
+    EXPECT_NE(Report("task.xml").find("cname=\"DONE\""), std::string::npos);
+
+    const auto requests = m_server.Requests();
+    ASSERT_EQ(requests.size() - requestsBefore, c.m_rangesAsked.size());
+    for (std::size_t i = 0; i < c.m_rangesAsked.size(); ++i) {
+      const auto& request = requests[requestsBefore + i];
+      EXPECT_EQ(HeaderValue(request, "Range"),
+                c.m_rangesAsked[i] ? "bytes=" + std::to_string(head.size()) + "-" : "");
+    }
+    const std::string ifRange = HeaderValue(requests[requestsBefore], "If-Range");
+    if (!c.m_validatorSent) {
+      EXPECT_EQ(ifRange, "");
+    } else if (c.m_query.starts_with("validator=modified")) {
+      EXPECT_TRUE(ifRange.ends_with(" GMT")) << ifRange;
+    } else {
+      EXPECT_EQ(ifRange, oldTag);
+    }
+    auto target = platform::CFile::OpenForReading((m_targets.Path() / name).string());
+    ASSERT_TRUE(target.has_value());
+    EXPECT_EQ(ReadResumeRecord(*target), std::nullopt) << "a whole file keeps no record";
   }
 }
 

@@ -20,10 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(*id >= 1 && *id <= kBridgeMethodCount);
   }
   for (const auto& argument : request->m_arguments) {
-    for (BridgeType type : {BridgeType::String, BridgeType::Integer, BridgeType::Boolean}) {
+    for (BridgeType type :
+         {BridgeType::String, BridgeType::Path, BridgeType::Integer, BridgeType::Boolean}) {
       auto coerced = CoerceArgument(argument, type);
       if (coerced && type == BridgeType::String) {
         FUZZ_CHECK(std::get<std::string>(*coerced).find('\0') == std::string::npos);
+      }
+      if (coerced && type == BridgeType::Path) {
+        const auto& path = std::get<CBridgePath>(*coerced);
+        FUZZ_CHECK(path.m_text.find('\0') == std::string::npos);
+        FUZZ_CHECK(!path.m_namesNothing || path.m_text.empty());
       }
     }
   }

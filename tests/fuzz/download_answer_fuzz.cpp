@@ -1,11 +1,14 @@
 // The downloader's checks of an answer's head (status, Content-Length, Content-Range) on
 // arbitrary heads. Input: the status on the first line, the resume offset on the second, then
-// lines "L<value>" (Content-Length) and "R<value>" (Content-Range).
+// lines "L<value>" (Content-Length), "R<value>" (Content-Range), "E<value>" (ETag),
+// "M<value>" (Last-Modified) and "K<total>" (the target's record of a file of that total,
+// whose validator is the first ETag given).
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   CDownloadAnswerHead head;
+  std::optional<CResumeRecord> kept;
   head.m_status = std::atoi(lines[0].c_str());
   const std::uint64_t offset = std::strtoull(lines[1].c_str(), nullptr, 10);
   for (std::size_t i = 2; i < lines.size(); ++i) {
@@ -49,10 +53,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       head.m_contentLengths.push_back(lines[i].substr(1));
     } else if (lines[i].starts_with('R')) {
       head.m_contentRanges.push_back(lines[i].substr(1));
+    } else if (lines[i].starts_with('E')) {
+      head.m_etags.push_back(lines[i].substr(1));
+    } else if (lines[i].starts_with('M')) {
+      head.m_lastModified.push_back(lines[i].substr(1));
+    } else if (lines[i].starts_with('K') && !kept) {
+      kept = CResumeRecord{"\"kept\"", std::strtoull(lines[i].c_str() + 1, nullptr, 10)};
     }
   }
 
-  const CDownloadAnswer answer = CheckDownloadAnswer(head, offset);
+  const CDownloadAnswer answer = CheckDownloadAnswer(head, offset, kept);
+  if (answer.m_verdict == DownloadAnswerVerdict::AskForTheWholeFile) {
+    FUZZ_CHECK(kept && head.m_status == 206 && offset != 0);
+    return 0;
+  }
+  if (answer.m_record) {
+    FUZZ_CHECK(head.m_status == 200 && !answer.m_record->m_validator.empty());
+  }
   const bool okStatus = head.m_status == 200 || head.m_status == 206;
   FUZZ_CHECK((answer.m_verdict == DownloadAnswerVerdict::BadStatus) == !okStatus);
   if (answer.m_verdict == DownloadAnswerVerdict::BadStatus ||
@@ -88,5 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string total = range.substr(slash + 1);
   std::uint64_t totalValue = 0;
   FUZZ_CHECK(total == "*" || (PlainDecimal(total, totalValue) && totalValue == last + 1));
+  // ... of the version the target's head came from, as far as the answer shows.
+  FUZZ_CHECK(!kept || total == "*" || totalValue == *kept->m_total);
+  FUZZ_CHECK(!kept || head.m_etags.size() != 1 || head.m_etags.front() == kept->m_validator);
   return 0;
 }

@@ -257,12 +257,54 @@ TEST_F(BridgeServer, DropsConnectionsThatDoNotPresentTheTokenFirst) {
   EXPECT_EQ(Call(*client, 9, "fs_file_exist", {m_program.Slashed()}).m_error, "");
 }
 
+// Another process of the user holding every waiting place cannot lock a new page out: the
+// connection waiting longest gives its place up.
+TEST_F(BridgeServer, ANewConnectionTakesThePlaceOfTheOneWaitingLongest) {
+  // Connections that wait far longer than the test, so that only an eviction closes one.
+  m_server = CBridgeServer::Start(m_host, 60s);
+  ASSERT_TRUE(m_server);
+  m_server->RegisterPage(kPageId, &m_page);
+  std::vector<std::unique_ptr<CClient>> idle;
+  for (std::size_t i = 0; i < CBridgeServer::kMaxWaitingConnections + 4; ++i) {
+    idle.push_back(std::make_unique<CClient>(m_server->SocketPath()));
+    platform::PumpMessages();  // accepted in this order
+  }
+  auto page = Authenticated();
+  EXPECT_EQ(Call(*page, 1, "fs_file_exist", {m_program.Slashed()}).m_error, "");
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_TRUE(idle[i]->ClosedByServer()) << i;
+  }
+}
+
 TEST_F(BridgeServer, DropsAnAuthenticatedConnectionThatSendsGarbageAndKeepsServingOthers) {
   auto first = Authenticated();
   auto second = Authenticated();
   first->SendBytes(std::string("\x01\0\0\0\x63", 5));
   EXPECT_TRUE(first->ClosedByServer());
   EXPECT_EQ(Call(*second, 1, "fs_file_exist", {m_program.Slashed()}).m_error, "");
+}
+
+// A call the server cannot take as sent fails alone: the page's bridge serves on.
+TEST_F(BridgeServer, ACallItCannotTakeFailsAloneAndTheConnectionServesOn) {
+  auto client = Authenticated();
+  EXPECT_EQ(Call(*client, 1, "fs_setRoot", std::vector<ScriptValue>(1025, std::string())).m_error,
+            "DISP_E_BADPARAMCOUNT");
+  EXPECT_EQ(Call(*client, 2, "fs_del", std::vector<ScriptValue>(50000, std::monostate{})).m_error,
+            "DISP_E_BADPARAMCOUNT");
+  // A call frame cut short (its length says one byte less than the call needs).
+  std::string payload = EncodeFrame(CCallFrame{3, "fs_create", {std::string("made")}}).substr(4);
+  payload.pop_back();
+  std::string frame(4, '\0');
+  for (int i = 0; i < 4; ++i) {
+    frame[i] = static_cast<char>(payload.size() >> (8 * i));
+  }
+  client->SendBytes(frame + payload);
+  auto reply = client->Receive();
+  ASSERT_TRUE(reply && std::holds_alternative<CReplyFrame>(*reply));
+  EXPECT_EQ(std::get<CReplyFrame>(*reply).m_callId, 3u);
+  EXPECT_EQ(std::get<CReplyFrame>(*reply).m_error, "E_UNEXPECTED");
+  EXPECT_FALSE(fs::exists(m_program.Path() / "made"));
+  EXPECT_EQ(Call(*client, 4, "fs_file_exist", {m_program.Slashed()}).m_error, "");
 }
 
 TEST_F(BridgeServer, RunsScriptOnTheConnectionOfThePagesCurrentDocument) {

@@ -27,6 +27,16 @@ const Case kCases[] = {
     {"false as text", false, BridgeType::String, "0"s},
     {"undefined as text", std::monostate{}, BridgeType::String, ""s},
     {"null as text", CScriptNull{}, BridgeType::String, std::nullopt},
+    {"U+FFFD, as a lone surrogate arrives, is a question mark", "a\xEF\xBF\xBD"s,
+     BridgeType::String, "a?"s},
+    // To a path parameter: a string's rules, but a zero character names nothing.
+    {"a path is converted to windows-1251", "/tmp/Мир"s, BridgeType::Path,
+     CBridgePath{"/tmp/\xCC\xE8\xF0"}},
+    {"a zero character inside a path names nothing", "w.txt\0.jpg"s, BridgeType::Path,
+     CBridgePath{"", true}},
+    {"a number as a path", 7.0, BridgeType::Path, CBridgePath{"7"}},
+    {"undefined as a path", std::monostate{}, BridgeType::Path, CBridgePath{""}},
+    {"null as a path", CScriptNull{}, BridgeType::Path, std::nullopt},
     // To an integer parameter.
     {"a number", 7.0, BridgeType::Integer, std::int32_t{7}},
     {"numeric text", "1"s, BridgeType::Integer, std::int32_t{1}},

@@ -35,6 +35,7 @@ class CKestraneProgram {
   // The exit status once the program has ended; nullopt when it still runs after `timeout`.
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
   bool Running() { return m_child && m_child->Running(); }
+  pid_t Pid() const { return m_child ? m_child->Pid() : -1; }
 
   const CPrivateDisplay& Display() const { return m_display; }
   // The window's id on the display once it is shown.

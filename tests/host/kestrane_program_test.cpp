@@ -3,7 +3,10 @@
 #include "tests/host/kestrane_program.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "host/protocol/wire_format.h"
@@ -75,6 +78,131 @@ TEST(KestraneProgram, PageScriptSeesTheBridgesTypesAndErrors) {
   EXPECT_EQ(results, expected) << results.dump(1);
   EXPECT_EQ(ReadFileBytes(program.Folder() / "cjk.txt"), "a??b");
   EXPECT_EQ(program.WaitForExit(), 0) << "app_terminate ends the program normally";
+}
+
+// Script strings reach the bridge whole: a lone surrogate is a character windows-1251 lacks
+// ("?"), a zero character inside a path fails the call, one inside text ends the text.
+constexpr const char* kOddStringsPage = R"(<script>
+var x = window.external;
+var results = {
+  lone: x.fs_write(root + "s.txt", "ab\uD800cdef"),
+  lowAtEnd: x.fs_write(root + "e.txt", "ab\uDC00"),
+  pair: x.fs_write(root + "p.txt", "a\uD83D\uDE00b"),
+  del: x.fs_del(root + "data\uDC00.bak"),
+  zeroInPath: x.fs_write(root + "w.txt\0.jpg", "z"),
+  zeroInText: x.fs_write(root + "t.txt", "ab\0cd"),
+};
+report("odd", JSON.stringify(results));
+x.app_terminate();
+</script>)";
+
+TEST(KestraneProgram, LoneSurrogatesAndZeroCharactersNeverCutAPath) {
+  CKestraneProgram program;
+  program.AddPage("content.htm", kOddStringsPage);
+  WriteFileBytes(program.Folder() / "data", "keep");
+  WriteFileBytes(program.Folder() / "w.txt", "old");
+  program.Start();
+  nlohmann::json results = nlohmann::json::parse(program.Result("odd"));
+  const nlohmann::json expected = {{"lone", 7}, {"lowAtEnd", 3},   {"pair", 3},
+                                   {"del", 0},  {"zeroInPath", 0}, {"zeroInText", 2}};
+  EXPECT_EQ(results, expected) << results.dump(1);
+  EXPECT_EQ(ReadFileBytes(program.Folder() / "s.txt"), "ab?cdef");
+  EXPECT_EQ(ReadFileBytes(program.Folder() / "e.txt"), "ab?");
+  EXPECT_EQ(ReadFileBytes(program.Folder() / "p.txt"), "a?b");
+  EXPECT_EQ(ReadFileBytes(program.Folder() / "data"), "keep");
+  EXPECT_EQ(ReadFileBytes(program.Folder() / "w.txt"), "old");
+  EXPECT_EQ(ReadFileBytes(program.Folder() / "t.txt"), "ab");
+  EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+TEST(KestraneProgram, ARequestToEndFromOutsideEndsItAsAppTerminateDoes) {
+  for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    CKestraneProgram program;
+    program.AddPage("content.htm", "<script>report('ready', 1);</script>");
+    program.Start();
+    ASSERT_EQ(program.Result("ready"), "1");
+    const fs::path socketFolder = program.SocketPath().parent_path();
+    ASSERT_TRUE(fs::is_directory(socketFolder));
+    ASSERT_EQ(kill(program.Pid(), signalNumber), 0);
+    EXPECT_EQ(program.WaitForExit(), 0);
+    EXPECT_FALSE(fs::exists(socketFolder));
+  }
+}
+
+// A field of /proc/<pid>/status in KiB ("VmHWM", "VmRSS", "VmSize"); 0 when it cannot be read.
+std::uint64_t StatusKiB(pid_t pid, const std::string& field) {
+  const std::string status = ReadFileBytes("/proc/" + std::to_string(pid) + "/status");
+  const std::size_t at = status.find(field + ":");
+  return at == std::string::npos ? 0 : std::stoull(status.substr(at + field.size() + 1));
+}
+
+// Calls the bridge cannot serve as asked end that call only: the page's bridge serves on.
+constexpr const char* kRefusedCallsPage = R"(<script>
+var x = window.external;
+report("ready", 1);
+waitFor("capped", function () {
+  var results = {
+    args1025: attempt(function () { return x.fs_setRoot.apply(x, new Array(1025).fill("")); }),
+    args100000: attempt(function () { return x.fs_del.apply(x, new Array(100000).fill("")); }),
+    tooLong: attempt(function () { return x.fs_write(root + "huge.txt", "a".repeat(400e6)); }),
+    after: x.fs_file_exist(root),
+  };
+  report("results", JSON.stringify(results));
+  x.app_terminate();
+});
+</script>)";
+
+TEST(KestraneProgram, ArgumentsItCannotTakeFailTheCallAndTheBridgeServesOn) {
+  CKestraneProgram program;
+  program.AddPage("content.htm", kRefusedCallsPage);
+  program.Start();
+  ASSERT_EQ(program.Result("ready"), "1");
+  // Room for the 400 MB string's frame, not for a second copy of it.
+  const std::uint64_t capBytes =
+      (StatusKiB(program.Pid(), "VmSize") << 10) + (std::uint64_t{600} << 20);
+  const rlimit cap{capBytes, capBytes};
+  ASSERT_EQ(prlimit(program.Pid(), RLIMIT_AS, &cap, nullptr), 0);
+  program.Signal("capped");
+  nlohmann::json results = nlohmann::json::parse(program.Result("results"));
+  const nlohmann::json expected = {
+      {"args1025", "throws DISP_E_BADPARAMCOUNT"},
+      {"args100000", "throws DISP_E_BADPARAMCOUNT"},
+      {"tooLong", "throws E_OUTOFMEMORY"},
+      {"after", 1},
+  };
+  EXPECT_EQ(results, expected) << results.dump(1);
+  EXPECT_FALSE(fs::exists(program.Folder() / "huge.txt"));
+  EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+// A long string argument is held at most twice at a time in kestrane (the frame, then its
+// converted form), and given back once the call has returned.
+constexpr const char* kLongWritePage = R"(<script>
+var x = window.external;
+var text = "a".repeat(200e6);
+report("ready", 1);
+waitFor("write", function () {
+  report("written", x.fs_write(root + "long.txt", text));
+});
+</script>)";
+
+TEST(KestraneProgram, ALongStringArgumentIsHeldAtMostTwice) {
+  CKestraneProgram program;
+  program.AddPage("content.htm", kLongWritePage);
+  program.Start();
+  ASSERT_EQ(program.Result("ready"), "1");
+  const std::uint64_t before = StatusKiB(program.Pid(), "VmRSS");
+  program.Signal("write");
+  ASSERT_EQ(program.Result("written"), "200000000");
+  const std::uint64_t peak = StatusKiB(program.Pid(), "VmHWM");
+  const std::uint64_t after = StatusKiB(program.Pid(), "VmRSS");
+  const std::uint64_t payloadKiB = 200000000 / 1024;
+  std::cout << "before " << before / 1024 << " MiB, peak " << peak / 1024 << " MiB, after "
+            << after / 1024 << " MiB\n";
+  EXPECT_LE(peak - before, payloadKiB * 2 + (std::uint64_t{40} << 10));
+  EXPECT_LE(after, before + (std::uint64_t{40} << 10));
+  EXPECT_EQ(fs::file_size(program.Folder() / "long.txt"), 200000000u);
 }
 
 // Records every progress call with its arguments, and where fs_copy returned.
@@ -308,6 +436,76 @@ TEST_F(KestraneWindow, OpensAtTheTopLeftWithItsClientSizeAndHoldsItsMinimumSize)
 constexpr const char* kRemotePage = R"(<!DOCTYPE html><html><body><script>
 new Image().src = "/status/200?external=" + typeof window.external;
 </script></body></html>)";
+
+// Back from a remote page, the local page is loaded afresh rather than restored from a cache
+// of pages: a restored one would keep its bridge but lose its progress callbacks.
+TEST(KestraneProgram, BackFromARemotePageTheLocalPageGetsItsProgressCallbacks) {
+  CTestHttpServer server;
+  server.AddFile("back.html", "<script>history.back();</script>");
+  CKestraneProgram program;
+  program.AddPage("content.htm", R"(<script>
+var seen = [];
+function progress_onstart() { seen.push("start"); }
+function progress_onend() {
+  seen.push("end");
+  report("seen", JSON.stringify(seen));
+}
+window.addEventListener("pageshow", function (event) {
+  if (!sessionStorage.getItem("away")) {
+    sessionStorage.setItem("away", "1");
+    setTimeout(function () { location.href = ")" +
+                                     server.Url("/files/back.html?type=text/html") + R"("; }, 0);
+    return;
+  }
+  seen.push("persisted " + event.persisted);
+  seen.push("copied " + window.external.fs_copy(root + "source.bin", root + "copy.bin"));
+});
+</script>)");
+  WriteFileBytes(program.Folder() / "source.bin", "data");
+  program.Start();
+  EXPECT_EQ(program.Result("seen"), R"(["persisted false","start","copied 1","end"])");
+}
+
+// A remote page reached from a local one tries to save files: an attachment in a frame and a
+// link with the download attribute. Nothing is written, in the home folder or elsewhere.
+TEST(KestraneProgram, NoPageCanDownloadAFile) {
+  CTestHttpServer server;
+  server.AddFile("payload.bin", "payload");
+  server.AddFile("drop.html",
+                 "<iframe src='/files/payload.bin?disposition=attachment%3B%20"
+                 "filename%3Dframe.bin'></iframe><a id=a download='link.bin' "
+                 "href='/files/payload.bin?type=text/plain'>x</a>"
+                 "<script>document.getElementById('a').click();</script>");
+  CTempFolder home;
+  CKestraneProgram program;
+  program.AddPage("content.htm", "<script>location.href = '" +
+                                     server.Url("/files/drop.html?type=text/html") + "';</script>");
+  program.Start({"HOME=" + home.Path().string(), "XDG_DOWNLOAD_DIR=" + home.Path().string()});
+  // The attachment was asked of the server, so the page got that far (the link's download
+  // may be refused before its request goes out) ...
+  ASSERT_TRUE(WaitFor([&] {
+    for (const auto& request : server.Requests()) {
+      if (request["target"].get<std::string>().starts_with("/files/payload.bin?disposition")) {
+        return true;
+      }
+    }
+    return false;
+  }));
+  // ... and a saved one would appear within moments.
+  std::string written;
+  EXPECT_FALSE(WaitFor(
+      [&] {
+        for (const auto& entry : fs::recursive_directory_iterator(home.Path())) {
+          if (entry.is_regular_file() && ReadFileBytes(entry.path()) == "payload") {
+            written = entry.path().string();
+          }
+        }
+        return !written.empty();
+      },
+      3s))
+      << written;
+  EXPECT_TRUE(program.Running());
+}
 
 TEST(KestraneProgram, ARemotePageNeverGetsTheBridge) {
   struct Case {

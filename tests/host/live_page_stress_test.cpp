@@ -34,6 +34,21 @@ if (window.external.fs_file_exist(root + "state")) {
 ["loads", "copies", "checks", "clicks", "keys", "dialogs"].forEach(function (k) {
   state[k] = state[k] || 0;
 });
+// "a>b": times a handler of kind b ran while a call started from a handler of kind a was
+// pending. A handler can only start inside another one's pending call.
+state.inside = state.inside || {};
+var startedFrom = null;
+function handler(kind, body) {
+  return function () {
+    if (startedFrom !== null) {
+      var key = startedFrom + ">" + kind;
+      state.inside[key] = (state.inside[key] || 0) + 1;
+    }
+    var outer = startedFrom;
+    startedFrom = outer === null ? kind : outer;
+    try { body(); } finally { startedFrom = outer; }
+  };
+}
 state.loads++;
 var seq = 0, copying = false, stopped = false, progressCount = 0, dialogDepth = 0;
 var stamp = state.loads + "-" + Math.random();
@@ -98,10 +113,12 @@ addEventListener("unload", function () {
   window.external.fs_copy(root + "source.bin", root + "unload-copy.bin");
   window.external.fs_write(root + "unloaded-" + state.loads, String(state.checks));
 });
-document.getElementById("go").onclick = function () { state.clicks++; check(); copy(); };
-document.onkeydown = function () { state.keys++; check(); };
-setInterval(check, 7);
-setInterval(copy, 50);
+document.getElementById("go").onclick = handler("click", function () {
+  state.clicks++; check(); copy();
+});
+document.onkeydown = handler("key", function () { state.keys++; check(); });
+setInterval(handler("timer", check), 7);
+setInterval(handler("timer", copy), 50);
 waitFor("stop", function () {
   stopped = true;
   var timer = setInterval(function () {
@@ -183,6 +200,13 @@ void RunStress(std::chrono::seconds duration) {
   EXPECT_GT(state["clicks"].get<int>(), 0) << final;
   EXPECT_GT(state["keys"].get<int>(), 0) << final;
   EXPECT_GT(state["checks"].get<int>(), 100) << final;
+  // Input of the kind that started a call waits for its end; the other kinds run inside it, so
+  // a call started from a timer lets clicks through (the pattern the README gives).
+  auto inside = [&](const char* key) { return state["inside"].value(key, 0); };
+  EXPECT_EQ(inside("click>click"), 0) << final;
+  EXPECT_EQ(inside("key>key"), 0) << final;
+  EXPECT_EQ(inside("timer>timer"), 0) << final;
+  EXPECT_GT(inside("timer>click"), 0) << final;
   EXPECT_EQ(fs::file_size(program.Folder() / "copy.bin"), kSourceSize);
   // Every document that was left ran its unload handler's call.
   for (int load = 1; load < loads; ++load) {

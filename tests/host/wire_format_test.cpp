@@ -68,6 +68,60 @@ TEST(FrameReader, CutsAStreamFedInAnyPiecesIntoItsFrames) {
   }
 }
 
+TEST(WireFormat, ACallWithAnyNumberOfArgumentsIsReadWhole) {
+  for (std::size_t count : {std::size_t{1024}, std::size_t{1025}, std::size_t{100000}}) {
+    CCallFrame call{1, "fs_setRoot", std::vector<ScriptValue>(count, std::string())};
+    auto decoded = DecodeFramePayload(PayloadOf(EncodeFrame(call)));
+    ASSERT_TRUE(decoded) << count;
+    EXPECT_EQ(std::get<CCallFrame>(*decoded).m_arguments.size(), count);
+  }
+}
+
+TEST(FrameReader, PassesOverAFrameAboveItsLimitAndNamesItsCall) {
+  const std::string stream = EncodeFrame(CDocumentFrame{}) +
+                             EncodeFrame(CCallFrame{42, "fs_write", {std::string(500, 'x')}}) +
+                             EncodeFrame(CScriptDoneFrame{5, true});
+  for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{100}, stream.size()}) {
+    CFrameReader reader(64);
+    reader.SetPayloadLimit(64, CFrameReader::Oversize::PassOver);
+    std::vector<std::string> events;
+    for (std::size_t at = 0; at < stream.size(); at += piece) {
+      reader.Append(std::string_view(stream).substr(at, piece));
+      for (;;) {
+        if (auto payload = reader.Next()) {
+          events.push_back("frame " + std::to_string(DecodeFramePayload(*payload)->index()));
+        } else if (auto head = reader.TakePassedOverHead()) {
+          events.push_back("passed over call " + std::to_string(*CallIdOfPayloadHead(*head)));
+        } else {
+          break;
+        }
+      }
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"frame 6", "passed over call 42", "frame 5"}))
+        << piece;
+    EXPECT_FALSE(reader.Failed());
+    EXPECT_EQ(reader.Pending(), 0u);
+  }
+}
+
+TEST(FrameReader, PassesOverTheFrameItIsToldItCannotHold) {
+  const std::string call = EncodeFrame(CCallFrame{9, "fs_write", {std::string(5000, 'x')}});
+  CFrameReader reader(1 << 20);
+  reader.Append(std::string_view(call).substr(0, 100));
+  EXPECT_FALSE(reader.Next());
+  ASSERT_TRUE(reader.PassOverCurrentFrame());
+  EXPECT_FALSE(reader.TakePassedOverHead()) << "the rest of it has not gone by yet";
+  reader.Append(std::string_view(call).substr(100));
+  reader.Append(EncodeFrame(CDocumentFrame{}));
+  EXPECT_FALSE(reader.Next());
+  auto head = reader.TakePassedOverHead();
+  ASSERT_TRUE(head);
+  EXPECT_EQ(CallIdOfPayloadHead(*head), 9u);
+  auto next = reader.Next();
+  ASSERT_TRUE(next);
+  EXPECT_TRUE(std::holds_alternative<CDocumentFrame>(*DecodeFramePayload(*next)));
+}
+
 TEST(FrameReader, FailsForGoodOnAFrameAboveItsLimit) {
   CFrameReader reader(16);
   reader.Append(EncodeFrame(CHelloFrame{std::string(40, 't'), 1}));

@@ -20,6 +20,12 @@ It prints "PORT <n>" once it listens, logs every request as one JSON line (--log
                       fake_length=T   send T as the Content-Length, then the body as it is,
                                       and close the connection
                       type=T          T as the Content-Type (application/octet-stream else)
+                      disposition=D   D as the Content-Disposition
+                    Every answer carries the file's validators: ETag "<mtime ns>-<size>" in
+                    hexadecimal and Last-Modified; a request whose If-Range matches neither gets
+                    the whole file (200). Query options:
+                      validator=modified  Last-Modified only;  validator=none  neither
+                      ignore_if_range=1   honour Range whatever If-Range says
   /status/<code>    that status; query reason=... replaces the reason phrase (sent as UTF-8),
                     body=... the body
   /redirect/<code>  that status with Location: <query to>
@@ -28,6 +34,7 @@ It prints "PORT <n>" once it listens, logs every request as one JSON line (--log
 """
 
 import argparse
+import email.utils
 import json
 import os
 import socket
@@ -147,9 +154,18 @@ class Handler(BaseHTTPRequestHandler):
         if not os.path.isfile(path):
             self.send_simple(404, None, "not found")
             return
-        size = os.path.getsize(path)
+        stat = os.stat(path)
+        size = stat.st_size
+        validator = query.get("validator", "etag")
+        etag = '"%x-%x"' % (stat.st_mtime_ns, size) if validator == "etag" else None
+        modified = (email.utils.formatdate(stat.st_mtime, usegmt=True)
+                    if validator in ("etag", "modified") else None)
         start = 0
         ranged = self.headers.get("Range")
+        if_range = self.headers.get("If-Range")
+        if ranged and if_range is not None and query.get("ignore_if_range") != "1":
+            if if_range not in [v for v in (etag, modified) if v is not None]:
+                ranged = None
         status = 200
         if "force_206" in query:
             start = int(query["force_206"])
@@ -186,6 +202,12 @@ class Handler(BaseHTTPRequestHandler):
         else:
             self.send_header("Content-Length", str(length))
         self.send_header("Content-Type", query.get("type", "application/octet-stream"))
+        if "disposition" in query:
+            self.send_header("Content-Disposition", query["disposition"])
+        if etag is not None:
+            self.send_header("ETag", etag)
+        if modified is not None:
+            self.send_header("Last-Modified", modified)
         self.end_headers()
         drop_after = int(query["drop_after"]) if "drop_after" in query else None
         if "drop_once" in query:

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -59,6 +60,19 @@ std::string CTestHttpServer::Url(const std::string& target) const {
 std::filesystem::path CTestHttpServer::AddFile(const std::string& name,
                                                std::string_view bytes) const {
   return m_root.Write(name, bytes);
+}
+
+std::string CTestHttpServer::ETagOf(const std::string& name) const {
+  struct stat status {};
+  if (stat((m_root.Path() / name).c_str(), &status) != 0) {
+    return {};
+  }
+  const auto nanoseconds = static_cast<unsigned long long>(status.st_mtim.tv_sec) * 1000000000ULL +
+                           static_cast<unsigned long long>(status.st_mtim.tv_nsec);
+  char tag[64];
+  std::snprintf(tag, sizeof tag, "\"%llx-%llx\"", nanoseconds,
+                static_cast<unsigned long long>(status.st_size));
+  return tag;
 }
 
 std::vector<nlohmann::json> CTestHttpServer::Requests() const {

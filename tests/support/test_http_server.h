@@ -24,6 +24,8 @@ class CTestHttpServer {
   std::string Url(const std::string& target) const;
   // Puts a file where /files/<name> serves it.
   std::filesystem::path AddFile(const std::string& name, std::string_view bytes) const;
+  // The ETag that /files/<name> is served with now (it changes with the file).
+  std::string ETagOf(const std::string& name) const;
   const std::filesystem::path& Root() const { return m_root.Path(); }
   // Every request received so far, oldest first: request_line, method, target,
   // headers ([name, value] pairs) and body_hex.
