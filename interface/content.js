@@ -776,7 +776,12 @@ function Start() {
   });
   $("copy-target").addEventListener("input", ResetCopyButton);
   $("copy-source").addEventListener("input", ResetCopyButton);
-  On("copy-form", "submit", "copy", function () { Copy(x); });
+  On("copy-form", "submit", "copy", function () {
+    // Пока вызов идёт, страница получает щелчки и нажатия клавиш, но не того же рода, что
+    // начал вызов: копирование, начатое прямо из щелчка, не пропустило бы ни одного щелчка.
+    // Из таймера начатое, оно пропускает и щелчки, и клавиши.
+    setTimeout(function () { Guarded("copy", function () { Copy(x); }); }, 0);
+  });
   On("move-start", "click", "copy", function () {
     var moved = x.fs_move($("copy-source").value, $("copy-target").value);
     $("copy-status").textContent = moved === 1 ? "Перенесено." : "Не удалось перенести.";
