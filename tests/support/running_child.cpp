@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 #include "tests/support/child_process.h"
 
@@ -24,9 +26,18 @@ CRunningChild::CRunningChild(const std::vector<std::string>& argv, const std::st
     args.push_back(const_cast<char*>(arg.c_str()));
   }
   args.push_back(nullptr);
+  // The options' variables take the place of this process's own of the same name: a child that
+  // is a shell would otherwise take the later, inherited one.
   std::vector<std::string> environment = options.m_environment;
+  auto given = [&](std::string_view variable) {
+    const std::string_view name = variable.substr(0, variable.find('=') + 1);
+    return std::any_of(options.m_environment.begin(), options.m_environment.end(),
+                       [&](const std::string& own) { return own.starts_with(name); });
+  };
   for (char** variable = environ; *variable != nullptr; ++variable) {
-    environment.push_back(*variable);
+    if (!given(*variable)) {
+      environment.push_back(*variable);
+    }
   }
   std::vector<char*> envp;
   for (auto& variable : environment) {
