@@ -269,7 +269,7 @@ TEST_F(Tour, TheModalFormsAnswerIsReadByTheOpenerAndTheModelessWindowLeavesThePa
       WaitForText("#modal-result", [](auto& t) { return t.find("Ivanov") != std::string::npos; }));
   EXPECT_EQ(Text("#modal-result"), "Заказчик: IvanovКоличество: 3Комментарий: urgent");
   EXPECT_FALSE(fs::exists(m_program.Folder() / "form-answer.txt"));
-  EXPECT_EQ(ShownKestraneWindows(m_program.Display()).size(), 1u);
+  EXPECT_EQ(WaitForShownKestraneWindows(m_program.Display(), 1).size(), 1u);
 
   // Opened again and closed with Escape: no answer.
   Click("#modal-open");
