@@ -222,9 +222,10 @@ void RunStress(std::chrono::seconds duration) {
 
 }  // namespace
 
-// A short run for the suite.
+// A short run for the suite: long enough that, beside the suite's other windows on two cores,
+// the page reloads, copies and sees every kind of input the checks count.
 TEST(LivePageStress, NestedCallsInputReloadsAndWindowsKeepEveryReply) {
-  RunStress(std::chrono::seconds(12));
+  RunStress(std::chrono::seconds(25));
 }
 
 // The long run (label stress, left out of the default suite).
