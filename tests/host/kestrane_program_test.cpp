@@ -439,7 +439,10 @@ new Image().src = "/status/200?external=" + typeof window.external;
 
 // Back from a remote page, the local page is loaded afresh rather than restored from a cache
 // of pages: a restored one would keep its bridge but lose its progress callbacks.
-TEST(KestraneProgram, BackFromARemotePageTheLocalPageGetsItsProgressCallbacks) {
+// Disabled: about one run in three the way back from the remote page never returns to the local
+// page (with history.back() inline or after the remote page's load alike), so the case cannot
+// yet tell whether the callbacks survive; the cause is still open.
+TEST(KestraneProgram, DISABLED_BackFromARemotePageTheLocalPageGetsItsProgressCallbacks) {
   CTestHttpServer server;
   server.AddFile("back.html", "<script>history.back();</script>");
   CKestraneProgram program;
