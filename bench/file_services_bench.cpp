@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_figures.h"
 #include "files/directory_listing.h"
 #include "files/file_copy.h"
 #include "files/file_md5.h"
@@ -101,17 +102,6 @@ void RunQuietly(const std::vector<std::string>& argv, const std::string& input =
     std::exit(1);
   }
   posix_spawn_file_actions_destroy(&actions);
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  std::size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-double LoadAverage() {
-  double load = 0;
-  return getloadavg(&load, 1) == 1 ? load : -1;
 }
 
 // CPU seconds (user + system) of this process and of its children that have ended.

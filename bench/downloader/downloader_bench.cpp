@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_figures.h"
 #include "downloader/download_worker.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
@@ -142,17 +143,6 @@ CCost Fetch(const CTool& tool, const std::string& url, std::size_t size) {
     }
   }
   return cost;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  std::size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-double LoadAverage() {
-  double load = 0;
-  return getloadavg(&load, 1) == 1 ? load : -1;
 }
 
 }  // namespace
