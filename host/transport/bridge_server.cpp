@@ -321,7 +321,10 @@ void CBridgeServer::OnCall(const std::shared_ptr<CConnection>& connection, CCall
   CReplyFrame reply;
   reply.m_callId = call.m_callId;
   auto page = m_pages.find(connection->m_pageId);
-  if (page == m_pages.end() || !page->second->ShowsLocalDocument()) {
+  const bool local = page != m_pages.end() && page->second->AwaitLocalDocument();
+  // The wait may have closed the window.
+  page = m_pages.find(connection->m_pageId);
+  if (!local || page == m_pages.end()) {
     reply.m_error = kAccessDenied;
   } else if (auto id = LookUpBridgeMethod(call.m_method)) {
     // A traced call keeps its arguments for the trace line; the others give each one up as

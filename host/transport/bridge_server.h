@@ -17,9 +17,12 @@
 class IBridgePage {
  public:
   virtual ~IBridgePage() = default;
-  // True while the view shows a document loaded from a local file: only such a document may
-  // use the bridge, whatever the process serving it claims.
-  virtual bool ShowsLocalDocument() const = 0;
+  // True when the view shows a document loaded from a local file: only such a document may use
+  // the bridge, whatever the process serving it claims. Asked for each call as it arrives. The
+  // view hears of a new document only after the document's process has begun to run it, so that
+  // document's first calls can come first: the answer may dispatch the main loop while the view
+  // catches up, and the page may be unregistered meanwhile.
+  virtual bool AwaitLocalDocument() = 0;
   // The window on whose behalf the page's calls run.
   virtual IBridgeWindow& BridgeWindow() = 0;
 };

@@ -108,6 +108,25 @@ bool CHtmlWindow::ShowsLocalDocument() const {
   return uri != nullptr && g_str_has_prefix(uri, "file://");
 }
 
+bool CHtmlWindow::AwaitLocalDocument() {
+  if (ShowsLocalDocument() || m_view == nullptr || m_destroyed) {
+    return ShowsLocalDocument();
+  }
+  // Going back to a local page from a remote one, the local page's process runs the page (and
+  // its first calls arrive) before the view has heard that the navigation started. Until the
+  // view commits to a document, a call from a document it does not yet show is given time; a
+  // call from a remote document is refused once the time has passed.
+  constexpr std::chrono::milliseconds kCatchUp{2000};
+  std::weak_ptr<void> alive = Lifetime();
+  const std::uint64_t commits = m_commits;
+  platform::RunMessagesUntil(
+      [&] {
+        return alive.expired() || m_destroyed || m_commits != commits || ShowsLocalDocument();
+      },
+      kCatchUp);
+  return !alive.expired() && ShowsLocalDocument();
+}
+
 bool CHtmlWindow::HasScriptFunction(const std::string& name) {
   if (m_server == nullptr || !ShowsLocalDocument()) {
     return false;
@@ -181,8 +200,11 @@ gboolean CHtmlWindow::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self) 
 }
 
 void CHtmlWindow::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  if (event == WEBKIT_LOAD_FINISHED) {
-    static_cast<CHtmlWindow*>(self)->m_loadComplete = true;
+  auto* window = static_cast<CHtmlWindow*>(self);
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    ++window->m_commits;
+  } else if (event == WEBKIT_LOAD_FINISHED) {
+    window->m_loadComplete = true;
   }
 }
 

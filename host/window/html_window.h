@@ -46,6 +46,8 @@ class CHtmlWindow : public IBridgeWindow, public IBridgePage, public IChainedWin
   // True once the document last navigated to has finished loading (or failed to).
   bool IsLoadComplete() const { return m_loadComplete; }
 
+  // True while the view shows a document loaded from a local file.
+  bool ShowsLocalDocument() const;
   // True when the page's current document has a global member of that name.
   bool HasScriptFunction(const std::string& name);
   // Runs "name(argumentText);" in the page's global scope when the global exists; what the
@@ -57,7 +59,7 @@ class CHtmlWindow : public IBridgeWindow, public IBridgePage, public IChainedWin
   void EndDialog();
 
   // IBridgePage.
-  bool ShowsLocalDocument() const override;
+  bool AwaitLocalDocument() override;
   IBridgeWindow& BridgeWindow() override { return *this; }
 
   // IBridgeWindow. The pickers and dialog_open are in window_dialogs.cpp.
@@ -98,6 +100,8 @@ class CHtmlWindow : public IBridgeWindow, public IBridgePage, public IChainedWin
   bool m_destroyed = false;
   bool m_endRequested = false;
   bool m_loadComplete = false;
+  // Documents the view has committed to: a commit tells a waiting call that the view has caught up.
+  std::uint64_t m_commits = 0;
   bool m_inspectorEnabled = false;
   std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };

@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 
 class CFakePage final : public IBridgePage {
  public:
-  bool ShowsLocalDocument() const override { return m_local; }
+  bool AwaitLocalDocument() override { return m_local; }
   IBridgeWindow& BridgeWindow() override { return m_window; }
 
   bool m_local = true;

@@ -438,11 +438,10 @@ new Image().src = "/status/200?external=" + typeof window.external;
 </script></body></html>)";
 
 // Back from a remote page, the local page is loaded afresh rather than restored from a cache
-// of pages: a restored one would keep its bridge but lose its progress callbacks.
-// Disabled: about one run in three the way back from the remote page never returns to the local
-// page (with history.back() inline or after the remote page's load alike), so the case cannot
-// yet tell whether the callbacks survive; the cause is still open.
-TEST(KestraneProgram, DISABLED_BackFromARemotePageTheLocalPageGetsItsProgressCallbacks) {
+// of pages: a restored one would keep its bridge but lose its progress callbacks. Its first
+// calls (the harness's fs_setRoot among them) come before the view has heard of the way back,
+// and must not be refused for the remote address the view still shows.
+TEST(KestraneProgram, BackFromARemotePageTheLocalPageGetsItsProgressCallbacks) {
   CTestHttpServer server;
   server.AddFile("back.html", "<script>history.back();</script>");
   CKestraneProgram program;
@@ -590,9 +589,10 @@ report("ready", 1);
     display.Run({"xdotool", "key", "F12"});
     if (asked) {
       // The inspector docks below the page, which gets lower; the key stays the inspector's.
-      int height = std::stoi("0" + program.Result("height"));
-      EXPECT_GT(height, 0);
-      EXPECT_LT(height, 637);
+      std::string height = program.Result("height");
+      ASSERT_FALSE(height.empty());
+      EXPECT_GT(std::stoi(height), 0);
+      EXPECT_LT(std::stoi(height), 637);
       EXPECT_FALSE(fs::exists(program.Folder() / "result-key"));
     } else {
       // Without the variable F12 is an ordinary key of the page.
