@@ -14,8 +14,10 @@ constexpr std::string_view kDeclaration = R"(<?xml version="1.0" encoding="UTF-8
 // Only the first occurrence of the start marker counts; a missing end marker gives an empty
 // value. Returns nullopt when the start marker is missing.
 std::optional<std::string> CutElementValue(const std::string& text, std::string_view element) {
-  std::string startMarker = "<" + std::string(element) + "><![CDATA[";
-  std::string endMarker = "]]></" + std::string(element) + ">";
+  std::string startMarker = "<";
+  startMarker.append(element).append("><![CDATA[");
+  std::string endMarker = "]]></";
+  endMarker.append(element).append(">");
   std::size_t start = text.find(startMarker);
   if (start == std::string::npos || start == 0) {
     return std::nullopt;

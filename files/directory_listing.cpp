@@ -5,14 +5,14 @@
 
 namespace {
 
-bool IsListed(const platform::CDirectoryListing::CEntry& entry, std::string_view name,
-              std::int32_t mode) {
-  const bool dotName = !name.empty() && name[0] == '.';
+using platform::CDirectoryListing;
+
+bool IsListed(const CDirectoryListing::CEntry& entry, std::int32_t mode) {
   switch (mode) {
     case 0:
-      return !dotName;
+      return !CDirectoryListing::IsDotName(entry);
     case 1:
-      return !dotName && entry.m_isFolder;
+      return !CDirectoryListing::IsDotName(entry) && entry.m_isFolder;
     case 2:
       return entry.m_hasArchiveAttribute;
     default:
@@ -34,17 +34,19 @@ std::string FsList(const CHostContext& host, const std::string& folder, std::int
   // Measured first, so that the answer is built once in a block of its final size.
   std::size_t size = 0;
   for (const auto& entry : listing->Entries()) {
-    if (IsListed(entry, listing->Name(entry), mode)) {
+    if (IsListed(entry, mode)) {
       size += entry.m_nameLength + 1;
     }
   }
-  result.reserve(size);
+  result.resize(size + CDirectoryListing::kCopySlack);
+  char* out = result.data();
   for (const auto& entry : listing->Entries()) {
-    std::string_view name = listing->Name(entry);
-    if (IsListed(entry, name, mode)) {
-      result += name;
-      result += '\n';
+    if (IsListed(entry, mode)) {
+      listing->CopyName(entry, out);
+      out += entry.m_nameLength;
+      *out++ = '\n';
     }
   }
+  result.resize(size);
   return result;
 }

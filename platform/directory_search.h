@@ -1,6 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +40,30 @@ class CDirectoryListing {
   const std::vector<CEntry>& Entries() const { return m_entries; }
   std::string_view Name(const CEntry& entry) const {
     return std::string_view(m_names).substr(entry.m_nameOffset, entry.m_nameLength);
+  }
+  // True for a name that starts with a dot, "." and ".." included.
+  static bool IsDotName(const CEntry& entry) { return (entry.m_sortHigh >> 56) == '.'; }
+  // Bytes past a name's end that CopyName may write over.
+  static constexpr std::size_t kCopySlack = 16;
+  // Copies the entry's name (m_nameLength bytes) to `out`, which must have room for kCopySlack
+  // more. A name of up to 16 ASCII characters is its sort key, and is taken from there: a pass
+  // over the sorted entries then reads them in order instead of jumping about the block of names.
+  void CopyName(const CEntry& entry, char* out) const {
+    if (entry.m_sameOnFileSystem && entry.m_nameLength <= 16) {
+      const std::uint64_t high = BigEndian(entry.m_sortHigh);
+      const std::uint64_t low = BigEndian(entry.m_sortLow);
+      std::memcpy(out, &high, 8);
+      std::memcpy(out + 8, &low, 8);
+    } else {
+      std::memcpy(out, m_names.data() + entry.m_nameOffset, entry.m_nameLength);
+    }
+  }
+  // `value` with its bytes in big-endian order.
+  static std::uint64_t BigEndian(std::uint64_t value) {
+    if constexpr (std::endian::native == std::endian::little) {
+      return __builtin_bswap64(value);
+    }
+    return value;
   }
 
  private:

@@ -1,6 +1,8 @@
 #include "host/headless/json_protocol.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
@@ -15,59 +17,74 @@ std::string Answer(const json& answer) {
   return answer.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+// How many bytes each byte of an ASCII text takes in a JSON string as the library writes it: 1
+// for a plain character, 2 for the short escapes, 6 for "\u00XX"; 0 for a byte past ASCII.
+constexpr std::array<std::uint8_t, 256> kEscapedLength = [] {
+  std::array<std::uint8_t, 256> lengths{};
+  for (int byte = 0; byte < 0x80; ++byte) {
+    lengths[byte] = byte < 0x20 ? 6 : 1;
+  }
+  for (char escaped : {'"', '\\', '\b', '\f', '\n', '\r', '\t'}) {
+    lengths[static_cast<unsigned char>(escaped)] = 2;
+  }
+  return lengths;
+}();
+
 // {"result":"text"} as Answer writes it, for a text of ASCII characters only (nullopt for any
 // other). The library checks every byte of a string as UTF-8 on its way out, which for a listing
-// of 100,000 names took as long as reading the folder; an ASCII text needs no such check, and
-// its runs of plain characters are copied whole. Escapes as the library writes them.
+// of 100,000 names took as long as reading the folder; an ASCII text needs no such check. The
+// answer's size is counted first, so that it is written once into a block of that size.
 std::optional<std::string> AsciiResultAnswer(const std::string& text) {
-  static constexpr char kHead[] = R"({"result":")";
-  static constexpr char kTail[] = R"("})";
-  std::string answer;
-  answer.reserve(sizeof kHead + text.size() + sizeof kTail);
-  answer += kHead;
-  std::size_t runStart = 0;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte >= 0x80) {
-      return std::nullopt;
-    }
-    if (byte >= 0x20 && byte != '"' && byte != '\\') {
+  static constexpr std::string_view kHead = R"({"result":")";
+  static constexpr std::string_view kTail = R"("})";
+  std::size_t size = kHead.size() + kTail.size();
+  bool ascii = true;
+  for (char c : text) {
+    const std::uint8_t length = kEscapedLength[static_cast<unsigned char>(c)];
+    ascii &= length != 0;
+    size += length;
+  }
+  if (!ascii) {
+    return std::nullopt;
+  }
+  std::string answer(size, '\0');
+  char* out = std::copy(kHead.begin(), kHead.end(), answer.data());
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (kEscapedLength[byte] == 1) {
+      *out++ = c;
       continue;
     }
-    answer.append(text, runStart, at - runStart);
-    runStart = at + 1;
+    *out++ = '\\';
     switch (byte) {
       case '"':
-        answer += "\\\"";
-        break;
       case '\\':
-        answer += "\\\\";
+        *out++ = c;
         break;
       case '\b':
-        answer += "\\b";
+        *out++ = 'b';
         break;
       case '\f':
-        answer += "\\f";
+        *out++ = 'f';
         break;
       case '\n':
-        answer += "\\n";
+        *out++ = 'n';
         break;
       case '\r':
-        answer += "\\r";
+        *out++ = 'r';
         break;
       case '\t':
-        answer += "\\t";
+        *out++ = 't';
         break;
       default: {
         static constexpr char kHex[] = "0123456789abcdef";
-        answer += "\\u00";
-        answer += kHex[byte >> 4];
-        answer += kHex[byte & 0x0F];
+        out = std::copy_n("u00", 3, out);
+        *out++ = kHex[byte >> 4];
+        *out++ = kHex[byte & 0x0F];
       }
     }
   }
-  answer.append(text, runStart, text.size() - runStart);
-  answer += kTail;
+  std::copy(kTail.begin(), kTail.end(), out);
   return answer;
 }
 
@@ -209,7 +226,7 @@ std::string AnswerBridgeRequest(std::string_view requestLine, CHostContext& host
   }
   if (auto* text = std::get_if<std::string>(&result.m_value)) {
     if (auto answer = AsciiResultAnswer(*text)) {
-      return *answer;
+      return std::move(*answer);
     }
   }
   return Answer({{"result", ResultToJson(result.m_value)}});

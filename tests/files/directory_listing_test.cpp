@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "files/simple_operations.h"
+#include "platform/code_page.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -61,6 +65,36 @@ TEST_F(DirectoryListing, FolderArgumentRules) {
     EXPECT_EQ(FsList(m_host, m_folder.Slashed() + "missing", mode), "");
     EXPECT_EQ(FsList(m_host, m_folder.Slashed() + "a.txt", mode), "") << "a file";
   }
+}
+
+// Names short enough to be copied from their sort keys and longer ones, around the 16-byte
+// boundary, ASCII and Cyrillic, with dot names that mode 0 leaves out, in a folder big enough to
+// be sorted by radix: each comes out whole, in byte order of the names on the file system.
+TEST(DirectoryListingNames, EveryLengthComesOutWhole) {
+  CTempFolder folder;
+  CHostContext host{nullptr, folder.Slashed()};
+  std::vector<std::string> osNames;
+  for (std::size_t length = 1; length <= 40; ++length) {
+    osNames.push_back(std::string(length, 'n'));
+    osNames.push_back(std::string(".").append(length, 'd'));
+    osNames.push_back(std::string(length, 'n') + "\xD0\xAF");  // "Я" at the end
+    if (length < 20) {
+      osNames.push_back(std::string(length, 'n') + "\x7F");  // a byte above every letter
+    }
+  }
+  osNames.push_back(std::string(255, 'z'));
+  fs::create_directory(folder.Path() / "names");
+  for (const auto& name : osNames) {
+    folder.Write("names/" + name, "");
+  }
+  std::sort(osNames.begin(), osNames.end());
+  std::string expected;
+  for (const auto& name : osNames) {
+    if (name[0] != '.') {
+      expected += platform::Utf8ToAnsi(name) + "\n";
+    }
+  }
+  EXPECT_EQ(FsList(host, folder.Slashed() + "names", 0), expected);
 }
 
 }  // namespace
