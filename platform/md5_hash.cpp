@@ -1,38 +1,43 @@
 #include "platform/md5_hash.h"
 
-#include <openssl/err.h>
-#include <openssl/evp.h>
-
+#include <cerrno>
 #include <utility>
+
+#include "platform/crypto_library.h"
 
 namespace platform {
 
 namespace {
 
 CError CryptoError() {
-  return {CError::Source::Crypto, static_cast<int>(ERR_get_error()), "md5"};
+  return {CError::Source::Crypto, static_cast<int>(LoadCryptoLibrary()->m_getError()), "md5"};
 }
 
 }  // namespace
 
 CResult<CMd5Hash> CMd5Hash::Create() {
-  EVP_MD_CTX* context = EVP_MD_CTX_new();
+  const CCryptoLibrary* crypto = LoadCryptoLibrary();
+  if (crypto == nullptr) {
+    return CError::System(ELIBACC, "dlopen", kCryptoLibraryName);
+  }
+  EVP_MD_CTX* context = crypto->m_contextNew();
   if (context == nullptr) {
     return CryptoError();
   }
   CMd5Hash hash(context);
-  if (EVP_DigestInit_ex(context, EVP_md5(), nullptr) != 1) {
+  if (crypto->m_digestInit(context, crypto->m_md5(), nullptr) != 1) {
     return CryptoError();
   }
   return hash;
 }
 
 void CMd5Hash::CContextFreer::operator()(evp_md_ctx_st* context) const {
-  EVP_MD_CTX_free(context);
+  // A context exists only once the library has been loaded.
+  LoadCryptoLibrary()->m_contextFree(context);
 }
 
 CResult<void> CMd5Hash::Update(const void* data, std::size_t size) {
-  if (EVP_DigestUpdate(m_context.get(), data, size) != 1) {
+  if (LoadCryptoLibrary()->m_digestUpdate(m_context.get(), data, size) != 1) {
     return CryptoError();
   }
   return {};
@@ -41,7 +46,8 @@ CResult<void> CMd5Hash::Update(const void* data, std::size_t size) {
 CResult<CMd5Hash::Digest> CMd5Hash::Finish() {
   Digest digest{};
   unsigned int length = 0;
-  if (EVP_DigestFinal_ex(m_context.get(), digest.data(), &length) != 1 || length != digest.size()) {
+  if (LoadCryptoLibrary()->m_digestFinal(m_context.get(), digest.data(), &length) != 1 ||
+      length != digest.size()) {
     return CryptoError();
   }
   return digest;

@@ -1,11 +1,11 @@
 #include "platform/result.h"
 
-#include <openssl/err.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/crypto_library.h"
 
 namespace platform {
 
@@ -36,8 +36,10 @@ std::string LibraryText(const CError& error) {
           return "zip: kit status " + std::to_string(error.m_code);
       }
     case CError::Source::Crypto: {
+      // Such an error comes from the library, so it has been loaded.
       char text[256];
-      ERR_error_string_n(static_cast<unsigned long>(error.m_code), text, sizeof text);
+      LoadCryptoLibrary()->m_errorString(static_cast<unsigned long>(error.m_code), text,
+                                         sizeof text);
       return std::string("libcrypto: ") + text;
     }
   }

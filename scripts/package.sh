@@ -57,8 +57,8 @@ depends=$(cd "$stage/shlibs" && dpkg-shlibdeps -O "${binaries[@]}" 2> "$stage/sh
           sed -n 's/^shlibs:Depends=//p') || { cat "$stage/shlibdeps.log" >&2; exit 1; }
 # The libraries the programs open themselves (dlopen) are no link of theirs, so dpkg-shlibdeps
 # cannot see them: each adds its package with the version its shlibs entry asks for.
-# libcurl.so.4: http/curl_library.cpp.
-for soname in libcurl.so.4; do
+# libcurl.so.4: http/curl_library.cpp; libcrypto.so.3: platform/crypto_library.cpp.
+for soname in libcurl.so.4 libcrypto.so.3; do
   # awk reads to the end: leaving early would end the writer with SIGPIPE, a failed pipeline.
   library=$(ldconfig -p | awk -v name="$soname" '$1 == name && /x86-64/ && !found { found = $NF }
     END { print found }')
