@@ -9,7 +9,8 @@
 //
 // A third line measures the deliberate pause alone: a process that only sleeps as often and as
 // long as the downloader pauses for the same file. Waking from a sleep costs CPU too, so that line
-// is a floor under the downloader's figure that no change to the download path can remove.
+// is a floor under the downloader's figure that no change to the download path can remove. A
+// fourth line is curl held to the same pace by its own rate limit (it rests about half as often).
 //
 // Run it on a display with a window manager, so that the window is minimised as users see it:
 //   bench/downloader/run.sh
@@ -108,6 +109,14 @@ CCost FetchWithCurl(const std::string& url, std::size_t, const CTempFolder& fold
   return CostOf({"curl", "-s", "-f", "-o", folder.Slashed() + "curl.bin", url}, {});
 }
 
+// curl held to the downloader's pace (about 5 MB/s) by its own rate limit: a reference that
+// rests as the downloader does, for the share of the cost that comes from resting.
+CCost FetchWithPacedCurl(const std::string& url, std::size_t, const CTempFolder& folder) {
+  return CostOf(
+      {"curl", "-s", "-f", "--limit-rate", "5000000", "-o", folder.Slashed() + "curl.bin", url},
+      {});
+}
+
 CCost FetchWithDownloader(const std::string& url, std::size_t, const CTempFolder& folder) {
   CTempFolder tasks;
   tasks.Write("task.xml",
@@ -164,9 +173,11 @@ int main(int argc, char** argv) {
   server.AddFile("small.bin", Bytes(small));
   server.AddFile("large.bin", Bytes(large));
 
-  const CTool kTools[] = {
-      {"curl", &FetchWithCurl}, {"downloader", &FetchWithDownloader}, {"pause only", &PauseOnly}};
-  constexpr int kToolCount = 3;
+  const CTool kTools[] = {{"curl", &FetchWithCurl},
+                          {"downloader", &FetchWithDownloader},
+                          {"pause only", &PauseOnly},
+                          {"curl 5 MB/s", &FetchWithPacedCurl}};
+  constexpr int kToolCount = 4;
   std::vector<double> smallCpu[kToolCount], largeCpu[kToolCount], largeWall[kToolCount];
   std::printf("load average at the start: %.2f\n", LoadAverage());
   for (int run = 0; run < kRepetitions; ++run) {
@@ -192,6 +203,8 @@ int main(int argc, char** argv) {
   std::printf("ratio downloader / curl, CPU per MiB: %.2f (goal: at most %.1f: %s)\n", ratio,
               kGoalRatio, ratio <= kGoalRatio ? "met" : "NOT met");
   std::printf("the pause alone / curl, CPU per MiB: %.2f\n", perMiB[2] / std::max(perMiB[0], 1e-6));
+  std::printf("downloader / curl at the same pace, CPU per MiB: %.2f\n",
+              perMiB[1] / std::max(perMiB[3], 1e-6));
   std::printf("load average at the end: %.2f\n", LoadAverage());
   return 0;
 }
