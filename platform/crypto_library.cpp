@@ -1,32 +1,25 @@
 #include "platform/crypto_library.h"
 
-#include <dlfcn.h>
+#include "platform/run_time_library.h"
 
 namespace platform {
 
 namespace {
 
-template <typename Function>
-bool Resolve(void* library, const char* name, Function& into) {
-  into = reinterpret_cast<Function>(dlsym(library, name));
-  return into != nullptr;
-}
-
 const CCryptoLibrary* Load() {
-  // Never closed: libcrypto keeps state of its own until the process ends.
-  void* library = dlopen(kCryptoLibraryName, RTLD_NOW | RTLD_LOCAL);
+  void* library = OpenRunTimeLibrary(kCryptoLibraryName);
   if (library == nullptr) {
     return nullptr;
   }
   static CCryptoLibrary crypto;
-  const bool complete = Resolve(library, "EVP_MD_CTX_new", crypto.m_contextNew) &&
-                        Resolve(library, "EVP_MD_CTX_free", crypto.m_contextFree) &&
-                        Resolve(library, "EVP_md5", crypto.m_md5) &&
-                        Resolve(library, "EVP_DigestInit_ex", crypto.m_digestInit) &&
-                        Resolve(library, "EVP_DigestUpdate", crypto.m_digestUpdate) &&
-                        Resolve(library, "EVP_DigestFinal_ex", crypto.m_digestFinal) &&
-                        Resolve(library, "ERR_get_error", crypto.m_getError) &&
-                        Resolve(library, "ERR_error_string_n", crypto.m_errorString);
+  const bool complete = ResolveFunction(library, "EVP_MD_CTX_new", crypto.m_contextNew) &&
+                        ResolveFunction(library, "EVP_MD_CTX_free", crypto.m_contextFree) &&
+                        ResolveFunction(library, "EVP_md5", crypto.m_md5) &&
+                        ResolveFunction(library, "EVP_DigestInit_ex", crypto.m_digestInit) &&
+                        ResolveFunction(library, "EVP_DigestUpdate", crypto.m_digestUpdate) &&
+                        ResolveFunction(library, "EVP_DigestFinal_ex", crypto.m_digestFinal) &&
+                        ResolveFunction(library, "ERR_get_error", crypto.m_getError) &&
+                        ResolveFunction(library, "ERR_error_string_n", crypto.m_errorString);
   return complete ? &crypto : nullptr;
 }
 
