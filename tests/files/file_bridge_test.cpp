@@ -1,5 +1,6 @@
 // The file services as a page reaches them: through kestrane-bridge, a child process.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,7 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <thread>
 
 #include "tests/support/child_process.h"
@@ -56,13 +56,11 @@ TEST(FileBridge, TwoLogCallsWriteTwoLinesInTheRunsLogFile) {
     logs.push_back(entry.path());
   }
   ASSERT_EQ(logs.size(), 1u);
-  EXPECT_TRUE(std::regex_match(logs[0].filename().string(), std::regex("20[0-9]{12}\\.log")))
-      << logs[0];
-  EXPECT_TRUE(std::regex_match(ReadFileBytes(logs[0]),
-                               std::regex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\tfirst\r\n"
-                                          "[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\t\xCC\xE8\xF0 50% "
-                                          "done\r\n")))
-      << ReadFileBytes(logs[0]);
+  EXPECT_THAT(logs[0].filename().string(), testing::MatchesRegex("20[0-9]{12}\\.log"));
+  EXPECT_THAT(ReadFileBytes(logs[0]),
+              testing::MatchesRegex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\tfirst\r\n"
+                                    "[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\t\xCC\xE8\xF0 50% "
+                                    "done\r\n"));
 }
 
 TEST(FileBridge, ListingModes) {

@@ -6,7 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <string>
+#include <string_view>
 
 #include "common/memory_bound.h"
 #include "tests/support/child_process.h"
@@ -34,11 +35,10 @@ CMeasuredRun RunMeasured(const std::string& request, const CTempFolder& folder) 
                request + "\n");
   CMeasuredRun run;
   run.m_answer = result.m_output;
-  std::smatch match;
   const std::string report = ReadFileBytes(timeFile);
-  if (std::regex_search(report, match,
-                        std::regex(R"(Maximum resident set size \(kbytes\): (\d+))"))) {
-    run.m_peakKiB = std::stoull(match[1]);
+  constexpr std::string_view kPeakLabel = "Maximum resident set size (kbytes): ";
+  if (auto at = report.find(kPeakLabel); at != std::string::npos) {
+    run.m_peakKiB = std::stoull(report.substr(at + kPeakLabel.size()));
   }
   return run;
 }
