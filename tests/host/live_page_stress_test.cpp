@@ -54,14 +54,17 @@ var seq = 0, copying = false, stopped = false, progressCount = 0, dialogDepth = 
 var stamp = state.loads + "-" + Math.random();
 function save() { window.external.fs_write(root + "state", JSON.stringify(state)); }
 // A round trip whose answers are known: a reply given to another call, lost or given twice
-// shows here (or hangs the page).
+// shows here (or hangs the page). Each check has a file of its own: checks nest (a timer runs
+// inside a check's pending call), and under load scores of them can run between one check's
+// write and its read.
 function check() {
   var token = stamp + "-" + (++seq);
-  var name = "echo-" + state.loads + "-" + (seq % 64);
+  var name = "echo-" + token;
   var written = window.external.fs_write(root + name, token);
   if (written !== token.length) report("error", "fs_write gave " + written + " for " + token);
   var back = window.external.fs_read(name, "");
   if (back !== token) report("error", "expected " + token + " got " + back);
+  window.external.fs_del(root + name);
   state.checks++;
 }
 function copy() {
