@@ -4,7 +4,8 @@
 
 #include <ctime>
 #include <fstream>
-#include <regex>
+#include <string>
+#include <string_view>
 
 std::string TaskXml(const std::string& guid, const std::string& to, const std::string& from,
                     const std::string& name) {
@@ -15,9 +16,16 @@ std::string TaskXml(const std::string& guid, const std::string& to, const std::s
 
 void ExpectReport(const std::string& report, const std::string& guid, ExpectedStatus status,
                   const std::string& errorText, std::int64_t loaded, std::int64_t total) {
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(report, match, std::regex("update=\"(-?[0-9]+)\""))) << report;
-  long long update = std::stoll(match[1]);
+  // The time stamp is checked against the clock; the rest of the report byte for byte.
+  constexpr std::string_view kUpdate = "update=\"";
+  const std::size_t start = report.find(kUpdate);
+  ASSERT_NE(start, std::string::npos) << report;
+  const std::size_t end = report.find('"', start + kUpdate.size());
+  ASSERT_NE(end, std::string::npos) << report;
+  const std::string stamp = report.substr(start + kUpdate.size(), end - start - kUpdate.size());
+  long long update = 0;
+  ASSERT_NO_THROW(update = std::stoll(stamp)) << report;
+  EXPECT_EQ(std::to_string(update), stamp) << "a signed decimal number, nothing more";
   long long now = static_cast<long long>(std::time(nullptr));
   EXPECT_LE(update, now);
   EXPECT_GE(update, now - 60);
@@ -25,7 +33,7 @@ void ExpectReport(const std::string& report, const std::string& guid, ExpectedSt
                      : status == ExpectedStatus::Done  ? "DONE"
                                                        : "ERROR";
   std::string expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n  <REPORT guid=\"" + guid +
-                         "\" update=\"" + match[1].str() + "\"> \n    <STATUS cname=\"" + name +
+                         "\" update=\"" + stamp + "\"> \n    <STATUS cname=\"" + name +
                          "\"><![CDATA[" + errorText + "]]></STATUS>\n    <BYTES_LOADED>" +
                          std::to_string(loaded) + "</BYTES_LOADED>\n    <BYTES_TOTAL>" +
                          std::to_string(total) + "</BYTES_TOTAL>\n  </REPORT>\n";
