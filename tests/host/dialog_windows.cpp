@@ -75,3 +75,17 @@ std::string WindowProperty(const CPrivateDisplay& display, const std::string& id
   }
   return value;
 }
+
+bool EnterPathInChooser(const CPrivateDisplay& display, const std::filesystem::path& path) {
+  display.Run({"sh", "-c", "printf %s \"$1\" | xclip -selection clipboard >/dev/null 2>&1", "sh",
+               path.string()});
+  if (!WaitFor([&] {
+        return display.Run({"xclip", "-o", "-selection", "clipboard"}) == path.string();
+      })) {
+    return false;
+  }
+  display.Run({"xdotool", "key", "ctrl+l"});
+  display.Run({"xdotool", "key", "ctrl+v"});
+  display.Run({"xdotool", "key", "Return"});
+  return true;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,3 +30,9 @@ std::string WaitForActiveWindowNamed(const CPrivateDisplay& display, const std::
 // An X property of the window as xprop prints it ("NAME(TYPE) = value").
 std::string WindowProperty(const CPrivateDisplay& display, const std::string& id,
                            const std::string& property);
+// Answers the focused file chooser with `path`: Ctrl+L opens its location bar, the path goes in
+// there and Enter accepts it. xdotool types a character outside the keyboard map by remapping a
+// spare key for it, and a busy client may read that key after the next remap (Cyrillic letters
+// went missing under load), so the path is pasted from the clipboard instead, once xclip serves
+// it. False when the clipboard never held the path.
+bool EnterPathInChooser(const CPrivateDisplay& display, const std::filesystem::path& path);

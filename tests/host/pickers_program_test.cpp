@@ -41,20 +41,6 @@ class Pickers : public ::testing::Test {
     m_program.Signal(which);
     return WaitForActiveWindowNamed(m_program.Display(), title);
   }
-  // Ctrl+L opens the location bar; the path goes in there and Enter accepts it. xdotool types a
-  // character outside the keyboard map by remapping a spare key for it, and a busy client may
-  // read that key after the next remap (Cyrillic letters went missing under load), so the path
-  // is pasted from the clipboard instead, once xclip serves it.
-  void TypePath(const fs::path& path) {
-    X({"sh", "-c", "printf %s \"$1\" | xclip -selection clipboard >/dev/null 2>&1", "sh",
-       path.string()});
-    ASSERT_TRUE(WaitFor([&] {
-      return X({"xclip", "-o", "-selection", "clipboard"}) == path.string();
-    }));
-    X({"xdotool", "key", "ctrl+l"});
-    X({"xdotool", "key", "ctrl+v"});
-    X({"xdotool", "key", "Return"});
-  }
   // The chooser is owned by the calling window and modal.
   void ExpectModalFor(const std::string& chooser, const std::string& owner) {
     std::string transient = WindowProperty(m_program.Display(), chooser, "WM_TRANSIENT_FOR");
@@ -79,7 +65,7 @@ TEST_F(Pickers, TheFolderChooserGivesTheFolderWithASlash) {
   std::string chooser = OpenChooser("folder", "Обзор папок");
   ASSERT_FALSE(chooser.empty());
   ExpectModalFor(chooser, m_main);
-  TypePath(folder);
+  ASSERT_TRUE(EnterPathInChooser(m_program.Display(), folder));
   EXPECT_EQ(m_program.Result("folder"), Json(folder.string() + "/"));
 }
 
@@ -90,7 +76,7 @@ TEST_F(Pickers, TheFileChooserGivesTheFullPathWithWhatWindows1251LacksAsQuestion
   std::string chooser = OpenChooser("file", "Открытие");
   ASSERT_FALSE(chooser.empty());
   ExpectModalFor(chooser, m_main);
-  TypePath(folder / fs::u8path("中文 Отчёт.TXT"));
+  ASSERT_TRUE(EnterPathInChooser(m_program.Display(), folder / fs::u8path("中文 Отчёт.TXT")));
   EXPECT_EQ(m_program.Result("file"), Json((folder / fs::u8path("?? Отчёт.TXT")).string()));
 }
 

@@ -123,18 +123,10 @@ class Tour : public ::testing::Test {
     ASSERT_TRUE(WaitFor([&] { return Value(selector) == text; }))
         << selector << " holds " << Value(selector);
   }
-  // Answers the open chooser with a path: Ctrl+L opens its location bar, the path is pasted
-  // from the clipboard (a typed Cyrillic letter may go missing) and Enter accepts it.
+  // Answers the open chooser with a path (see EnterPathInChooser).
   void AnswerChooser(const std::string& title, const fs::path& path) {
     ASSERT_FALSE(WaitForActiveWindowNamed(m_program.Display(), title).empty()) << title;
-    X({"sh", "-c", "printf %s \"$1\" | xclip -selection clipboard >/dev/null 2>&1", "sh",
-       path.string()});
-    ASSERT_TRUE(WaitFor([&] {
-      return X({"xclip", "-o", "-selection", "clipboard"}) == path.string();
-    }));
-    X({"xdotool", "key", "ctrl+l"});
-    X({"xdotool", "key", "ctrl+v"});
-    X({"xdotool", "key", "Return"});
+    ASSERT_TRUE(EnterPathInChooser(m_program.Display(), path));
     // Keys typed before the main window has the focus back would go nowhere.
     ASSERT_FALSE(WaitForActiveWindowNamed(m_program.Display(), "Центр управления").empty());
   }
