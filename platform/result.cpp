@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/crypto_library.h"
+#include "platform/posix/crypto_library.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/crypto_library.h"
+#include "platform/posix/crypto_library.h"
 
 #include "platform/run_time_library.h"
 

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/unix_address.h"
+#include "platform/posix/unix_address.h"
 
 namespace platform {
 

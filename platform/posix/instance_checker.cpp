@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "platform/private_folder.h"
-#include "platform/unix_address.h"
+#include "platform/posix/unix_address.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/crypto_library.h"
+#include "platform/posix/crypto_library.h"
 
 namespace platform {
 
