@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/result.h"
@@ -67,9 +68,21 @@ class CDirectoryListing {
   }
 
  private:
+  // What each backend's ListDirectory builds the listing with (directory_listing.cpp).
   friend CResult<CDirectoryListing> ListDirectory(const std::string& folder);
+  // Room for names of `nameBytes` bytes in all, and for as many entries as they can make.
+  void Reserve(std::size_t nameBytes);
+  // One entry, `osName` being its name on the file system (UTF-8).
+  void Add(std::string_view osName, bool isFolder, bool isRegularFile);
+  // Puts the entries in byte order of their names on the file system.
+  void Sort();
+
   std::string m_names;
   std::vector<CEntry> m_entries;
+  // The names on the file system of the entries whose windows-1251 name differs, by the offset
+  // of that name (ascending), until Sort: the order needs them only where two names agree in 16
+  // bytes.
+  std::vector<std::pair<std::uint32_t, std::string>> m_osNames;
 };
 
 // Every entry of `folder` (windows-1251), "." and ".." included. The cause when the folder
