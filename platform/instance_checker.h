@@ -1,9 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
-#include "platform/descriptor.h"
 #include "platform/result.h"
 
 // One running instance per user and instance name. The running instance listens on a Unix-domain
@@ -40,12 +40,13 @@ class CInstanceChecker {
   void ReleaseLock();
   std::string SocketPath() const;
 
+  // The system's objects behind the check: the lock, the connection to the running instance,
+  // the listener and its watch.
+  struct CHandles;
+
   std::string m_instanceName;
   std::string m_folder;
-  CDescriptor m_lock;
-  CDescriptor m_peer;
-  CDescriptor m_listener;
-  unsigned m_watch = 0;
+  std::unique_ptr<CHandles> m_handles;
   std::function<void()> m_onActivate;
 };
 

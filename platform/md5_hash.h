@@ -6,16 +6,14 @@
 
 #include "platform/result.h"
 
-struct evp_md_ctx_st;
-
 namespace platform {
 
-// An MD5 computation in OpenSSL's libcrypto, released when the object goes.
+// An MD5 computation by the system's digest library, released when the object goes.
 class CMd5Hash {
  public:
   using Digest = std::array<unsigned char, 16>;
 
-  // Fails when libcrypto cannot give an MD5 context.
+  // Fails when the library cannot give an MD5 computation.
   static CResult<CMd5Hash> Create();
 
   CResult<void> Update(const void* data, std::size_t size);
@@ -23,11 +21,13 @@ class CMd5Hash {
   CResult<Digest> Finish();
 
  private:
+  // The library's state of the computation, as the backend keeps it.
+  struct CContext;
   struct CContextFreer {
-    void operator()(evp_md_ctx_st* context) const;
+    void operator()(CContext* context) const;
   };
-  explicit CMd5Hash(evp_md_ctx_st* context) : m_context(context) {}
-  std::unique_ptr<evp_md_ctx_st, CContextFreer> m_context;
+  explicit CMd5Hash(CContext* context) : m_context(context) {}
+  std::unique_ptr<CContext, CContextFreer> m_context;
 };
 
 }  // namespace platform

@@ -1,28 +1,43 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "platform/descriptor.h"
 #include "platform/result.h"
 
 // Unix-domain stream sockets between the processes of one user. Paths here are OS paths (UTF-8).
 namespace platform {
 
-// One socket descriptor, closed when the object goes.
+// One socket, closed when the object goes.
 class CSocket {
  public:
   CSocket() = default;
-  explicit CSocket(int descriptor) : m_descriptor(descriptor) {}
+  CSocket(CSocket&& other) noexcept : m_handle(std::exchange(other.m_handle, kNoHandle)) {}
+  CSocket& operator=(CSocket&& other) noexcept {
+    if (this != &other) {
+      Close();
+      m_handle = std::exchange(other.m_handle, kNoHandle);
+    }
+    return *this;
+  }
+  CSocket(const CSocket&) = delete;
+  CSocket& operator=(const CSocket&) = delete;
+  ~CSocket() { Close(); }
 
-  bool IsOpen() const { return static_cast<bool>(m_descriptor); }
-  int Descriptor() const { return m_descriptor.Get(); }
-  void Close() { m_descriptor.Close(); }
+  bool IsOpen() const { return m_handle != kNoHandle; }
+  void Close();
 
  private:
-  CDescriptor m_descriptor;
+  friend struct CSocketHandle;  // the backend's access to the system's handle
+  static constexpr std::intptr_t kNoHandle = -1;
+  // The system's handle for the socket, whose type only the backend knows: it fits here whether
+  // it is a descriptor or a pointer-sized one.
+  std::intptr_t m_handle = kNoHandle;
 };
 
 // A listening socket at `osPath` (replacing a stale socket file there); accepts never block.
@@ -45,6 +60,9 @@ enum class ReceiveStatus {
 // Appends to `into` what is waiting on the socket (at most `limit` bytes, and at most 64 KB in
 // one read), without waiting.
 ReceiveStatus ReceiveAvailable(const CSocket& socket, std::string& into, std::size_t limit);
+
+// True when bytes, or the peer's close, are waiting on the socket within `timeout`.
+bool WaitForInput(const CSocket& socket, std::chrono::milliseconds timeout);
 
 // Sends all of `bytes`, waiting for room while the peer reads; gives up (ETIMEDOUT) when the
 // peer has not taken anything for `timeoutMilliseconds`, or (EPIPE) when it has gone.

@@ -103,11 +103,11 @@ CBridgeServer::CBridgeServer(CHostContext& host, std::string folder, platform::C
       m_listener(std::move(listener)),
       m_warnFailures(EnvironmentSays1("KESTRANE_INSPECTOR")),
       m_traceCalls(EnvironmentSays1("KESTRANE_TRACE")) {
-  m_acceptWatch = platform::WatchForInput(m_listener.Descriptor(), [this] { AcceptConnections(); });
+  m_acceptWatch = platform::WatchForInput(m_listener, [this] { AcceptConnections(); });
 }
 
 CBridgeServer::~CBridgeServer() {
-  for (auto& [descriptor, connection] : m_connections) {
+  for (auto& [number, connection] : m_connections) {
     connection->m_closed = true;
     connection->m_watch.Remove();
     connection->m_helloDeadline.Remove();
@@ -130,7 +130,7 @@ void CBridgeServer::UnregisterPage(std::uint64_t pageId) {
 
 std::size_t CBridgeServer::WaitingConnections() const {
   std::size_t waiting = 0;
-  for (const auto& [descriptor, connection] : m_connections) {
+  for (const auto& [number, connection] : m_connections) {
     waiting += connection->m_authenticated ? 0 : 1;
   }
   return waiting;
@@ -138,7 +138,7 @@ std::size_t CBridgeServer::WaitingConnections() const {
 
 void CBridgeServer::DropOldestWaitingConnection() {
   std::shared_ptr<CConnection> oldest;
-  for (const auto& [descriptor, connection] : m_connections) {
+  for (const auto& [number, connection] : m_connections) {
     if (!connection->m_authenticated &&
         (!oldest || connection->m_acceptedNumber < oldest->m_acceptedNumber)) {
       oldest = connection;
@@ -163,7 +163,7 @@ void CBridgeServer::AcceptConnections() {
     auto connection = std::make_shared<CConnection>(std::move(*socket));
     connection->m_acceptedNumber = m_acceptedConnections++;
     std::weak_ptr<CConnection> weak = connection;
-    connection->m_watch = platform::WatchForInput(connection->m_socket.Descriptor(), [this, weak] {
+    connection->m_watch = platform::WatchForInput(connection->m_socket, [this, weak] {
       if (auto alive = weak.lock()) {
         OnInput(alive);
       }
@@ -173,7 +173,8 @@ void CBridgeServer::AcceptConnections() {
         Drop(alive);
       }
     });
-    m_connections[connection->m_socket.Descriptor()] = std::move(connection);
+    const std::uint64_t number = connection->m_acceptedNumber;
+    m_connections[number] = std::move(connection);
   }
 }
 
@@ -395,7 +396,7 @@ void CBridgeServer::Drop(const std::shared_ptr<CConnection>& connection) {
   connection->m_closed = true;
   connection->m_watch.Remove();
   connection->m_helloDeadline.Remove();
-  m_connections.erase(connection->m_socket.Descriptor());
+  m_connections.erase(connection->m_acceptedNumber);
   connection->m_socket.Close();
 }
 

@@ -101,7 +101,7 @@ class CBridgeServer {
   std::string m_token;
   platform::CSocket m_listener;
   platform::CMainLoopSource m_acceptWatch;
-  std::map<int, std::shared_ptr<CConnection>> m_connections;  // by descriptor
+  std::map<std::uint64_t, std::shared_ptr<CConnection>> m_connections;  // by accept number
   std::map<std::uint64_t, IBridgePage*> m_pages;
   // The connection serving each page's current local document.
   std::map<std::uint64_t, std::weak_ptr<CConnection>> m_currentConnection;

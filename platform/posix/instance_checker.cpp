@@ -13,10 +13,19 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/private_folder.h"
+#include "platform/descriptor.h"
+#include "platform/posix/system_calls.h"
 #include "platform/posix/unix_address.h"
+#include "platform/private_folder.h"
 
 namespace platform {
+
+struct CInstanceChecker::CHandles {
+  CDescriptor m_lock;
+  CDescriptor m_peer;
+  CDescriptor m_listener;
+  unsigned m_watch = 0;
+};
 
 namespace {
 
@@ -28,15 +37,15 @@ gboolean OnConnectionWaiting(gint /*descriptor*/, GIOCondition /*condition*/, gp
 }  // namespace
 
 CInstanceChecker::CInstanceChecker(std::string instanceName)
-    : m_instanceName(std::move(instanceName)) {}
+    : m_instanceName(std::move(instanceName)), m_handles(std::make_unique<CHandles>()) {}
 
 CInstanceChecker::~CInstanceChecker() {
   ReleaseLock();
-  if (m_watch != 0) {
-    g_source_remove(m_watch);
+  if (m_handles->m_watch != 0) {
+    g_source_remove(m_handles->m_watch);
   }
-  if (m_listener) {
-    unlink(SocketPath().c_str());
+  if (m_handles->m_listener) {
+    sys::unlink(SocketPath().c_str());
   }
 }
 
@@ -56,8 +65,8 @@ CResult<void> CInstanceChecker::Lock() {
   if (!lock) {
     return lock.error();
   }
-  m_lock = std::move(*lock);
-  while (flock(m_lock.Get(), LOCK_EX) != 0) {
+  m_handles->m_lock = std::move(*lock);
+  while (sys::flock(m_handles->m_lock.Get(), LOCK_EX) != 0) {
     if (errno != EINTR) {
       CError cause = CError::FromErrno("flock", lockPath);
       ReleaseLock();
@@ -68,9 +77,9 @@ CResult<void> CInstanceChecker::Lock() {
 }
 
 void CInstanceChecker::ReleaseLock() {
-  if (m_lock) {
-    flock(m_lock.Get(), LOCK_UN);
-    m_lock.Close();
+  if (m_handles->m_lock) {
+    sys::flock(m_handles->m_lock.Get(), LOCK_UN);
+    m_handles->m_lock.Close();
   }
 }
 
@@ -84,24 +93,24 @@ bool CInstanceChecker::IsAnotherInstanceRunning() {
   if (!peer || connect(peer.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     return false;
   }
-  m_peer = std::move(peer);
+  m_handles->m_peer = std::move(peer);
   return true;
 }
 
 void CInstanceChecker::ActivateRunningInstance() {
-  if (m_peer) {
+  if (m_handles->m_peer) {
     const char request = 'A';
     // The running instance may close its end first: that must not kill this process.
-    while (send(m_peer.Get(), &request, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+    while (send(m_handles->m_peer.Get(), &request, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
     }
-    m_peer.Close();
+    m_handles->m_peer.Close();
   }
   ReleaseLock();
 }
 
 CResult<void> CInstanceChecker::RegisterInstance(std::function<void()> onActivate) {
   sockaddr_un address;
-  if (!m_lock) {
+  if (!m_handles->m_lock) {
     return CError::System(ENOLCK, "register the instance");
   }
   if (!FillUnixAddress(SocketPath(), address)) {
@@ -112,23 +121,24 @@ CResult<void> CInstanceChecker::RegisterInstance(std::function<void()> onActivat
     return CError::FromErrno("socket");
   }
   // We hold the lock and nobody answered: a socket file still there is stale.
-  unlink(address.sun_path);
+  sys::unlink(address.sun_path);
   if (bind(listener.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     return CError::FromErrno("bind", SocketPath());
   }
   if (listen(listener.Get(), 8) != 0) {
     return CError::FromErrno("listen", SocketPath());
   }
-  m_listener = std::move(listener);
+  m_handles->m_listener = std::move(listener);
   m_onActivate = std::move(onActivate);
-  m_watch = g_unix_fd_add(m_listener.Get(), G_IO_IN, &OnConnectionWaiting, this);
+  m_handles->m_watch =
+      g_unix_fd_add(m_handles->m_listener.Get(), G_IO_IN, &OnConnectionWaiting, this);
   ReleaseLock();
   return {};
 }
 
 void CInstanceChecker::AcceptActivationRequests() {
   while (true) {
-    CDescriptor peer(accept4(m_listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+    CDescriptor peer(accept4(m_handles->m_listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (!peer) {
       return;
     }

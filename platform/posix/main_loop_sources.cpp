@@ -5,7 +5,13 @@
 
 #include <csignal>
 
+#include "platform/posix/socket_handle.h"
+
 namespace platform {
+
+struct CMainLoopSourceId {
+  static CMainLoopSource Of(unsigned id) { return CMainLoopSource(id); }
+};
 
 namespace {
 
@@ -62,9 +68,9 @@ void CMainLoopSource::Remove() {
   }
 }
 
-CMainLoopSource WatchForInput(int descriptor, std::function<void()> onInput) {
-  GSource* source =
-      g_unix_fd_source_new(descriptor, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR));
+CMainLoopSource WatchForInput(const CSocket& socket, std::function<void()> onInput) {
+  GSource* source = g_unix_fd_source_new(CSocketHandle::Of(socket),
+                                         static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR));
   // Without recursion a nested call on the same descriptor would wait until the outer call
   // returned: the two would deadlock.
   g_source_set_can_recurse(source, TRUE);
@@ -72,22 +78,26 @@ CMainLoopSource WatchForInput(int descriptor, std::function<void()> onInput) {
                         new std::function<void()>(std::move(onInput)), DeleteClosure);
   unsigned id = g_source_attach(source, g_main_context_default());
   g_source_unref(source);
-  return CMainLoopSource(id);
+  return CMainLoopSourceId::Of(id);
 }
 
 CMainLoopSource RunOnceAfter(std::chrono::milliseconds delay, std::function<void()> closure) {
   unsigned id = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), OnTimeout,
                                    new std::function<void()>(std::move(closure)), DeleteClosure);
-  return CMainLoopSource(id);
+  return CMainLoopSourceId::Of(id);
 }
 
 CMainLoopSource RunEvery(std::chrono::milliseconds interval, std::function<void()> closure) {
   unsigned id =
       g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(interval.count()), OnInterval,
                          new std::function<void()>(std::move(closure)), DeleteClosure);
-  return CMainLoopSource(id);
+  return CMainLoopSourceId::Of(id);
 }
 
+namespace {
+
+// Runs `onSignal` from the main loop (nested loops included) whenever the process receives
+// `signalNumber`, instead of the signal's default action, for as long as the source lives.
 CMainLoopSource WatchForSignal(int signalNumber, std::function<void()> onSignal) {
   GSource* source = g_unix_signal_source_new(signalNumber);
   // A signal during a pending call (a copy, a modal window) must still be seen there.
@@ -96,8 +106,10 @@ CMainLoopSource WatchForSignal(int signalNumber, std::function<void()> onSignal)
                         DeleteClosure);
   unsigned id = g_source_attach(source, g_main_context_default());
   g_source_unref(source);
-  return CMainLoopSource(id);
+  return CMainLoopSourceId::Of(id);
 }
+
+}  // namespace
 
 std::vector<CMainLoopSource> WatchForEndRequests(const std::function<void()>& onRequest) {
   std::vector<CMainLoopSource> sources;

@@ -11,24 +11,34 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/posix/socket_handle.h"
 #include "platform/posix/unix_address.h"
 
 namespace platform {
+
+void CSocket::Close() {
+  if (m_handle != kNoHandle) {
+    close(static_cast<int>(m_handle));
+    m_handle = kNoHandle;
+  }
+}
 
 CResult<CSocket> ListenOnUnixSocket(const std::string& osPath) {
   sockaddr_un address;
   if (!FillUnixAddress(osPath, address)) {
     return CError::System(ENAMETOOLONG, "bind", osPath);
   }
-  CSocket listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  CSocket listener =
+      CSocketHandle::Adopt(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!listener.IsOpen()) {
     return CError::FromErrno("socket");
   }
   unlink(address.sun_path);
-  if (bind(listener.Descriptor(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+  if (bind(CSocketHandle::Of(listener), reinterpret_cast<sockaddr*>(&address), sizeof address) !=
+      0) {
     return CError::FromErrno("bind", osPath);
   }
-  if (listen(listener.Descriptor(), 16) != 0) {
+  if (listen(CSocketHandle::Of(listener), 16) != 0) {
     return CError::FromErrno("listen", osPath);
   }
   return listener;
@@ -37,12 +47,13 @@ CResult<CSocket> ListenOnUnixSocket(const std::string& osPath) {
 CResult<CSocket> AcceptConnection(const CSocket& listener) {
   int descriptor;
   do {
-    descriptor = accept4(listener.Descriptor(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    descriptor =
+        accept4(CSocketHandle::Of(listener), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) {
     return CError::FromErrno("accept4");
   }
-  return CSocket(descriptor);
+  return CSocketHandle::Adopt(descriptor);
 }
 
 CResult<CSocket> ConnectToUnixSocket(const std::string& osPath) {
@@ -50,12 +61,12 @@ CResult<CSocket> ConnectToUnixSocket(const std::string& osPath) {
   if (!FillUnixAddress(osPath, address)) {
     return CError::System(ENAMETOOLONG, "connect", osPath);
   }
-  CSocket connection(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  CSocket connection = CSocketHandle::Adopt(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!connection.IsOpen()) {
     return CError::FromErrno("socket");
   }
-  if (connect(connection.Descriptor(), reinterpret_cast<sockaddr*>(&address), sizeof address) !=
-      0) {
+  if (connect(CSocketHandle::Of(connection), reinterpret_cast<sockaddr*>(&address),
+              sizeof address) != 0) {
     return CError::FromErrno("connect", osPath);
   }
   return connection;
@@ -64,7 +75,7 @@ CResult<CSocket> ConnectToUnixSocket(const std::string& osPath) {
 bool PeerIsSameUser(const CSocket& socket) {
   ucred credentials{};
   socklen_t size = sizeof credentials;
-  return getsockopt(socket.Descriptor(), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
+  return getsockopt(CSocketHandle::Of(socket), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
          size == sizeof credentials && credentials.uid == getuid();
 }
 
@@ -75,7 +86,7 @@ ReceiveStatus ReceiveAvailable(const CSocket& socket, std::string& into, std::si
   std::size_t wanted = std::min(limit, sizeof piece);
   ssize_t count;
   do {
-    count = recv(socket.Descriptor(), piece, wanted, MSG_DONTWAIT);
+    count = recv(CSocketHandle::Of(socket), piece, wanted, MSG_DONTWAIT);
   } while (count < 0 && errno == EINTR);
   if (count > 0) {
     into.append(piece, static_cast<std::size_t>(count));
@@ -88,10 +99,19 @@ ReceiveStatus ReceiveAvailable(const CSocket& socket, std::string& into, std::si
   return ReceiveStatus::Closed;
 }
 
+bool WaitForInput(const CSocket& socket, std::chrono::milliseconds timeout) {
+  pollfd waiting{CSocketHandle::Of(socket), POLLIN, 0};
+  int ready;
+  do {
+    ready = poll(&waiting, 1, static_cast<int>(timeout.count()));
+  } while (ready < 0 && errno == EINTR);
+  return ready == 1;
+}
+
 CResult<void> SendAll(const CSocket& socket, std::string_view bytes, int timeoutMilliseconds) {
   std::size_t sent = 0;
   while (sent < bytes.size()) {
-    ssize_t count = send(socket.Descriptor(), bytes.data() + sent, bytes.size() - sent,
+    ssize_t count = send(CSocketHandle::Of(socket), bytes.data() + sent, bytes.size() - sent,
                          MSG_DONTWAIT | MSG_NOSIGNAL);
     if (count > 0) {
       sent += static_cast<std::size_t>(count);
@@ -101,7 +121,7 @@ CResult<void> SendAll(const CSocket& socket, std::string_view bytes, int timeout
       continue;
     }
     if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd waiting{socket.Descriptor(), POLLOUT, 0};
+      pollfd waiting{CSocketHandle::Of(socket), POLLOUT, 0};
       int ready;
       do {
         ready = poll(&waiting, 1, timeoutMilliseconds);

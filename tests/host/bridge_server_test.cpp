@@ -3,8 +3,6 @@
 #include "host/transport/bridge_server.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
 
 #include <atomic>
 #include <filesystem>
@@ -45,7 +43,7 @@ class CClient {
   std::optional<TransportFrame> Receive() {
     std::optional<TransportFrame> frame;
     // Wakes the loop when the server's bytes arrive; they are read in the condition.
-    auto wake = platform::WatchForInput(m_socket.Descriptor(), [] {});
+    auto wake = platform::WatchForInput(m_socket, [] {});
     platform::RunMessagesUntil(
         [&] {
           auto status = platform::ReceiveAvailable(m_socket, m_reader.Buffer(), 65536);
@@ -66,8 +64,7 @@ class CClient {
       if (auto payload = m_reader.Next()) {
         return DecodeFramePayload(*payload);
       }
-      pollfd ready{m_socket.Descriptor(), POLLIN, 0};
-      if (poll(&ready, 1, 5000) != 1 ||
+      if (!platform::WaitForInput(m_socket, 5s) ||
           platform::ReceiveAvailable(m_socket, m_reader.Buffer(), 65536) ==
               platform::ReceiveStatus::Closed) {
         return std::nullopt;
