@@ -10,13 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "http/http_failure.h"
 #include "http/http_url.h"
 #include "platform/result.h"
 
-// The HTTP client that both programs use, over libcurl: HTTP/1.1 only (so that every answer has
-// a reason phrase), redirects followed, certificates verified, the system's proxy settings (the
-// usual proxy environment variables), a connect time-out and a stall time-out so that a dead
-// server cannot hang the caller forever.
+// The HTTP client that both programs use, over the system's HTTP library (libcurl on Linux, in
+// http/curl/): HTTP/1.1 only (so that every answer has a reason phrase), redirects followed,
+// certificates verified, the system's proxy settings (the usual proxy environment variables), a
+// connect time-out and a stall time-out so that a dead server cannot hang the caller forever.
 namespace http {
 
 inline constexpr const char* kDefaultHttpUserAgent = "Folvaro-HttpClient/1.0";
@@ -47,14 +48,14 @@ class CHttpResponse {
   const std::string& ReasonPhrase() const;
   // The values of every header of that name (case-blind) in the final head, in order, as sent.
   std::vector<std::string> HeaderValues(std::string_view name) const;
-  // The Content-Length header as libcurl read it, when the response has one. A value libcurl
+  // The Content-Length header as the library read it, when the response has one. A value it
   // cannot hold is absent here: check the header's text (HeaderValues) where that matters.
   std::optional<std::uint64_t> ContentLength() const;
 
   // Reads up to `size` body bytes, waiting until that many are in or the body has ended.
-  // Returns 0 at the end of the body; libcurl's code when the transfer failed (the connection
-  // dropped, the body ended before its Content-Length, the stall time-out). Bytes that arrived
-  // before a failure are delivered first; the failure comes with the next call.
+  // Returns 0 at the end of the body; the failure (http_failure.h) when the transfer failed (the
+  // connection dropped, the body ended before its Content-Length, the stall time-out). Bytes that
+  // arrived before a failure are delivered first; the failure comes with the next call.
   platform::CResult<std::size_t> ReadBody(char* buffer, std::size_t size);
 
   class CTransfer;
@@ -65,12 +66,9 @@ class CHttpResponse {
   std::unique_ptr<CTransfer> m_transfer;
 };
 
-// Sends the request and waits for the head of the final response. libcurl's code for any failure
-// before that: no connection, a name that does not resolve, a TLS or certificate failure, a send
-// error, a time-out.
+// Sends the request and waits for the head of the final response. The failure (http_failure.h)
+// for anything before that: no connection, a name that does not resolve, a TLS or certificate
+// failure, a send error, a time-out.
 platform::CResult<CHttpResponse> SendHttpRequest(const CHttpRequest& request);
-
-// The cause these calls report for libcurl's code `curlCode` (a CURLcode), with libcurl's text.
-platform::CError CurlCause(int curlCode);
 
 }  // namespace http

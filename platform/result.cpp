@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/posix/crypto_library.h"
-
 namespace platform {
 
 CError CError::FromErrno(const char* operation, std::string subject) {
@@ -15,15 +13,11 @@ CError CError::FromErrno(const char* operation, std::string subject) {
 
 namespace {
 
-// The failing library's words for the cause, prefixed with its name.
-std::string LibraryText(const CError& error) {
+// The words for the cause's code.
+std::string CodeText(const CError& error) {
   switch (error.m_source) {
     case CError::Source::System:
       return std::strerror(error.m_code);
-    case CError::Source::Curl:
-      return std::string("libcurl: ") + (error.m_libraryText != nullptr
-                                             ? error.m_libraryText
-                                             : "code " + std::to_string(error.m_code));
     case CError::Source::Zip:
       switch (error.m_code) {
         case kZipNotAnArchive:
@@ -35,13 +29,6 @@ std::string LibraryText(const CError& error) {
         default:
           return "zip: kit status " + std::to_string(error.m_code);
       }
-    case CError::Source::Crypto: {
-      // Such an error comes from the library, so it has been loaded.
-      char text[256];
-      LoadCryptoLibrary()->m_errorString(static_cast<unsigned long>(error.m_code), text,
-                                         sizeof text);
-      return std::string("libcrypto: ") + text;
-    }
   }
   return "unknown";
 }
@@ -49,14 +36,15 @@ std::string LibraryText(const CError& error) {
 }  // namespace
 
 std::string CError::Describe() const {
+  const std::string words = m_detail.empty() ? CodeText(*this) : m_detail;
   if (m_operation == nullptr) {
-    return m_source == Source::System ? "system: " + LibraryText(*this) : LibraryText(*this);
+    return m_source == Source::System && m_detail.empty() ? "system: " + words : words;
   }
   std::string described = m_operation;
   if (!m_subject.empty()) {
     described += " \"" + m_subject + "\"";
   }
-  return described + ": " + LibraryText(*this);
+  return described + ": " + words;
 }
 
 void AbortOnMissingValue(const CError& error) {

@@ -5,20 +5,20 @@
 #include <type_traits>
 #include <utility>
 
-// What the platform layer answers: a value, or the cause of the failure as the failing library
-// reported it. The members mirror the C++23 std::expected that this build cannot use yet, so
-// that the type can give way to it unchanged.
+// What the platform layer answers: a value, or the cause of the failure. The members mirror the
+// C++23 std::expected that this build cannot use yet, so that the type can give way to it
+// unchanged.
 namespace platform {
 
-// The cause of a failed platform call: which library failed with which code, and which call
-// failed on what. Two causes are equal when source and code are: callers compare them to decide,
-// while the call and its subject are for the person reading Describe().
+// The cause of a failed call: a neutral code, which call failed and on what. The code is an errno
+// value whatever system or library failed: a backend maps its own codes to them (a Windows one
+// its GetLastError codes, the HTTP client its library's), and keeps its own words for the log in
+// m_detail. Two causes are equal when their codes are: callers compare them to decide, while the
+// call, its subject and the words are for the person reading Describe().
 struct CError {
   enum class Source {
     System,  // m_code is an errno value
-    Curl,    // m_code is a CURLcode of libcurl, m_libraryText its words for it
     Zip,     // m_code is a status of the ZIP kit (minizip), or one of the kZip… codes below
-    Crypto,  // m_code is the reason of libcrypto's first queued error
   };
 
   Source m_source = Source::System;
@@ -28,9 +28,10 @@ struct CError {
   const char* m_operation = nullptr;
   // What that call acted on, an OS path for most calls; empty when it names none.
   std::string m_subject = {};
-  // The failing library's own static text for m_code, for libraries the platform cannot
-  // describe without linking them.
-  const char* m_libraryText = nullptr;
+  // The failing layer's own words for the cause, when they say more than the code's text: a
+  // library's message ("libcurl: Couldn't connect to server") or the system's text for its
+  // native code. Empty for the code's own text.
+  std::string m_detail = {};
 
   // errno as it stands after the failed system call `operation` on `subject`.
   static CError FromErrno(const char* operation, std::string subject = {});
@@ -39,7 +40,7 @@ struct CError {
   }
 
   // One line in English for a person reading a log: `open "/a/b": No such file or directory`,
-  // or the failing library's text prefixed with its name when no call is known.
+  // or the failing layer's words alone when no call is known.
   std::string Describe() const;
 
   friend bool operator==(const CError& a, const CError& b) {

@@ -1,6 +1,5 @@
 // Whole runs of the downloader's core, headless: a recording window, the real worker thread and
 // the local test server, with the messages pumped until the run ends.
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -401,15 +400,27 @@ TEST_F(DownloadRunTest, ANameFromTheUrlThatIsNoPlainNameWritesNothing) {
 
 TEST_F(DownloadRunTest, ANetworkFailuresCauseReachesStandardErrorWhileTheReportTextStaysEmpty) {
   CTestHttpServer tls(CTestHttpServer::Tls::SelfSigned);
-  auto curlCause = [](CURLcode code) { return http::CurlCause(code).Describe(); };
+  // What the HTTP client itself reports for the URL, read with the same stall time-out.
+  auto clientCause = [](const std::string& url) {
+    http::CHttpRequest request;
+    request.m_url = *http::SplitHttpUrl(url);
+    request.m_stallTimeout = 1s;
+    auto response = http::SendHttpRequest(request);
+    if (!response) {
+      return response.error();
+    }
+    char buffer[16];
+    auto read = response->ReadBody(buffer, sizeof buffer);
+    return read ? platform::CError{} : read.error();
+  };
   const struct {
     const char* m_what;
     std::string m_url;
-    std::string m_cause;
+    http::HttpFailure m_kind;
   } kCases[] = {
-      {"refused", "http://127.0.0.1:1/files/a", curlCause(CURLE_COULDNT_CONNECT)},
-      {"time-out", m_server.Url("/stall"), curlCause(CURLE_OPERATION_TIMEDOUT)},
-      {"TLS", tls.Url("/files/a"), curlCause(CURLE_PEER_FAILED_VERIFICATION)},
+      {"refused", "http://127.0.0.1:1/files/a", http::HttpFailure::CouldNotConnect},
+      {"time-out", m_server.Url("/stall"), http::HttpFailure::TimedOut},
+      {"TLS", tls.Url("/files/a"), http::HttpFailure::CertificateRefused},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.m_what);
@@ -418,7 +429,10 @@ TEST_F(DownloadRunTest, ANetworkFailuresCauseReachesStandardErrorWhileTheReportT
     testing::internal::CaptureStderr();
     Run({"downloader", "updates_dir=" + m_tasks.Slashed()}, kPauseAfterChunk, 1s);
     const std::string standardError = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(standardError, m_tasks.Slashed() + "task.xml\t" + c.m_url + "\t" + c.m_cause + "\n");
+    const platform::CError cause = clientCause(c.m_url);
+    EXPECT_EQ(http::HttpFailureKind(cause), c.m_kind);
+    EXPECT_EQ(standardError,
+              m_tasks.Slashed() + "task.xml\t" + c.m_url + "\t" + cause.Describe() + "\n");
     EXPECT_EQ(m_errorText, "");
     EXPECT_NE(Report("task.xml").find(R"(<STATUS cname="ERROR"><![CDATA[]]></STATUS>)"),
               std::string::npos);

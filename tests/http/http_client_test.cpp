@@ -2,9 +2,6 @@
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "tests/support/test_http_server.h"
 
@@ -12,7 +9,8 @@ namespace {
 
 using http::CHttpRequest;
 using http::CHttpUrl;
-using http::CurlCause;
+using http::HttpFailure;
+using http::HttpFailureKind;
 using http::SendHttpRequest;
 using http::SplitHttpUrl;
 
@@ -162,6 +160,10 @@ TEST_F(HttpClient, ABodyCutShortDeliversWhatCameThenFails) {
   ASSERT_TRUE(response);
   EXPECT_EQ(response->ContentLength(), 200000u);
   EXPECT_EQ(ReadAll(*response), Pattern(70000) + "<failed>");
+  char buffer[16];
+  auto read = response->ReadBody(buffer, sizeof buffer);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(HttpFailureKind(read.error()), HttpFailure::CutShort);
 }
 
 TEST_F(HttpClient, AStalledBodyFailsAfterTheStallTimeOut) {
@@ -172,7 +174,7 @@ TEST_F(HttpClient, AStalledBodyFailsAfterTheStallTimeOut) {
   char buffer[16];
   auto read = response->ReadBody(buffer, sizeof buffer);
   ASSERT_FALSE(read);
-  EXPECT_EQ(read.error(), CurlCause(CURLE_OPERATION_TIMEDOUT));
+  EXPECT_EQ(HttpFailureKind(read.error()), HttpFailure::TimedOut);
 }
 
 TEST(HttpClientFailures, NoAnswerGivesNoResponse) {
@@ -181,22 +183,14 @@ TEST(HttpClientFailures, NoAnswerGivesNoResponse) {
   untrusted.m_url = *SplitHttpUrl(tls.Url("/status/200"));
   auto refusedCertificate = SendHttpRequest(untrusted);
   ASSERT_FALSE(refusedCertificate) << "a self-signed certificate is refused";
-  EXPECT_EQ(refusedCertificate.error(), CurlCause(CURLE_PEER_FAILED_VERIFICATION));
+  EXPECT_EQ(HttpFailureKind(refusedCertificate.error()), HttpFailure::CertificateRefused);
 
-  // A port that was just free: bound, then closed, so nothing listens there.
-  int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  close(probe);
   CHttpRequest closedPort;
-  closedPort.m_url = {false, "127.0.0.1", ntohs(address.sin_port), "/"};
+  closedPort.m_url = {false, "127.0.0.1", ClosedLocalPort(), "/"};
   auto refused = SendHttpRequest(closedPort);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), CurlCause(CURLE_COULDNT_CONNECT));
+  EXPECT_EQ(HttpFailureKind(refused.error()), HttpFailure::CouldNotConnect);
+  // The log keeps the library's own words (here libcurl's, on Linux).
   EXPECT_EQ(refused.error().Describe(),
             std::string("libcurl: ") + curl_easy_strerror(CURLE_COULDNT_CONNECT));
 
@@ -204,7 +198,7 @@ TEST(HttpClientFailures, NoAnswerGivesNoResponse) {
   unresolvable.m_url = {false, "no-such-host.invalid", 80, "/"};
   auto unresolved = SendHttpRequest(unresolvable);
   ASSERT_FALSE(unresolved);
-  EXPECT_EQ(unresolved.error(), CurlCause(CURLE_COULDNT_RESOLVE_HOST));
+  EXPECT_EQ(HttpFailureKind(unresolved.error()), HttpFailure::CouldNotResolve);
 }
 
 }  // namespace

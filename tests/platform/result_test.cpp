@@ -11,8 +11,11 @@ using platform::CError;
 using platform::CResult;
 
 TEST(CError, DescribeNamesTheCallItsSubjectAndTheLibrarysWords) {
-  CError curl{CError::Source::Curl, 7};
-  curl.m_libraryText = "Couldn't connect to server";
+  // A layer above with words of its own for the cause, with and without a call.
+  CError library = CError::System(ECONNREFUSED);
+  library.m_detail = "libcurl: Couldn't connect to server";
+  CError loading = CError::System(ENOSYS, "dlopen", "libcurl.so.4");
+  loading.m_detail = "libcurl: libcurl cannot be loaded";
   const struct {
     CError m_error;
     std::string m_described;
@@ -23,18 +26,21 @@ TEST(CError, DescribeNamesTheCallItsSubjectAndTheLibrarysWords) {
       {CError::System(EACCES), "system: Permission denied"},
       {{CError::Source::Zip, platform::kZipNotAnArchive, "open", "/x.zip"},
        "open \"/x.zip\": zip: not an archive"},
-      {curl, "libcurl: Couldn't connect to server"},
-      {{CError::Source::Curl, 7}, "libcurl: code 7"},
+      {library, "libcurl: Couldn't connect to server"},
+      {loading, "dlopen \"libcurl.so.4\": libcurl: libcurl cannot be loaded"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(c.m_error.Describe(), c.m_described);
   }
 }
 
-TEST(CError, CausesCompareBySourceAndCodeAlone) {
+TEST(CError, CausesCompareByCodeAlone) {
   EXPECT_EQ(CError::System(ENOENT, "open", "/a"), CError::System(ENOENT));
   EXPECT_EQ(CError::System(ENOENT, "open", "/a"), CError::System(ENOENT, "stat", "/b"));
   EXPECT_NE(CError::System(ENOENT, "open", "/a"), CError::System(EACCES, "open", "/a"));
+  CError described = CError::System(ECONNREFUSED);
+  described.m_detail = "libcurl: Couldn't connect to server";
+  EXPECT_EQ(described, CError::System(ECONNREFUSED)) << "the words are for the reader";
   EXPECT_NE(CError::System(1), (CError{CError::Source::Zip, 1}));
 }
 

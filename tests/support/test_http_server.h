@@ -39,6 +39,10 @@ class CTestHttpServer {
   int m_port = 0;
 };
 
+// A port on 127.0.0.1 on which nothing listens: one that was free a moment ago (bound, looked
+// up, then closed again).
+int ClosedLocalPort();
+
 // The value of the first header of that name (case-blind) in a logged request, or "".
 std::string HeaderValue(const nlohmann::json& request, const std::string& name);
 // Bytes of a logged request's body.

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "http/curl_library.h"
+#include "http/curl/curl_cause.h"
+#include "http/curl/curl_library.h"
+#include "http/http_failure.h"
 #include "platform/ascii_text.h"
 #include "platform/code_page.h"
 
@@ -40,10 +42,6 @@ std::string EncodeTarget(const std::string& target) {
     }
   }
   return encoded;
-}
-
-platform::CError CurlError(CURLcode code) {
-  return CurlCause(static_cast<int>(code));
 }
 
 // Body bytes held for the reader before the transfer is paused; a reader that waits for more
@@ -137,7 +135,7 @@ class CHttpResponse::CTransfer {
   // before its head was complete (or before the body the caller was promised) got an answer that
   // is no answer.
   platform::CError Cause() const {
-    return CurlError(m_result != CURLE_OK ? m_result : CURLE_GOT_NOTHING);
+    return CurlCause(m_result != CURLE_OK ? m_result : CURLE_GOT_NOTHING);
   }
 
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
@@ -270,14 +268,17 @@ platform::CResult<std::size_t> CHttpResponse::ReadBody(char* buffer, std::size_t
 platform::CResult<CHttpResponse> SendHttpRequest(const CHttpRequest& request) {
   const CCurlLibrary* loaded = LoadCurlLibrary();
   if (loaded == nullptr) {
-    return platform::CError{platform::CError::Source::Curl, CURLE_FAILED_INIT, "dlopen",
-                            "libcurl.so.4", "libcurl cannot be loaded"};
+    platform::CError cause =
+        HttpFailureCause(HttpFailure::Unavailable, "libcurl: libcurl cannot be loaded");
+    cause.m_operation = "dlopen";
+    cause.m_subject = kCurlLibraryName;
+    return cause;
   }
   const CCurlLibrary& curl = *loaded;
   auto transfer = std::make_unique<CHttpResponse::CTransfer>(curl);
   CURL* easy = transfer->m_easy.get();
   if (!easy || !transfer->m_multi) {
-    return CurlError(CURLE_FAILED_INIT);
+    return CurlCause(CURLE_FAILED_INIT);
   }
   const CHttpUrl& url = request.m_url;
   std::string address = std::string(url.m_secure ? "https://" : "http://") +
@@ -328,7 +329,7 @@ platform::CResult<CHttpResponse> SendHttpRequest(const CHttpRequest& request) {
   curl.m_easySetopt(easy, CURLOPT_WRITEDATA, transfer.get());
 
   if (curl.m_multiAddHandle(transfer->m_multi.get(), easy) != CURLM_OK) {
-    return CurlError(CURLE_FAILED_INIT);
+    return CurlCause(CURLE_FAILED_INIT);
   }
   transfer->m_attached = true;
   CHttpResponse::CTransfer& running = *transfer;
@@ -337,14 +338,6 @@ platform::CResult<CHttpResponse> SendHttpRequest(const CHttpRequest& request) {
     return running.Cause();
   }
   return CHttpResponse(std::move(transfer));
-}
-
-platform::CError CurlCause(int curlCode) {
-  platform::CError cause{platform::CError::Source::Curl, curlCode};
-  if (const CCurlLibrary* curl = LoadCurlLibrary()) {
-    cause.m_libraryText = curl->m_easyStrerror(static_cast<CURLcode>(curlCode));
-  }
-  return cause;
 }
 
 }  // namespace http

@@ -26,6 +26,9 @@ struct CCurlLibrary {
   decltype(&::curl_slist_free_all) m_slistFreeAll;
 };
 
+// The library of the libcurl4 package: the one whose interface curl.h describes.
+inline constexpr const char* kCurlLibraryName = "libcurl.so.4";
+
 // libcurl, loaded on the first call and kept for the rest of the process; nullptr when it cannot
 // be loaded or lacks one of the functions.
 const CCurlLibrary* LoadCurlLibrary();

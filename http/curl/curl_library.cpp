@@ -1,4 +1,4 @@
-#include "http/curl_library.h"
+#include "http/curl/curl_library.h"
 
 #include "platform/run_time_library.h"
 
@@ -7,9 +7,6 @@ namespace http {
 namespace {
 
 using platform::ResolveFunction;
-
-// The library of the libcurl4 package: the one whose interface curl.h describes.
-constexpr const char* kCurlLibraryName = "libcurl.so.4";
 
 const CCurlLibrary* Load() {
   void* library = platform::OpenRunTimeLibrary(kCurlLibraryName);
