@@ -16,6 +16,7 @@ target_sources(kestrane_platform PRIVATE
   posix/private_folder.cpp
   posix/process_launch.cpp
   posix/random_token.cpp
+  posix/run_time_library.cpp
   posix/symbolic_link.cpp
   posix/unix_socket.cpp
   posix/user_folders.cpp

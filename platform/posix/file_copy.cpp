@@ -12,6 +12,7 @@
 #include "platform/file.h"
 #include "platform/file_replacement.h"
 #include "platform/file_system.h"
+#include "platform/posix/system_calls.h"
 
 namespace platform {
 
@@ -53,7 +54,7 @@ class CByteMover {
       char probe = 0;
       ssize_t count;
       do {
-        count = pread(m_from, &probe, 1, static_cast<off_t>(offset));
+        count = sys::pread(m_from, &probe, 1, static_cast<off_t>(offset));
       } while (count < 0 && errno == EINTR);
       if (count < 0) {
         return CError::FromErrno("pread", std::string(m_osSource));
@@ -79,7 +80,7 @@ class CByteMover {
     auto out = static_cast<off_t>(offset);
     ssize_t count;
     do {
-      count = copy_file_range(m_from, &in, m_to, &out, length, 0);
+      count = sys::copy_file_range(m_from, &in, m_to, &out, length, 0);
     } while (count < 0 && errno == EINTR);
     if (count >= 0) {
       return static_cast<std::size_t>(count);
@@ -100,15 +101,15 @@ class CByteMover {
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length, kBufferSize));
     ssize_t count;
     do {
-      count = pread(m_from, m_buffer.get(), want, static_cast<off_t>(offset));
+      count = sys::pread(m_from, m_buffer.get(), want, static_cast<off_t>(offset));
     } while (count < 0 && errno == EINTR);
     if (count < 0) {
       return CError::FromErrno("pread", std::string(m_osSource));
     }
     for (ssize_t written = 0; written < count;) {
       ssize_t step =
-          pwrite(m_to, m_buffer.get() + written, static_cast<std::size_t>(count - written),
-                 static_cast<off_t>(offset) + written);
+          sys::pwrite(m_to, m_buffer.get() + written, static_cast<std::size_t>(count - written),
+                      static_cast<off_t>(offset) + written);
       if (step < 0 && errno == EINTR) {
         continue;
       }
@@ -135,13 +136,13 @@ CResult<void> CopyRange(int from, CByteMover& mover, std::uint64_t begin, std::u
                         std::string_view osSource) {
   std::uint64_t at = begin;
   while (at < end) {
-    off_t data = lseek(from, static_cast<off_t>(at), SEEK_DATA);
+    off_t data = sys::lseek(from, static_cast<off_t>(at), SEEK_DATA);
     if (data < 0) {
       if (errno == ENXIO) {
         // Nothing but a hole up to the end of the file, or a file that has shrunk since the copy
         // began: only the first is a success.
         struct stat status {};
-        if (fstat(from, &status) != 0) {
+        if (sys::fstat(from, &status) != 0) {
           return CError::FromErrno("fstat", std::string(osSource));
         }
         if (static_cast<std::uint64_t>(status.st_size) < end) {
@@ -154,7 +155,7 @@ CResult<void> CopyRange(int from, CByteMover& mover, std::uint64_t begin, std::u
     if (static_cast<std::uint64_t>(data) >= end) {
       return {};
     }
-    off_t hole = lseek(from, data, SEEK_HOLE);
+    off_t hole = sys::lseek(from, data, SEEK_HOLE);
     std::uint64_t dataEnd =
         hole < 0 ? end : std::min<std::uint64_t>(static_cast<std::uint64_t>(hole), end);
     if (auto moved = mover.Move(static_cast<std::uint64_t>(data),
@@ -187,7 +188,7 @@ CResult<void> CopyFileInChunks(const std::string& source, const std::string& tar
   }
   const std::string osSource = ToOsPath(source);
   struct stat sourceStatus {};
-  if (fstat(input->Descriptor(), &sourceStatus) != 0) {
+  if (sys::fstat(input->Descriptor(), &sourceStatus) != 0) {
     return CError::FromErrno("fstat", osSource);
   }
   if (!S_ISREG(sourceStatus.st_mode)) {
@@ -197,7 +198,7 @@ CResult<void> CopyFileInChunks(const std::string& source, const std::string& tar
   // A copy onto the source itself (or another of its names) must read all of it before its
   // content changes.
   struct stat targetStatus {};
-  const bool ontoItself = stat(osTarget.c_str(), &targetStatus) == 0 &&
+  const bool ontoItself = sys::stat(osTarget.c_str(), &targetStatus) == 0 &&
                           targetStatus.st_dev == sourceStatus.st_dev &&
                           targetStatus.st_ino == sourceStatus.st_ino;
   auto replacement = CFileReplacement::Begin(
@@ -229,14 +230,14 @@ CResult<void> CopyFileInChunks(const std::string& source, const std::string& tar
   }
   // A trailing hole has no data to write: the size makes it.
   const struct timespec times[2] = {{0, UTIME_OMIT}, sourceStatus.st_mtim};
-  if (ftruncate(to, static_cast<off_t>(*size)) != 0) {
+  if (sys::ftruncate(to, static_cast<off_t>(*size)) != 0) {
     return CError::FromErrno("ftruncate", osTarget);
   }
   // Written in place, a file that is not ours keeps the bits and time its owner gave it: only
   // the owner may change them.
-  const char* failed = fchmod(to, sourceStatus.st_mode & 07777) != 0 ? "fchmod"
-                       : futimens(to, times) != 0                    ? "futimens"
-                                                                     : nullptr;
+  const char* failed = sys::fchmod(to, sourceStatus.st_mode & 07777) != 0 ? "fchmod"
+                       : sys::futimens(to, times) != 0                    ? "futimens"
+                                                                          : nullptr;
   if (failed != nullptr && !(replacement->InPlace() && errno == EPERM)) {
     return CError::FromErrno(failed, osTarget);
   }

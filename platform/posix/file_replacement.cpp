@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/posix/system_calls.h"
 #include "platform/random_token.h"
 
 namespace platform {
@@ -77,14 +78,14 @@ CResult<CStagedFile> CreateStagedFile(const std::string& folder, StagingFile kin
 // EEXIST among others: a link never replaces a name.
 bool LinkUnnamed(int descriptor, const std::string& osPath) {
   const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
-  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, osPath.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+  if (sys::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, osPath.c_str(), AT_SYMLINK_FOLLOW) == 0) {
     return true;
   }
-  if (errno != ENOENT || access("/proc/self/fd", F_OK) == 0) {
+  if (errno != ENOENT || sys::access("/proc/self/fd", F_OK) == 0) {
     return false;
   }
   // No /proc: by the descriptor itself, which only a privileged process may do.
-  return linkat(descriptor, "", AT_FDCWD, osPath.c_str(), AT_EMPTY_PATH) == 0;
+  return sys::linkat(descriptor, "", AT_FDCWD, osPath.c_str(), AT_EMPTY_PATH) == 0;
 }
 
 // A file without its owner's write bit is read-only for every process: root could change it, but
@@ -96,7 +97,7 @@ bool IsReadOnly(const struct stat& status) {
 // True when the target's folder lets this process add a name and take the target's away.
 bool FolderTakesNewEntries(const std::string& folder, const struct stat& target) {
   struct stat status {};
-  if (stat(folder.c_str(), &status) != 0 || IsReadOnly(status)) {
+  if (sys::stat(folder.c_str(), &status) != 0 || IsReadOnly(status)) {
     return false;
   }
   // In a sticky folder only the owner of the folder or of the file may rename over the file.
@@ -108,15 +109,15 @@ bool FolderTakesNewEntries(const std::string& folder, const struct stat& target)
 // the owner or group (a process without privilege gives a file only its own user and groups).
 bool TakeOverOwnerAndMode(int descriptor, const struct stat& target) {
   struct stat own {};
-  if (fstat(descriptor, &own) != 0) {
+  if (sys::fstat(descriptor, &own) != 0) {
     return false;
   }
   if ((own.st_uid != target.st_uid || own.st_gid != target.st_gid) &&
-      fchown(descriptor, target.st_uid, target.st_gid) != 0) {
+      sys::fchown(descriptor, target.st_uid, target.st_gid) != 0) {
     return false;
   }
   // After the owner: a change of owner clears the set-user-ID and set-group-ID bits.
-  return fchmod(descriptor, target.st_mode & 07777) == 0;
+  return sys::fchmod(descriptor, target.st_mode & 07777) == 0;
 }
 
 bool IsPermissionError(const CError& cause) {
@@ -126,7 +127,7 @@ bool IsPermissionError(const CError& cause) {
 }  // namespace
 
 void CFileReplacement::CRemover::operator()(std::string* osPath) const {
-  unlink(osPath->c_str());
+  sys::unlink(osPath->c_str());
   delete osPath;
 }
 
@@ -136,7 +137,7 @@ CResult<CFileReplacement> CFileReplacement::Begin(const std::string& osTarget,
     return CError::System(ENOENT, "open");
   }
   struct stat target {};
-  const bool exists = stat(osTarget.c_str(), &target) == 0;
+  const bool exists = sys::stat(osTarget.c_str(), &target) == 0;
   // A link loop (ELOOP) or a path through a file (ENOTDIR) names nothing a file could replace.
   if (!exists && errno != ENOENT) {
     return CError::FromErrno("stat", osTarget);
@@ -149,7 +150,7 @@ CResult<CFileReplacement> CFileReplacement::Begin(const std::string& osTarget,
       return CError::System(EACCES, "open", osTarget);
     }
     // Somebody else's file that we may not write is not ours to replace either.
-    if (access(osTarget.c_str(), W_OK) != 0) {
+    if (sys::access(osTarget.c_str(), W_OK) != 0) {
       return CError::FromErrno("access", osTarget);
     }
   }
@@ -180,7 +181,7 @@ CResult<CFileReplacement> CFileReplacement::Begin(const std::string& osTarget,
     return targetFile.error();
   }
   if (inPlace == InPlaceWriting::Direct) {
-    if (ftruncate(targetFile->Descriptor(), 0) != 0) {
+    if (sys::ftruncate(targetFile->Descriptor(), 0) != 0) {
       return CError::FromErrno("ftruncate", osTarget);
     }
     CFileReplacement replacement(osTarget, std::move(*targetFile), true);
@@ -198,7 +199,7 @@ CResult<CFileReplacement> CFileReplacement::Begin(const std::string& osTarget,
     return staged.error();
   }
   if (!staged->m_osPath.empty()) {
-    unlink(staged->m_osPath.c_str());
+    sys::unlink(staged->m_osPath.c_str());
   }
   CFileReplacement replacement(osTarget, std::move(staged->m_file), true);
   replacement.m_targetExisted = true;
@@ -210,7 +211,7 @@ CResult<void> CFileReplacement::Commit() {
   if (m_target) {
     return CopyOverTarget();
   }
-  if (fsync(m_file.Descriptor()) != 0) {
+  if (sys::fsync(m_file.Descriptor()) != 0) {
     return CError::FromErrno("fsync", m_osTarget);
   }
   return m_inPlace ? CResult<void>() : RenameOverTarget();
@@ -242,7 +243,7 @@ CResult<void> CFileReplacement::RenameOverTarget() {
     }
   }
   m_file.Close();
-  if (rename(m_name->c_str(), m_osTarget.c_str()) != 0) {
+  if (sys::rename(m_name->c_str(), m_osTarget.c_str()) != 0) {
     return CError::FromErrno("rename", m_osTarget);
   }
   // The name is the target's now: freed without removing it.
@@ -254,7 +255,7 @@ CResult<void> CFileReplacement::CopyOverTarget() {
   const int from = m_file.Descriptor();
   const int to = m_target->Descriptor();
   struct stat staged {};
-  if (fstat(from, &staged) != 0) {
+  if (sys::fstat(from, &staged) != 0) {
     return CError::FromErrno("fstat");
   }
   const auto size = static_cast<std::uint64_t>(staged.st_size);
@@ -263,14 +264,15 @@ CResult<void> CFileReplacement::CopyOverTarget() {
     const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(size - at, buffer.size()));
     ssize_t count;
     do {
-      count = pread(from, buffer.data(), piece, static_cast<off_t>(at));
+      count = sys::pread(from, buffer.data(), piece, static_cast<off_t>(at));
     } while (count < 0 && errno == EINTR);
     if (count <= 0) {
       return count < 0 ? CError::FromErrno("pread") : CError::System(EIO, "pread");
     }
     for (ssize_t written = 0; written < count;) {
-      ssize_t step = pwrite(to, buffer.data() + written, static_cast<std::size_t>(count - written),
-                            static_cast<off_t>(at) + written);
+      ssize_t step =
+          sys::pwrite(to, buffer.data() + written, static_cast<std::size_t>(count - written),
+                      static_cast<off_t>(at) + written);
       if (step < 0 && errno == EINTR) {
         continue;
       }
@@ -282,10 +284,10 @@ CResult<void> CFileReplacement::CopyOverTarget() {
     }
     at += static_cast<std::uint64_t>(count);
   }
-  if (ftruncate(to, static_cast<off_t>(size)) != 0) {
+  if (sys::ftruncate(to, static_cast<off_t>(size)) != 0) {
     return CError::FromErrno("ftruncate", m_osTarget);
   }
-  if (fsync(to) != 0) {
+  if (sys::fsync(to) != 0) {
     return CError::FromErrno("fsync", m_osTarget);
   }
   return {};

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/code_page.h"
+#include "platform/posix/system_calls.h"
 
 namespace platform {
 
@@ -27,12 +28,12 @@ std::string WithTrailingSeparator(std::string folder) {
 }
 
 bool PathExists(const std::string& path) {
-  return access(ToOsPath(path).c_str(), F_OK) == 0;
+  return sys::access(ToOsPath(path).c_str(), F_OK) == 0;
 }
 
 bool IsFolder(const std::string& path) {
   struct stat status {};
-  return stat(ToOsPath(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  return sys::stat(ToOsPath(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 namespace {
@@ -49,7 +50,7 @@ CResult<void> Checked(int status, const char* operation, const std::string& osPa
 // it is neither removed nor replaced. A symbolic link is not the file it names.
 bool IsReadOnlyFile(const std::string& osPath) {
   struct stat status {};
-  return lstat(osPath.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+  return sys::lstat(osPath.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
          (status.st_mode & S_IWUSR) == 0;
 }
 
@@ -60,7 +61,7 @@ CResult<void> CreateFolder(const std::string& path) {
     return CError::System(ENOENT, "mkdir");
   }
   std::string osPath = ToOsPath(path);
-  return Checked(mkdir(osPath.c_str(), 0777), "mkdir", osPath);
+  return Checked(sys::mkdir(osPath.c_str(), 0777), "mkdir", osPath);
 }
 
 CResult<void> DeleteFile(const std::string& path) {
@@ -68,13 +69,13 @@ CResult<void> DeleteFile(const std::string& path) {
   struct stat status {};
   // A symbolic link to a folder counts as a folder: unlink() would remove it, and folders are
   // never deleted here.
-  if (stat(osPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+  if (sys::stat(osPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
     return CError::System(EISDIR, "unlink", osPath);
   }
   if (IsReadOnlyFile(osPath)) {
     return CError::System(EACCES, "unlink", osPath);
   }
-  return Checked(unlink(osPath.c_str()), "unlink", osPath);
+  return Checked(sys::unlink(osPath.c_str()), "unlink", osPath);
 }
 
 CResult<void> MoveFileReplacing(const std::string& source, const std::string& target) {
@@ -82,7 +83,7 @@ CResult<void> MoveFileReplacing(const std::string& source, const std::string& ta
   std::string osTarget = ToOsPath(target);
   struct stat targetStatus {};
   // rename() would silently replace an empty folder; only a file target may be replaced.
-  if (lstat(osTarget.c_str(), &targetStatus) == 0 && S_ISDIR(targetStatus.st_mode)) {
+  if (sys::lstat(osTarget.c_str(), &targetStatus) == 0 && S_ISDIR(targetStatus.st_mode)) {
     return CError::System(EISDIR, "rename", osTarget);
   }
   if (osSource.empty()) {
@@ -91,13 +92,13 @@ CResult<void> MoveFileReplacing(const std::string& source, const std::string& ta
   if (IsReadOnlyFile(osTarget)) {
     return CError::System(EACCES, "rename", osTarget);
   }
-  return Checked(rename(osSource.c_str(), osTarget.c_str()), "rename", osSource);
+  return Checked(sys::rename(osSource.c_str(), osTarget.c_str()), "rename", osSource);
 }
 
 CResult<std::uint64_t> FileSizeByPath(const std::string& path) {
   struct stat status {};
   std::string osPath = ToOsPath(path);
-  if (stat(osPath.c_str(), &status) != 0) {
+  if (sys::stat(osPath.c_str(), &status) != 0) {
     return CError::FromErrno("stat", osPath);
   }
   return static_cast<std::uint64_t>(status.st_size);
@@ -105,7 +106,7 @@ CResult<std::uint64_t> FileSizeByPath(const std::string& path) {
 
 std::string ProgramFilePath() {
   std::string buffer(4096, '\0');
-  ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+  ssize_t length = sys::readlink("/proc/self/exe", buffer.data(), buffer.size());
   if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) {
     return {};
   }

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/posix/system_calls.h"
+
 namespace platform {
 
 namespace {
@@ -41,9 +43,9 @@ CResult<std::string> UserCacheFolder() {
     }
     cache = home + ".cache/";
   }
-  mkdir(cache.c_str(), 0700);
+  sys::mkdir(cache.c_str(), 0700);
   struct stat status {};
-  if (stat(cache.c_str(), &status) != 0) {
+  if (sys::stat(cache.c_str(), &status) != 0) {
     return CError::FromErrno("stat", cache);
   }
   // It may be a link (to a larger disk) and need not be private, but it must be the user's and
@@ -60,7 +62,7 @@ CResult<std::string> UserCacheFolder() {
 CResult<std::string> UserRuntimeFolder() {
   struct stat status {};
   std::string runtime = FolderFromEnvironment("XDG_RUNTIME_DIR");
-  if (!runtime.empty() && stat(runtime.c_str(), &status) == 0 && IsPrivateFolder(status)) {
+  if (!runtime.empty() && sys::stat(runtime.c_str(), &status) == 0 && IsPrivateFolder(status)) {
     return runtime;
   }
   // Never a shared folder such as /tmp: another user could create our name there first.
@@ -69,9 +71,9 @@ CResult<std::string> UserRuntimeFolder() {
     return cache.error();
   }
   std::string folder = *cache + "kestrane";
-  mkdir(folder.c_str(), 0700);
+  sys::mkdir(folder.c_str(), 0700);
   // lstat: a link planted under our name is not our folder.
-  if (lstat(folder.c_str(), &status) != 0) {
+  if (sys::lstat(folder.c_str(), &status) != 0) {
     return CError::FromErrno("lstat", folder);
   }
   if (!IsPrivateFolder(status)) {
@@ -94,8 +96,8 @@ CResult<std::string> CreatePrivateFolder(const std::string& prefix) {
 }
 
 void RemoveSocketAndFolder(const std::string& socketPath, const std::string& folder) {
-  unlink(socketPath.c_str());
-  rmdir(folder.c_str());
+  sys::unlink(socketPath.c_str());
+  sys::rmdir(folder.c_str());
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/posix/system_calls.h"
 #include "platform/random_token.h"
 
 namespace platform {
@@ -18,7 +19,7 @@ namespace {
 CResult<std::string> LinkText(const std::string& osPath) {
   std::string text(256, '\0');
   for (;;) {
-    ssize_t length = readlink(osPath.c_str(), text.data(), text.size());
+    ssize_t length = sys::readlink(osPath.c_str(), text.data(), text.size());
     if (length < 0) {
       return CError::FromErrno("readlink", osPath);
     }
@@ -36,11 +37,11 @@ CResult<LinkPlace> PointLinkAt(const std::string& link, const std::string& targe
   const std::string osLink = ToOsPath(link);
   const std::string osTarget = ToOsPath(target);
   struct stat status {};
-  if (lstat(osLink.c_str(), &status) != 0) {
+  if (sys::lstat(osLink.c_str(), &status) != 0) {
     if (errno != ENOENT) {
       return CError::FromErrno("lstat", osLink);
     }
-    if (symlink(osTarget.c_str(), osLink.c_str()) != 0) {
+    if (sys::symlink(osTarget.c_str(), osLink.c_str()) != 0) {
       return CError::FromErrno("symlink", osLink);
     }
     return LinkPlace::Missing;
@@ -62,12 +63,12 @@ CResult<LinkPlace> PointLinkAt(const std::string& link, const std::string& targe
     return random.error();
   }
   const std::string spare = osLink + ".new-" + *random;
-  if (symlink(osTarget.c_str(), spare.c_str()) != 0) {
+  if (sys::symlink(osTarget.c_str(), spare.c_str()) != 0) {
     return CError::FromErrno("symlink", spare);
   }
-  if (rename(spare.c_str(), osLink.c_str()) != 0) {
+  if (sys::rename(spare.c_str(), osLink.c_str()) != 0) {
     CError cause = CError::FromErrno("rename", spare);
-    unlink(spare.c_str());
+    sys::unlink(spare.c_str());
     return cause;
   }
   return LinkPlace::Stale;

@@ -9,6 +9,7 @@
 
 #include "platform/code_page.h"
 #include "platform/file_system.h"
+#include "platform/posix/system_calls.h"
 
 namespace platform {
 
@@ -38,7 +39,7 @@ std::string UserDataFolder() {
 bool CanCreateEntriesIn(const std::string& folder) {
   const std::string osPath = ToOsPath(folder);
   // AT_EACCESS: the effective user's rights, the ones the later calls will have.
-  return IsFolder(folder) && faccessat(AT_FDCWD, osPath.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  return IsFolder(folder) && sys::faccessat(AT_FDCWD, osPath.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 CResult<void> MakeUserFolder(const std::string& folder) {
@@ -53,7 +54,7 @@ CResult<void> MakeUserFolder(const std::string& folder) {
   // private, as the base-directory rules ask of a data folder the program creates.
   for (std::size_t slash = osPath.find('/', 1);; slash = osPath.find('/', slash + 1)) {
     const std::string level = osPath.substr(0, slash);
-    if (mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (sys::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) {
       return CError::FromErrno("mkdir", level);
     }
     if (slash == std::string::npos) {
@@ -61,7 +62,7 @@ CResult<void> MakeUserFolder(const std::string& folder) {
     }
   }
   struct stat status {};
-  if (stat(osPath.c_str(), &status) != 0) {
+  if (sys::stat(osPath.c_str(), &status) != 0) {
     return CError::FromErrno("stat", osPath);
   }
   if (!S_ISDIR(status.st_mode)) {

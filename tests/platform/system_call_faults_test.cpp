@@ -1,0 +1,106 @@
+// The seam through which the backend makes its file and folder calls: a test counts them and
+// fails the one it chooses, as a full disk or a failing device would.
+#include "platform/system_call_faults.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/file_replacement.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using platform::CFileReplacement;
+using platform::CSystemCallFaults;
+using platform::InPlaceWriting;
+using platform::StagingFile;
+using platform::SystemCallKind;
+
+// Replaces the file at `osPath` with `bytes` as the services do, on disk before it returns.
+platform::CResult<void> Replace(const std::string& osPath, const std::string& bytes,
+                                StagingFile staging) {
+  auto replacement = CFileReplacement::Begin(osPath, InPlaceWriting::Direct, staging);
+  if (!replacement) {
+    return replacement.error();
+  }
+  if (auto written = replacement->File().Write(bytes); !written) {
+    return written;
+  }
+  return replacement->Commit();
+}
+
+class SystemCallFaults : public testing::TestWithParam<StagingFile> {
+ protected:
+  CTempFolder m_folder;
+};
+
+INSTANTIATE_TEST_SUITE_P(Staging, SystemCallFaults,
+                         testing::Values(StagingFile::UnnamedWhereSupported, StagingFile::Named),
+                         [](const auto& info) {
+                           return info.param == StagingFile::Named ? "Named" : "Unnamed";
+                         });
+
+TEST_P(SystemCallFaults, AReplaceWhoseSyncFailsLeavesTheOldFileAndNothingElse) {
+  const struct {
+    int m_error;
+    bool m_replaced;  // EINTR is made again by the backend: the caller never sees it
+  } kCases[] = {{EIO, false}, {ENOSPC, false}, {EINTR, true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::strerror(c.m_error));
+    m_folder.Write("target", "old");
+    CSystemCallFaults faults(SystemCallKind::Sync, 1, c.m_error);
+    auto replaced = Replace(m_folder.Slashed() + "target", "new content", GetParam());
+    EXPECT_TRUE(faults.Fired());
+    EXPECT_EQ(faults.FiredKind(), SystemCallKind::Sync);
+    EXPECT_EQ(static_cast<bool>(replaced), c.m_replaced);
+    if (!c.m_replaced) {
+      EXPECT_EQ(replaced.error(), platform::CError::System(c.m_error));
+      EXPECT_STREQ(replaced.error().m_operation, "fsync");
+    }
+    EXPECT_EQ(m_folder.Read("target"), c.m_replaced ? "new content" : "old");
+    EXPECT_EQ(NamesIn(m_folder.Path()), std::vector<std::string>{"target"});
+  }
+}
+
+TEST_P(SystemCallFaults, AnInterruptedCallAnywhereIsMadeAgain) {
+  m_folder.Write("target", "old");
+  std::uint64_t calls = 0;
+  {
+    CSystemCallFaults counting(SystemCallKind::Any);
+    ASSERT_TRUE(Replace(m_folder.Slashed() + "target", "first", GetParam()));
+    calls = counting.Calls();
+  }
+  ASSERT_GT(calls, 2u) << "the replace goes through the seam";
+  for (std::uint64_t failAt = 1; failAt <= calls; ++failAt) {
+    SCOPED_TRACE("call " + std::to_string(failAt));
+    CSystemCallFaults faults(SystemCallKind::Any, failAt, EINTR);
+    EXPECT_TRUE(Replace(m_folder.Slashed() + "target", "call " + std::to_string(failAt),
+                        GetParam()));
+    EXPECT_TRUE(faults.Fired());
+    EXPECT_EQ(faults.Calls(), calls + 1) << "the interrupted call and the one made again";
+    EXPECT_EQ(m_folder.Read("target"), "call " + std::to_string(failAt));
+    EXPECT_EQ(NamesIn(m_folder.Path()), std::vector<std::string>{"target"});
+  }
+}
+
+TEST(SystemCallFaultsPlan, CountsOnlyItsKindAndNothingOnceDisarmed) {
+  CTempFolder folder;
+  folder.Write("target", "old");
+  std::uint64_t syncs = 0;
+  {
+    CSystemCallFaults faults(SystemCallKind::Sync);
+    ASSERT_TRUE(Replace(folder.Slashed() + "target", "new", StagingFile::Named));
+    syncs = faults.Calls();
+    EXPECT_FALSE(faults.Fired());
+  }
+  EXPECT_EQ(syncs, 1u);
+  // Disarmed, a later plan starts from nothing.
+  ASSERT_TRUE(Replace(folder.Slashed() + "target", "newer", StagingFile::Named));
+  CSystemCallFaults later(SystemCallKind::Sync, 1, EIO);
+  EXPECT_EQ(later.Calls(), 0u);
+}
+
+}  // namespace
