@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks that every project include points down a layer, as the README's layout says: prints
-# each include that breaks the rule and fails when there is one. Inside host/ each folder is a
-# layer of its own.
+# Checks that every project include points down a layer, as the README's layout says, and that
+# the system's own headers (POSIX, GLib, GTK, WebKit, libcurl, libcrypto) appear only in the
+# folders that hold one system's code: prints each include that breaks a rule and fails when
+# there is one. Inside host/ each folder is a layer of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -52,5 +53,53 @@ for layer in "${layers[@]}"; do
     fi
   done < <(grep -rnoE '^#include "[^"]+"' --include='*.h' --include='*.cpp' "$layer" |
              sed -E 's/#include "([^"]+)"/\1/')
+done
+# The family of a system header, or nothing for a header of the language, the C library or a
+# library that both systems build alike (zlib, nlohmann/json).
+family() {
+  case "$1" in
+    unistd.h | fcntl.h | sys/* | dirent.h | iconv.h | dlfcn.h | poll.h | pthread.h | spawn.h | \
+      netinet/* | arpa/* | netdb.h | linux/* | termios.h | pwd.h | grp.h | sched.h | \
+      semaphore.h | syslog.h | glob.h | fnmatch.h | libgen.h | strings.h | utime.h)
+      echo posix ;;
+    glib.h | glib-unix.h | glib/* | glib-object.h | gobject/* | gio/* | gmodule.h) echo glib ;;
+    gtk/* | gdk/* | gdk-pixbuf/* | cairo.h | cairo-*.h | pango/* | atk/* | X11/*) echo gtk ;;
+    webkit2/* | webkit/* | jsc/* | JavaScriptCore/*) echo webkit ;;
+    curl/*) echo curl ;;
+    openssl/*) echo crypto ;;
+  esac
+}
+
+# The families a file may include, by the folder it lies in. Tests and benchmarks are left out:
+# they drive the real system (child processes, pipes, fifos, other users, rlimits) and run where
+# their system does.
+families_allowed() {
+  case "$1" in
+    platform/posix/*) echo "posix glib crypto" ;;
+    http/curl/*) echo "curl" ;;
+    host/window/*) echo "gtk glib webkit" ;;
+    host/webext/*) echo "glib webkit" ;;
+    host/pickers/* | */gtk/*) echo "gtk glib" ;;
+    # The menu icon is drawn at build time, on Linux alone.
+    packaging/*) echo "gtk" ;;
+  esac
+}
+
+# Files that still call POSIX themselves until the ZIP kit writes through CFile and the code
+# pages come from tables of their own; they leave this list then.
+not_yet_moved=" platform/descriptor.cpp platform/file.cpp platform/iconv_descriptor.h \
+zip/zip_descriptor_io.cpp zip/zip_reader.cpp zip/zip_writer.cpp "
+
+for layer in "${layers[@]}"; do
+  while IFS=: read -r file _ header; do
+    kind=$(family "$header")
+    [[ -z "$kind" || "$not_yet_moved" == *" $file "* ]] && continue
+    permitted=" $(families_allowed "$file") "
+    if [[ "$permitted" != *" $kind "* ]]; then
+      echo "$file includes <$header>: $kind headers belong in that system's own folders"
+      status=1
+    fi
+  done < <(grep -rnoE '^#include <[^>]+>' --include='*.h' --include='*.cpp' --include='*.c' \
+             "$layer" | sed -E 's/#include <([^>]+)>/\1/')
 done
 exit $status
