@@ -3,9 +3,9 @@
 #include <chrono>
 #include <functional>
 
-// Posted messages: the target platform's window messages become closures queued to the GLib
-// main context of the user-interface thread. They run in the order they were posted, and never
-// inline inside the call that posts them.
+// Posted messages: the target platform's window messages become closures queued to the main loop
+// of the user-interface thread (GLib's main context on Linux). They run in the order they were
+// posted, and never inline inside the call that posts them.
 namespace platform {
 
 // Queues `closure` on the main context. Safe to call from any thread.
