@@ -54,34 +54,36 @@ for layer in "${layers[@]}"; do
   done < <(grep -rnoE '^#include "[^"]+"' --include='*.h' --include='*.cpp' "$layer" |
              sed -E 's/#include "([^"]+)"/\1/')
 done
-# The family of a system header, or nothing for a header of the language, the C library or a
+# Sets `kind` to the family of a system header, or to nothing for a header of the language, the C library or a
 # library that both systems build alike (zlib, nlohmann/json).
 family() {
+  kind=""
   case "$1" in
     unistd.h | fcntl.h | sys/* | dirent.h | iconv.h | dlfcn.h | poll.h | pthread.h | spawn.h | \
       netinet/* | arpa/* | netdb.h | linux/* | termios.h | pwd.h | grp.h | sched.h | \
       semaphore.h | syslog.h | glob.h | fnmatch.h | libgen.h | strings.h | utime.h)
-      echo posix ;;
-    glib.h | glib-unix.h | glib/* | glib-object.h | gobject/* | gio/* | gmodule.h) echo glib ;;
-    gtk/* | gdk/* | gdk-pixbuf/* | cairo.h | cairo-*.h | pango/* | atk/* | X11/*) echo gtk ;;
-    webkit2/* | webkit/* | jsc/* | JavaScriptCore/*) echo webkit ;;
-    curl/*) echo curl ;;
-    openssl/*) echo crypto ;;
+      kind=posix ;;
+    glib.h | glib-unix.h | glib/* | glib-object.h | gobject/* | gio/* | gmodule.h) kind=glib ;;
+    gtk/* | gdk/* | gdk-pixbuf/* | cairo.h | cairo-*.h | pango/* | atk/* | X11/*) kind=gtk ;;
+    webkit2/* | webkit/* | jsc/* | JavaScriptCore/*) kind=webkit ;;
+    curl/*) kind=curl ;;
+    openssl/*) kind=crypto ;;
   esac
 }
 
-# The families a file may include, by the folder it lies in. Tests and benchmarks are left out:
-# they drive the real system (child processes, pipes, fifos, other users, rlimits) and run where
-# their system does.
+# Sets `families` to those a file may include, by the folder it lies in. Tests and benchmarks
+# are left out: they drive the real system (child processes, pipes, fifos, other users, rlimits)
+# and run where their system does.
 families_allowed() {
+  families=""
   case "$1" in
-    platform/posix/*) echo "posix glib crypto" ;;
-    http/curl/*) echo "curl" ;;
-    host/window/*) echo "gtk glib webkit" ;;
-    host/webext/*) echo "glib webkit" ;;
-    host/pickers/* | */gtk/*) echo "gtk glib" ;;
+    platform/posix/*) families="posix glib crypto" ;;
+    http/curl/*) families="curl" ;;
+    host/window/*) families="gtk glib webkit" ;;
+    host/webext/*) families="glib webkit" ;;
+    host/pickers/* | */gtk/*) families="gtk glib" ;;
     # The menu icon is drawn at build time, on Linux alone.
-    packaging/*) echo "gtk" ;;
+    packaging/*) families="gtk" ;;
   esac
 }
 
@@ -92,10 +94,10 @@ zip/zip_descriptor_io.cpp zip/zip_reader.cpp zip/zip_writer.cpp "
 
 for layer in "${layers[@]}"; do
   while IFS=: read -r file _ header; do
-    kind=$(family "$header")
+    family "$header"
     [[ -z "$kind" || "$not_yet_moved" == *" $file "* ]] && continue
-    permitted=" $(families_allowed "$file") "
-    if [[ "$permitted" != *" $kind "* ]]; then
+    families_allowed "$file"
+    if [[ " $families " != *" $kind "* ]]; then
       echo "$file includes <$header>: $kind headers belong in that system's own folders"
       status=1
     fi
