@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "downloader/download_sequencer.h"
 #include "downloader/resume_record.h"
@@ -262,10 +263,74 @@ TEST_F(DownloadRunTest, AnswersThatAreNotTheRestOfTheFileLeaveTargetAndTask) {
     RunFolder();
     EXPECT_NE(Report("task.xml").find("cname=\"ERROR\""), std::string::npos);
     EXPECT_TRUE(TaskFileExists("task.xml"));
-    // An empty target may have been created by the open.
+    // No target stays no target.
+    EXPECT_EQ(fs::exists(m_targets.Path() / name), c.m_partial != 0);
     EXPECT_TRUE(m_targets.Read(name) == source.substr(0, c.m_partial));
     EXPECT_EQ(HeaderValue(m_server.Requests().back(), "Range"),
               c.m_partial ? "bytes=" + std::to_string(c.m_partial) + "-" : "");
+  }
+}
+
+// Until an answer that fills it has come, a failing task leaves its target exactly as it was: no
+// file stays no file, and a file of the user's keeps every byte. Only a 200 whose body has begun
+// replaces what the target held, even when the body then breaks off.
+TEST_F(DownloadRunTest, AFailingTaskLeavesItsTargetAsItWasUntilAnAnswerFillsIt) {
+  CTestHttpServer tls(CTestHttpServer::Tls::SelfSigned);
+  const std::string source = PatternBytes(300000);
+  m_server.AddFile("data.bin", source);
+  tls.AddFile("data.bin", source);
+  enum class Before { NoFile, UnrecordedFile, RecordedPartial };
+  const struct {
+    Before m_before;
+    const char* m_what;
+  } kTargets[] = {{Before::NoFile, "no file"},
+                  {Before::UnrecordedFile, "a file without a record"},
+                  {Before::RecordedPartial, "a recorded partial file"}};
+  const struct {
+    const char* m_what;
+    std::string m_url;
+    std::string m_text;
+    bool m_bodyBegun;  // the target then holds the body's first 70000 bytes
+  } kAnswers[] = {
+      {"404", m_server.Url("/status/404"), "Ошибка соединения: 404 (Not Found)", false},
+      {"500", m_server.Url("/status/500"), "Ошибка соединения: 500 (Internal Server Error)", false},
+      {"refused connection", "http://127.0.0.1:1/files/data.bin", "", false},
+      {"TLS failure", tls.Url("/files/data.bin"), "", false},
+      {"206 that does not start where asked", m_server.Url("/files/data.bin?force_206=1000"), "",
+       false},
+      {"200 that then drops", m_server.Url("/files/data.bin?ignore_range=1&drop_after=70000"), "",
+       true},
+  };
+  const std::string usersFile(123456, 'u');
+  int index = 0;
+  for (const auto& target : kTargets) {
+    for (const auto& answer : kAnswers) {
+      SCOPED_TRACE(std::string(target.m_what) + ", " + answer.m_what);
+      const std::string folder = "case" + std::to_string(++index);
+      fs::create_directory(m_targets.Path() / folder);
+      const std::string name = answer.m_url.substr(answer.m_url.rfind('/') + 1);
+      std::optional<std::string> before;
+      if (target.m_before == Before::UnrecordedFile) {
+        before = usersFile;
+        m_targets.Write(folder + "/" + name, usersFile);
+      } else if (target.m_before == Before::RecordedPartial) {
+        before = source.substr(0, 100000);
+        WritePartialTarget(folder + "/" + name, source, 100000);
+      }
+      m_window = CRecordingWindow();
+      m_tasks.Write("task.xml",
+                    TaskXml("g", (m_targets.Path() / folder).string(), answer.m_url, "n"));
+      RunFolder();
+      EXPECT_EQ(m_errorText, answer.m_text);
+      EXPECT_TRUE(TaskFileExists("task.xml"));
+      const std::optional<std::string> after =
+          answer.m_bodyBegun ? std::optional(source.substr(0, 70000)) : before;
+      EXPECT_EQ(NamesIn(m_targets.Path() / folder),
+                after ? std::vector<std::string>{name} : std::vector<std::string>{});
+      if (after) {
+        EXPECT_TRUE(m_targets.Read(folder + "/" + name) == *after);
+      }
+    }
   }
 }
 
@@ -366,6 +431,32 @@ TEST_F(DownloadRunTest, FailuresBeforeTheBodyKeepTheTaskAndAskNothingOfTheServer
     EXPECT_TRUE(TaskFileExists("task.xml"));
   }
   EXPECT_TRUE(m_server.Requests().empty());
+}
+
+// A target that only the attempt to create it shows to be unusable (here a link to nowhere, which
+// is never written through) fails once the answer has come: with the file error when the answer
+// would have filled it, with the server's status when not.
+TEST_F(DownloadRunTest, ATargetThatCannotBeCreatedFailsOnceTheAnswerHasCome) {
+  m_server.AddFile("data.bin", PatternBytes(1000));
+  const struct {
+    std::string m_url;
+    std::string m_text;
+  } kCases[] = {{m_server.Url("/files/data.bin"), "Ошибка при доступе к файлу"},
+                {m_server.Url("/status/404"), "Ошибка соединения: 404 (Not Found)"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.m_url);
+    const fs::path link = m_targets.Path() / c.m_url.substr(c.m_url.rfind('/') + 1);
+    fs::create_symlink(m_targets.Path() / "nowhere", link);
+    const std::size_t requestsBefore = m_server.Requests().size();
+    m_window = CRecordingWindow();
+    AddTask("task.xml", "g", c.m_url);
+    RunFolder();
+    EXPECT_EQ(m_errorText, c.m_text);
+    EXPECT_EQ(m_server.Requests().size(), requestsBefore + 1);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_FALSE(fs::exists(m_targets.Path() / "nowhere"));
+    fs::remove(link);
+  }
 }
 
 TEST_F(DownloadRunTest, ANameFromTheUrlThatIsNoPlainNameWritesNothing) {
