@@ -10,12 +10,13 @@ class IDownloadWindow {
  public:
   virtual ~IDownloadWindow() = default;
 
-  // Range 0 .. the low 16 bits of `upper`, keeping the position within it.
+  // Range 0 .. `upper` in KiB, kept whole whatever the bar on screen can show; the position
+  // stays within it.
   virtual void SetProgressRange(std::int64_t upper) = 0;
   // Position clamped into the range.
   virtual void SetProgressPosition(std::int64_t position) = 0;
-  virtual int ProgressUpper() const = 0;
-  virtual int ProgressPosition() const = 0;
+  virtual std::int64_t ProgressUpper() const = 0;
+  virtual std::int64_t ProgressPosition() const = 0;
 
   virtual void SetCaption(const std::string& caption) = 0;
   virtual void Minimise() = 0;

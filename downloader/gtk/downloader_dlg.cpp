@@ -94,8 +94,10 @@ void CDownloaderDlg::SetProgressPosition(std::int64_t position) {
 }
 
 void CDownloaderDlg::ShowBar() {
-  double fraction =
-      m_bar.Upper() == 0 ? 0.0 : static_cast<double>(m_bar.Position()) / m_bar.Upper();
+  // The model keeps the true KiB; the bar on screen has a range of its own, 0 to 1.
+  double fraction = m_bar.Upper() == 0 ? 0.0
+                                       : static_cast<double>(m_bar.Position()) /
+                                             static_cast<double>(m_bar.Upper());
   gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(m_progressBar), fraction);
 }
 

@@ -32,8 +32,8 @@ class CDownloaderDlg : public IDownloadWindow {
 
   void SetProgressRange(std::int64_t upper) override;
   void SetProgressPosition(std::int64_t position) override;
-  int ProgressUpper() const override { return m_bar.Upper(); }
-  int ProgressPosition() const override { return m_bar.Position(); }
+  std::int64_t ProgressUpper() const override { return m_bar.Upper(); }
+  std::int64_t ProgressPosition() const override { return m_bar.Position(); }
   void SetCaption(const std::string& caption) override;
   void Minimise() override;
   void ShowPathMessage(const std::string& text) override;

@@ -155,7 +155,7 @@ TEST_P(DownloadSizes, ReportsTheFirstAndLastChunkAndEndsDoneWithTheWholeFile) {
   EXPECT_FALSE(TaskFileExists("task.xml"));
   EXPECT_EQ(m_errorText, "");
   ExpectReport(Report("task.xml"), "guid-1", ExpectedStatus::Done, "", c.m_totalKiB, c.m_totalKiB);
-  EXPECT_EQ(m_window.m_ranges, std::vector<int>{c.m_totalKiB});
+  EXPECT_EQ(m_window.m_ranges, std::vector<std::int64_t>{c.m_totalKiB});
   EXPECT_EQ(m_window.ProgressPosition(), 0) << "set back after the DONE report";
   EXPECT_TRUE(m_window.m_minimised);
   ExpectShownProgress("guid-1", "Обновление", c.m_progressKiB, c.m_totalKiB);
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Bodies, DownloadSizes,
                            return std::to_string(info.param.m_size) + "Bytes";
                          });
 
-TEST_F(DownloadRunTest, SeventyMebibytesReportAWrappedTotal) {
+TEST_F(DownloadRunTest, SeventyMebibytesShowAndReportTheirTrueTotal) {
   // A sparse file with marks spread through it; the pause is shortened to keep the test quick.
   constexpr std::uintmax_t kSize = 70u << 20;
   fs::path source = m_server.AddFile("big.bin", "");
@@ -191,13 +191,14 @@ TEST_F(DownloadRunTest, SeventyMebibytesReportAWrappedTotal) {
   AddTask("task.xml", "big", m_server.Url("/files/big.bin"));
   RunFolder(0ms);
 
-  EXPECT_EQ(m_window.m_ranges, std::vector<int>{6144});
-  ExpectReport(Report("task.xml"), "big", ExpectedStatus::Done, "", 6144, 6144);
+  // 71680 KiB: past the 16 bits of a bar's range, which would have kept 6144.
+  EXPECT_EQ(m_window.m_ranges, std::vector<std::int64_t>{71680});
+  ExpectReport(Report("task.xml"), "big", ExpectedStatus::Done, "", 71680, 71680);
   std::vector<int> perChunkKiB;
   for (std::uintmax_t chunk = 1; chunk <= (kSize / 51200) + 1; ++chunk) {
     perChunkKiB.push_back(static_cast<int>(chunk * 50));
   }
-  ExpectShownProgress("big", "Файл", perChunkKiB, 6144);
+  ExpectShownProgress("big", "Файл", perChunkKiB, 71680);
   EXPECT_EQ(fs::file_size(m_targets.Path() / "big.bin"), kSize);
   EXPECT_TRUE(SameFileBytes(m_targets.Path() / "big.bin", source));
 }
@@ -214,7 +215,7 @@ TEST_F(DownloadRunTest, ResumesAPartialTargetWithARangeRequest) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(HeaderValue(requests[0], "Range"), "bytes=102400-");
   // The counts are those of the rest: 197600 bytes.
-  EXPECT_EQ(m_window.m_ranges, std::vector<int>{192});
+  EXPECT_EQ(m_window.m_ranges, std::vector<std::int64_t>{192});
   ExpectReport(m_loadingReports.back(), "g", ExpectedStatus::Loading, "", 200, 192);
   ExpectReport(Report("task.xml"), "g", ExpectedStatus::Done, "", 192, 192);
 }
@@ -347,7 +348,7 @@ TEST_F(DownloadRunTest, ARangeAnswerWithItsOwnLengthsIsAppended) {
     RunFolder();
     EXPECT_EQ(m_targets.Read(name), source);
     EXPECT_FALSE(TaskFileExists("task.xml"));
-    EXPECT_EQ(m_window.m_ranges, std::vector<int>{195});
+    EXPECT_EQ(m_window.m_ranges, std::vector<std::int64_t>{195});
   }
 }
 
@@ -363,7 +364,7 @@ TEST_F(DownloadRunTest, BodiesWithoutALengthAreReadToTheirEnd) {
     EXPECT_EQ(m_targets.Read("data.bin?" + query), source);
     EXPECT_FALSE(TaskFileExists("task.xml"));
     // No length: the bar's range is 0 .. 0, and the counts run as for a known length.
-    EXPECT_EQ(m_window.m_ranges, std::vector<int>{0});
+    EXPECT_EQ(m_window.m_ranges, std::vector<std::int64_t>{0});
     ASSERT_EQ(m_loadingReports.size(), 2u);
     ExpectReport(m_loadingReports[1], "g", ExpectedStatus::Loading, "", 100, 0);
     ExpectReport(Report("task.xml"), "g", ExpectedStatus::Done, "", 0, 0);
