@@ -19,7 +19,9 @@ class IDownloadWindow {
   virtual std::int64_t ProgressPosition() const = 0;
 
   virtual void SetCaption(const std::string& caption) = 0;
-  virtual void Minimise() = 0;
+  // The run is under way: the window stays in sight, also where no task bar would show a
+  // minimised one, but keeps out of the user's way.
+  virtual void MoveOutOfTheWay() = 0;
   // Message box titled "Путь" with `text` and an OK button; returns once it is closed.
   virtual void ShowPathMessage(const std::string& text) = 0;
   // Destroys the window, which ends the run.

@@ -157,7 +157,7 @@ TEST_P(DownloadSizes, ReportsTheFirstAndLastChunkAndEndsDoneWithTheWholeFile) {
   ExpectReport(Report("task.xml"), "guid-1", ExpectedStatus::Done, "", c.m_totalKiB, c.m_totalKiB);
   EXPECT_EQ(m_window.m_ranges, std::vector<std::int64_t>{c.m_totalKiB});
   EXPECT_EQ(m_window.ProgressPosition(), 0) << "set back after the DONE report";
-  EXPECT_TRUE(m_window.m_minimised);
+  EXPECT_TRUE(m_window.m_outOfTheWay);
   ExpectShownProgress("guid-1", "Обновление", c.m_progressKiB, c.m_totalKiB);
 
   auto requests = m_server.Requests();
@@ -786,7 +786,7 @@ TEST_F(DownloadRunTest, MissingTaskFolderShowsThePathAndWritesNothing) {
     Run(c.m_arguments);
     EXPECT_EQ(m_window.m_pathMessages, std::vector<std::string>{c.m_message});
     EXPECT_EQ(m_errorText, "Каталог с заданием не найден");
-    EXPECT_FALSE(m_window.m_minimised);
+    EXPECT_FALSE(m_window.m_outOfTheWay);
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(m_tasks.Path()), fs::directory_iterator()), 1);
 }
@@ -801,7 +801,7 @@ TEST_F(DownloadRunTest, TheCaptionShowsTheStartOfALongNameWithTheCounts) {
 
 TEST_F(DownloadRunTest, EmptyFolderEndsTheRunWithoutAReport) {
   RunFolder();
-  EXPECT_TRUE(m_window.m_minimised);
+  EXPECT_TRUE(m_window.m_outOfTheWay);
   EXPECT_TRUE(m_window.m_captions.empty());
   EXPECT_TRUE(fs::is_empty(m_tasks.Path()));
 }
