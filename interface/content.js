@@ -659,8 +659,9 @@ function ShowTasks(bridge) {
     row.dataset.file = task.file;
     row.dataset.status = status;
     var title = row.appendChild(Make("td", "task-name"));
-    title.appendChild(Make("div", "", downloads.names[task.file] || task.file));
-    title.appendChild(Make("code", "muted", task.file));
+    if (downloads.names[task.file]) title.appendChild(Make("div", "", downloads.names[task.file]));
+    var file = title.appendChild(Make("code", "muted", task.file));
+    file.title = task.file;
     var state = row.appendChild(Make("td", "state " + status.toLowerCase(),
                                      kStatusText[status] || "ждёт"));
     if (status === "ERROR") state.appendChild(Make("div", "error-text", TaskFailure(report)));
