@@ -549,4 +549,62 @@ TEST_F(Tour, EveryTabFitsTheWindowAtItsDefaultAndItsMinimumSize) {
   }
 }
 
+TEST_F(Tour, AFailedDownloadSaysWhyStopsTheRunAndIsRemovedWithTheFinishedOnes) {
+  CTestHttpServer server;
+  OpenTab("downloads");
+  // The row's state and what the page says of the run, from the failed task's report.
+  struct Case {
+    std::string m_url, m_reason;
+  };
+  const Case kCases[] = {
+      {server.Url("/status/404"), "сервер ответил 404 Not Found — такой страницы на сервере нет"},
+      // Port 9 of this machine: nothing listens there, and the report has no text.
+      {"http://127.0.0.1:9/file.bin",
+       "нет связи с сервером: он недоступен, адрес неверен или сертификат не принят"},
+  };
+  for (const Case& failing : kCases) {
+    // A task that will finish, then the failing one, then one that waits behind it; files of
+    // their own in each case, so that no download meets an earlier one's file.
+    const std::string done = "done-" + std::to_string(&failing - kCases) + ".bin";
+    server.AddFile(done, "a small file");
+    for (const std::string& url :
+         {server.Url("/files/" + done), failing.m_url, server.Url("/files/waits-" + done)}) {
+      Type("#task-url", url);
+      const std::size_t rows = Read("#task-rows tr[data-file]").size();
+      Click("#task-add");
+      ASSERT_TRUE(WaitFor([&] { return Read("#task-rows tr[data-file]").size() == rows + 1; }))
+          << Text("#task-status");
+    }
+    Click("#downloader-start");
+    ASSERT_TRUE(
+        WaitForText("#task-status", [](auto& t) { return t.starts_with("Загрузка остановилась"); }))
+        << failing.m_url << ": " << Text("#task-status") << " / " << Text("#task-rows");
+    EXPECT_EQ(Class("#task-status"), "status bad");
+    EXPECT_NE(Text("#task-status").find(failing.m_reason), std::string::npos)
+        << Text("#task-status");
+    auto rows = Read("#task-rows tr");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]["status"], "DONE");
+    EXPECT_EQ(rows[1]["status"], "ERROR");
+    EXPECT_EQ(rows[2]["status"], "WAITING");
+    EXPECT_EQ(Text("#task-rows tr[data-status=ERROR] .error-text"), failing.m_reason);
+
+    // Removing the finished and the failed task leaves the waiting one alone.
+    Click("#reports-clear");
+    ASSERT_TRUE(WaitFor([&] { return Read("#task-rows tr[data-file]").size() == 1; }))
+        << Text("#task-rows");
+    EXPECT_EQ(Read("#task-rows tr")[0]["status"], "WAITING");
+    EXPECT_EQ(Text("#reports-status"), "Убрано заданий: 2.");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(m_program.Folder() / "orders")) {
+      left.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].ends_with(".xml")) << left[0];
+    fs::remove(m_program.Folder() / "orders" / left[0]);
+    Click("#reports-refresh");
+    ASSERT_TRUE(WaitFor([&] { return Read("#task-rows tr[data-file]").empty(); }));
+  }
+}
+
 }  // namespace
