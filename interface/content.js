@@ -80,7 +80,8 @@ function Guarded(placeId, action) {
   }
 }
 
-// Строка состояния: текст и его вид (good — удалось, bad — не удалось, busy — идёт, muted — подсказка).
+// Строка состояния: текст и его вид (good — удалось, bad — не удалось, busy — идёт, warn — ответ
+// есть, но удачен ли он, странице не узнать, muted — подсказка).
 function Status(id, text, kind) {
   var place = $(id);
   place.textContent = text;
@@ -101,6 +102,10 @@ function Later(buttonId, statusId, text, placeId, action) {
       Guarded(placeId, action);
     } finally {
       button.disabled = false;
+      // Исключение (неверный вызов) показано ниже; «идёт…» оставаться не должно.
+      if ($(statusId).className === "status busy") {
+        Status(statusId, "Не выполнено: ошибка ниже.", "bad");
+      }
     }
   }, 0);
 }
@@ -275,7 +280,9 @@ function progress_onprogress(total, copied) {
   copied = Unsigned(copied);
   SetBar(total === 0 ? 100 : (copied / total) * 100, "running");
   CopyEvent("progress_onprogress: " + Bytes(copied) + " из " + Bytes(total));
-  if (app.copying) Status("copy-status", "Копирование идёт: " + Bytes(copied) + " из " + Bytes(total) + "…", "busy");
+  if (app.copying) {
+    Status("copy-status", "Копирование идёт: " + Bytes(copied) + " из " + Bytes(total) + "…", "busy");
+  }
 }
 
 function progress_onend(total, copied) {
@@ -639,7 +646,9 @@ function TaskFailure(report) {
   var answer = /^Ошибка соединения: (\d+) \((.*)\)$/.exec(text);
   if (text === "") return "нет связи с сервером: он недоступен, адрес неверен или сертификат не принят";
   if (answer) return "сервер ответил " + answer[1] + " " + answer[2] + HttpMeaning(Number(answer[1]));
-  if (text === "Ошибка при доступе к файлу") return "файл не записывается: нет папки сохранения, прав на запись или места на диске";
+  if (text === "Ошибка при доступе к файлу") {
+    return "файл не записывается: нет папки сохранения, прав на запись или места на диске";
+  }
   if (/^Ошибка XML/.test(text)) return "файл задания испорчен";
   if (/^Ошибка чтения файла/.test(text)) return "файл задания не прочитан";
   return text;
@@ -861,9 +870,12 @@ var kNoAnswer = "адрес неверен, сервер недоступен и
 function HttpAnswer(reason) {
   var code = kHttpCodes[reason];
   if (code === undefined) {
-    return { text: "Сервер ответил «" + reason + "»: по этому тексту код ответа не узнать.", kind: "warn" };
+    return { text: "Сервер ответил «" + reason + "»: по этому тексту код ответа не узнать.",
+             kind: "warn" };
   }
-  if (code >= 200 && code < 300) return { text: "Адрес отвечает: " + code + " " + reason + ".", kind: "good" };
+  if (code >= 200 && code < 300) {
+    return { text: "Адрес отвечает: " + code + " " + reason + ".", kind: "good" };
+  }
   return { text: "Ошибка " + code + " " + reason + HttpMeaning(code) + ".", kind: "bad" };
 }
 
@@ -933,7 +945,8 @@ function ComputeDigest(bridge) {
     if (digest === "INIT_FALSE" || digest === "CALC_FALSE") {
       $("digest-result").textContent = "—";
       var reason = digest === "CALC_FALSE" ? "файл не прочитан до конца (ошибка чтения)"
-          : WhyNoFile(bridge, path) || "файл не открылся: нет прав на чтение или его пишет другая программа";
+          : WhyNoFile(bridge, path) ||
+            "файл не открылся: нет прав на чтение или его пишет другая программа";
       Status("digest-status", "Не удалось посчитать: " + reason + ".", "bad");
     } else {
       $("digest-result").textContent = digest;
@@ -1015,7 +1028,8 @@ function WindowFailure(bridge, page) {
 function OpenModelessWindow(bridge) {
   var opened = bridge.dialog_open("dialog.htm", 540, 60, 420, 380, true, true, false);
   Status("modeless-status", opened === 1 ? "Окно открыто; страница работает дальше."
-                                         : WindowFailure(bridge, "dialog.htm"), opened === 1 ? "good" : "bad");
+                                         : WindowFailure(bridge, "dialog.htm"),
+         opened === 1 ? "good" : "bad");
 }
 
 // ---- Вкладки ----
