@@ -309,7 +309,7 @@ function StartCopy(bridge) {
   if (Exists(bridge, target) && app.replaceTarget !== target) {
     app.replaceTarget = target;
     $("copy-start").textContent = "Заменить";
-    Status("copy-status", "Такой файл уже есть. Заменить его?", "bad");
+    Status("copy-status", "Такой файл уже есть. Заменить его?", "warn");
     return;
   }
   ResetCopyButton();
