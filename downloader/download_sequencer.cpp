@@ -63,7 +63,7 @@ void CDownloadSequencer::Initialise(const std::vector<std::string>& arguments) {
   }
   // No task has been chosen yet: this first DONE writes no report and starts the first task.
   Post(WM_DL_DONE, 0);
-  m_window.Minimise();
+  m_window.MoveOutOfTheWay();
 }
 
 void CDownloadSequencer::StartNextTask() {

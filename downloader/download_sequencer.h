@@ -48,7 +48,7 @@ class CDownloadSequencer {
 
   // What the window does once it exists: reads the command line, checks the task folder (the
   // message box and the end of the run when it is missing), then posts the first WM_DL_DONE
-  // and minimises the window.
+  // and moves the window out of the way.
   void Initialise(const std::vector<std::string>& arguments);
 
   // Picks, reads and parses the next task file and starts its worker, or ends the run.

@@ -1,5 +1,6 @@
 #include "downloader/download_worker.h"
 
+#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -41,25 +42,30 @@ int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& 
 
   // The name comes from the server's side: one that could leave the target folder is refused
   // before anything is opened or asked for.
-  if (!IsPlainTargetName(TargetNameFromUrl(task.m_url))) {
+  const std::string name = TargetNameFromUrl(task.m_url);
+  if (!IsPlainTargetName(name)) {
     return fail(FileAccessError(), "the URL's last segment is not a plain file name");
   }
-  auto target = platform::CFile::OpenForAppending(task.m_targetPath);
-  if (!target) {
-    return failOnFile(target.error());
-  }
-  std::uint64_t resumeOffset = target->Size().value_or(0);
-  std::optional<CResumeRecord> kept = ReadResumeRecord(*target);
-  // A partial target that keeps no record of the answer it came from may hold the head of any
-  // version of the file: it starts again from empty.
-  auto startFromEmpty = [&] {
-    target = platform::CFile::CreateEmpty(task.m_targetPath);
-    resumeOffset = 0;
-    kept.reset();
-    return target.has_value();
-  };
-  if (resumeOffset != 0 && !kept && !startFromEmpty()) {
-    return failOnFile(target.error());
+  // Until an answer that fills it has come, the target is only looked at: a failure before that
+  // leaves a file of the user's, or the lack of one, exactly as it was. What can be seen without
+  // touching anything (a missing folder, a folder or a FIFO in the file's place, a file that
+  // cannot be written) still fails the task before the server is asked.
+  std::optional<platform::CFile> target;
+  std::uint64_t resumeOffset = 0;
+  std::optional<CResumeRecord> kept;
+  if (auto existing = platform::CFile::OpenExistingForAppending(task.m_targetPath)) {
+    target = std::move(*existing);
+    // A partial target that keeps no record of the answer it came from may hold the head of any
+    // version of the file: the whole file is asked for, and replaces it once it comes.
+    kept = ReadResumeRecord(*target);
+    resumeOffset = kept ? target->Size().value_or(0) : 0;
+    if (resumeOffset == 0) {
+      kept.reset();
+    }
+  } else if (existing.error() != platform::CError::System(ENOENT) ||
+             !platform::IsFolder(
+                 task.m_targetPath.substr(0, task.m_targetPath.size() - name.size()))) {
+    return failOnFile(existing.error());
   }
 
   auto url = http::SplitHttpUrl(task.m_url);
@@ -92,10 +98,10 @@ int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& 
       response = std::move(*sent);
       break;
     }
-    // The rest of another version of the file (If-Range ignored): its head is worth nothing.
-    if (!startFromEmpty()) {
-      return failOnFile(target.error());
-    }
+    // The rest of another version of the file (If-Range ignored): its head is worth nothing, and
+    // the whole file replaces it once that comes.
+    resumeOffset = 0;
+    kept.reset();
   }
   switch (answer.m_verdict) {
     case DownloadAnswerVerdict::BadStatus:
@@ -109,17 +115,25 @@ int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& 
       return fail(std::nullopt,
                   "the answer is not the rest of the file, or its length cannot be taken");
     case DownloadAnswerVerdict::Restart:
-      // The whole file (the server may have ignored the range): the target starts from empty.
-      if (!startFromEmpty()) {
-        return failOnFile(target.error());
-      }
+      // The whole file (the server may have ignored the range).
+      resumeOffset = 0;
       break;
     case DownloadAnswerVerdict::Append:
       break;
   }
   if (resumeOffset == 0) {
-    // The target starts from empty with this answer: it keeps what a later run needs to resume
-    // it. A file system without extended attributes keeps nothing, and that run starts afresh.
+    // Only now, with the body about to be read, is the target created or emptied.
+    if (target) {
+      if (auto emptied = target->Empty(); !emptied) {
+        return failOnFile(emptied.error());
+      }
+    } else if (auto created = platform::CFile::CreateNewForAppending(task.m_targetPath)) {
+      target = std::move(*created);
+    } else {
+      return failOnFile(created.error());
+    }
+    // The target keeps what a later run needs to resume it. A file system without extended
+    // attributes keeps nothing, and that run starts afresh.
     auto noted =
         answer.m_record ? KeepResumeRecord(*target, *answer.m_record) : ForgetResumeRecord(*target);
     static_cast<void>(noted);

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 void CProgressBarModel::SetRange(std::int64_t upper) {
-  m_upper = static_cast<int>(static_cast<std::uint64_t>(upper) & 0xFFFF);
+  m_upper = std::max<std::int64_t>(upper, 0);
   SetPosition(m_position);
 }
 
 void CProgressBarModel::SetPosition(std::int64_t position) {
-  m_position = static_cast<int>(std::clamp<std::int64_t>(position, 0, m_upper));
+  m_position = std::clamp<std::int64_t>(position, 0, m_upper);
 }

@@ -80,6 +80,79 @@ function Guarded(placeId, action) {
   }
 }
 
+// Строка состояния: текст и его вид (good — удалось, bad — не удалось, busy — идёт, warn — ответ
+// есть, но удачен ли он, странице не узнать, muted — подсказка).
+function Status(id, text, kind) {
+  var place = $(id);
+  place.textContent = text;
+  place.className = "status " + (kind || "muted");
+}
+
+// Вызов, который может идти долго (копирование, сеть, архив, контрольная сумма). Сначала строка
+// «… идёт…», затем сам вызов из таймера: страница успевает её показать, а щелчки и клавиши доходят
+// до страницы, пока вызов не вернулся. Кнопка на это время недоступна, чтобы второй щелчок не
+// поставил тот же вызов в очередь.
+function Later(buttonId, statusId, text, placeId, action) {
+  var button = $(buttonId);
+  if (button.disabled) return;
+  Status(statusId, text, "busy");
+  button.disabled = true;
+  setTimeout(function () {
+    try {
+      Guarded(placeId, action);
+    } finally {
+      button.disabled = false;
+      // Исключение (неверный вызов) показано ниже; «идёт…» оставаться не должно.
+      if ($(statusId).className === "status busy") {
+        Status(statusId, "Не выполнено: ошибка ниже.", "bad");
+      }
+    }
+  }, 0);
+}
+
+// ---- Почему не вышло ----
+// Методы сообщают только «удалось» или «нет». Что именно мешает, страница узнаёт сама: есть ли
+// файл, его папка, не папка ли это. Каждая функция отдаёт причину или "", если причина не видна.
+
+/** @param {KestraneBridge} bridge */
+function Exists(bridge, path) {
+  return bridge.fs_file_exist(path) === 1;
+}
+
+// Путь с разделителем на конце есть, только если это папка.
+/** @param {KestraneBridge} bridge */
+function IsFolder(bridge, path) {
+  return Exists(bridge, WithSeparator(path));
+}
+
+// Папка, в которой должен лежать path, если её нет.
+/** @param {KestraneBridge} bridge */
+function MissingParent(bridge, path) {
+  var parent = ParentFolder(path);
+  return parent !== "" && !Exists(bridge, parent) ? parent : "";
+}
+
+// Почему path нельзя прочитать как файл.
+/** @param {KestraneBridge} bridge */
+function WhyNoFile(bridge, path) {
+  if (path === "") return "путь не указан";
+  var parent = MissingParent(bridge, path);
+  if (parent) return "нет папки " + parent;
+  if (!Exists(bridge, path)) return "нет файла " + path;
+  if (IsFolder(bridge, path)) return path + " — папка, а не файл";
+  return "";
+}
+
+// Почему на месте path нельзя записать файл.
+/** @param {KestraneBridge} bridge */
+function WhyNoTarget(bridge, path) {
+  if (path === "") return "путь не указан";
+  var parent = MissingParent(bridge, path);
+  if (parent) return "нет папки " + parent;
+  if (IsFolder(bridge, path)) return "на месте " + path + " — папка";
+  return "";
+}
+
 // ---- Программа: папки и командная строка ----
 
 /** @param {KestraneBridge} bridge */
@@ -169,7 +242,8 @@ function ChooseSource(name, item) {
   var dot = name.lastIndexOf(".");
   var copyName = dot > 0 ? name.slice(0, dot) + " (копия)" + name.slice(dot) : name + " (копия)";
   $("copy-target").value = app.root + copyName;
-  $("copy-status").textContent = "Готово к копированию.";
+  // Пока копирование идёт, строка состояния говорит о нём.
+  if (!app.copying) Status("copy-status", "Готово к копированию.", "muted");
   ResetCopyButton();
 }
 
@@ -194,7 +268,8 @@ function SetBar(percent, state) {
 
 // Четыре глобальные функции, которые программа вызывает при копировании. progress_onstart и
 // progress_onprogress приходят, пока вызов fs_copy ещё не вернулся; progress_onend или
-// progress_onerror — после его возврата.
+// progress_onerror — после его возврата. Пользователю ход показывают полоса и строка состояния,
+// а сами вызовы — список «для разработчика».
 function progress_onstart(total, copied) {
   SetBar(0, "running");
   CopyEvent("progress_onstart(" + total + ", " + copied + ")");
@@ -205,6 +280,9 @@ function progress_onprogress(total, copied) {
   copied = Unsigned(copied);
   SetBar(total === 0 ? 100 : (copied / total) * 100, "running");
   CopyEvent("progress_onprogress: " + Bytes(copied) + " из " + Bytes(total));
+  if (app.copying) {
+    Status("copy-status", "Копирование идёт: " + Bytes(copied) + " из " + Bytes(total) + "…", "busy");
+  }
 }
 
 function progress_onend(total, copied) {
@@ -217,39 +295,84 @@ function progress_onerror() {
   CopyEvent("progress_onerror()");
 }
 
+// Нажатие «Копировать»: проверки сразу, само копирование — из таймера (см. Later).
 /** @param {KestraneBridge} bridge */
-function Copy(bridge) {
+function StartCopy(bridge) {
   var source = $("copy-source").value;
   var target = $("copy-target").value;
   if (source === "" || target === "") {
-    $("copy-status").textContent = "Укажите, откуда и куда копировать.";
+    Status("copy-status", "Укажите, откуда и куда копировать.", "bad");
     return;
   }
   if (app.copying) return;  // ход копирования может вызвать страницу, пока fs_copy не вернулся
   // fs_copy молча заменяет существующий файл: сначала спросим (вторым нажатием кнопки).
-  if (bridge.fs_file_exist(target) === 1 && app.replaceTarget !== target) {
+  if (Exists(bridge, target) && app.replaceTarget !== target) {
     app.replaceTarget = target;
     $("copy-start").textContent = "Заменить";
-    $("copy-status").textContent = "Такой файл уже есть. Заменить его?";
+    Status("copy-status", "Такой файл уже есть. Заменить его?", "warn");
     return;
   }
   ResetCopyButton();
-  app.copying = true;
   $("copy-events").textContent = "";
-  $("copy-start").disabled = true;
+  SetBar(0, "");
+  // Пока вызов идёт, страница получает щелчки и нажатия клавиш, но не того же рода, что
+  // начал вызов: копирование, начатое прямо из щелчка, не пропустило бы ни одного щелчка.
+  // Из таймера начатое, оно пропускает и щелчки, и клавиши.
+  Later("copy-start", "copy-status", "Копирование идёт…", "copy", function () {
+    Copy(bridge, source, target);
+  });
+}
+
+/** @param {KestraneBridge} bridge */
+function Copy(bridge, source, target) {
+  app.copying = true;
+  var copied;
   try {
     // Пути уходят в программу как есть: относительный путь отсчитывается не от корня, а от
     // текущей папки процесса, поэтому здесь всегда полные пути.
-    var copied = bridge.fs_copy(source, target);
-    $("copy-status").textContent = copied === 1 ? "Скопировано." : "Не удалось скопировать.";
-    bridge.fs_log((copied === 1 ? "Скопирован файл " : "Не скопирован файл ") + source +
-                  " -> " + target);
+    copied = bridge.fs_copy(source, target);
   } finally {
     app.copying = false;
-    $("copy-start").disabled = false;
   }
+  if (copied === 1) {
+    Status("copy-status", "Скопировано.", "good");
+  } else {
+    Status("copy-status", "Не удалось скопировать: " + (WhyNoFile(bridge, source) ||
+           WhyNoTarget(bridge, target) || "нет прав на запись, нет места на диске или файл " +
+           target + " только для чтения") + ".", "bad");
+  }
+  bridge.fs_log((copied === 1 ? "Скопирован файл " : "Не скопирован файл ") + source +
+                " -> " + target);
   ShowListing(bridge);
   ShowLog(bridge);
+}
+
+// Перенос и удаление работают с файлом «Откуда»; перенос — и с папкой, но в пределах тома.
+/** @param {KestraneBridge} bridge */
+function Move(bridge) {
+  var source = $("copy-source").value;
+  var target = $("copy-target").value;
+  if (bridge.fs_move(source, target) === 1) {
+    Status("copy-status", "Перенесено.", "good");
+  } else {
+    var missing = source === "" ? "путь не указан" : Exists(bridge, source) ? "" : "нет " + source;
+    Status("copy-status", "Не удалось перенести: " + (missing || WhyNoTarget(bridge, target) ||
+           "перенос возможен только в пределах одного диска, или нет прав на запись") + ".", "bad");
+  }
+  ShowListing(bridge);
+}
+
+/** @param {KestraneBridge} bridge */
+function Delete(bridge) {
+  var source = $("copy-source").value;
+  if (bridge.fs_del(source) === 1) {
+    Status("copy-status", "Удалено.", "good");
+  } else {
+    var reason = IsFolder(bridge, source) ? "папки здесь не удаляются" : WhyNoFile(bridge, source);
+    Status("copy-status", "Не удалось удалить: " + (reason ||
+           "нет прав на запись в папку или файл только для чтения") + ".", "bad");
+  }
+  ShowListing(bridge);
 }
 
 // ---- Журнал работы ----
@@ -286,31 +409,54 @@ function ShowLog(bridge) {
 
 // ---- Общее для вкладок ----
 
-// Строка состояния под кнопками: текст и его вид (good — удалось, bad — не удалось).
-function Status(id, text, kind) {
-  var place = $(id);
-  place.textContent = text;
-  place.className = "status " + (kind || "muted");
-}
-
 function Quoted(text) {
   return '"' + text + '"';
 }
 
-// Создаёт папку по полному пути. fs_create отсчитывает имя от корня, поэтому корень на время
-// становится родительской папкой, а потом возвращается прежним.
+// Почему не создалась папка path: уже есть, нет родительской папки, иначе — права или имя.
+/** @param {KestraneBridge} bridge */
+function WhyNoFolder(bridge, path) {
+  var folder = WithSeparator(path);
+  if (Exists(bridge, path)) return "такое имя уже есть";
+  var parent = MissingParent(bridge, folder);
+  if (parent) return "нет папки " + parent + " — сначала создайте её";
+  return "нет прав на запись в папку " + ParentFolder(folder) + " или имя недопустимо";
+}
+
+// Создаёт папку по полному пути; "" — папка есть, иначе причина, почему её нет. fs_create
+// отсчитывает имя от корня, поэтому корень на время становится родительской папкой, а потом
+// возвращается прежним.
 /** @param {KestraneBridge} bridge */
 function CreateFolderAt(bridge, path) {
   var folder = WithSeparator(path);
-  if (bridge.fs_file_exist(folder) === 1) return true;
+  if (IsFolder(bridge, folder)) return "";
   var parent = ParentFolder(folder);
   var name = folder.slice(parent.length, -1);
-  if (parent === "" || name === "") return false;
+  if (parent === "" || name === "") return "путь не указан полностью";
   var previous = app.root;
   bridge.fs_setRoot(parent);
   var created = bridge.fs_create(name);
   bridge.fs_setRoot(previous);
-  return created === 1;
+  return created === 1 ? "" : WhyNoFolder(bridge, folder);
+}
+
+// Новая папка в корне из поля «Имя новой папки».
+/** @param {KestraneBridge} bridge */
+function CreateFolder(bridge) {
+  var name = $("folder-name").value.trim();
+  if (name === "") {
+    Status("folder-status", "Введите имя новой папки.", "bad");
+    return;
+  }
+  // fs_create отсчитывает имя от корня.
+  if (bridge.fs_create(name) === 1) {
+    $("folder-name").value = "";
+    Status("folder-status", "Папка «" + name + "» создана.", "good");
+  } else {
+    Status("folder-status", "Не удалось создать папку «" + name + "»: " +
+           WhyNoFolder(bridge, app.root + name) + ".", "bad");
+  }
+  ShowListing(bridge);
 }
 
 // Поле выбора файла: типы — описание и шаблоны через «|», в конце «||»; пустая строка — отказ.
@@ -395,13 +541,19 @@ function AddTask(bridge) {
     Status("task-status", "Символы «[» и «]]>» в задании недопустимы.", "bad");
     return;
   }
-  if (!CreateFolderAt(bridge, folder)) {
-    Status("task-status", "Не удалось создать папку заданий " + folder, "bad");
+  var noFolder = CreateFolderAt(bridge, folder);
+  if (noFolder) {
+    Status("task-status", "Не удалось создать папку заданий " + folder + ": " + noFolder + ".", "bad");
+    return;
+  }
+  if (!IsFolder(bridge, target)) {
+    Status("task-status", "Нет папки сохранения " + target + ": выберите другую или создайте её.", "bad");
     return;
   }
   var file = NewTaskFileName(bridge, folder);
   if (bridge.fs_write(folder + file, TaskText(NewGuid(), url, target, name)) === 0) {
-    Status("task-status", "Не удалось записать задание " + folder + file, "bad");
+    Status("task-status", "Не удалось записать задание " + folder + file +
+           ": нет прав на запись в папку заданий?", "bad");
     return;
   }
   downloads.names[file] = name;
@@ -414,14 +566,25 @@ function AddTask(bridge) {
 /** @param {KestraneBridge} bridge */
 function StartDownloader(bridge) {
   var folder = TaskFolder();
+  var program = app.dir + "downloader";
+  // Без папки заданий downloader остановился бы на окне с её путём.
+  if (!IsFolder(bridge, folder)) {
+    Status("task-status", "Нет папки заданий " + folder + ": сначала добавьте задание.", "bad");
+    return;
+  }
+  // Задание с ошибкой downloader пробует снова первым: его прежний отчёт больше не о нём.
+  ReadTasks(bridge).forEach(function (task) {
+    if (Failed(task)) bridge.fs_del(folder + task.file + ".rep");
+  });
   // Путь в кавычках: в папке программы могут быть пробелы. Папка заданий — аргумент updates_dir=.
-  var line = Quoted(app.dir + "downloader") + " " + Quoted("updates_dir=" + folder);
+  var line = Quoted(program) + " " + Quoted("updates_dir=" + folder);
   if (bridge.fs_exec(line) === 0) {
-    Status("task-status", "Программа downloader не запустилась.", "bad");
+    Status("task-status", "Программа downloader не запустилась: " + (Exists(bridge, program)
+           ? "нет прав на её запуск?" : "её нет в папке программы " + app.dir) + ".", "bad");
     return;
   }
   bridge.fs_log("Запущена загрузка из " + folder);
-  Status("task-status", "Загрузка запущена: отчёты обновляются дважды в секунду.", "good");
+  Status("task-status", "Загрузка идёт…", "busy");
   downloads.quietTicks = 0;
   if (!downloads.timer) {
     downloads.timer = setInterval(function () {
@@ -476,6 +639,21 @@ function ReadTasks(bridge) {
 
 var kStatusText = { LOADING: "загружается", DONE: "готово", ERROR: "ошибка" };
 
+// Что случилось с заданием, по тексту ошибки из его отчёта. Пустой текст отчёт даёт, когда
+// соединения не было вовсе.
+function TaskFailure(report) {
+  var text = report.error;
+  var answer = /^Ошибка соединения: (\d+) \((.*)\)$/.exec(text);
+  if (text === "") return "нет связи с сервером: он недоступен, адрес неверен или сертификат не принят";
+  if (answer) return "сервер ответил " + answer[1] + " " + answer[2] + HttpMeaning(Number(answer[1]));
+  if (text === "Ошибка при доступе к файлу") {
+    return "файл не записывается: нет папки сохранения, прав на запись или места на диске";
+  }
+  if (/^Ошибка XML/.test(text)) return "файл задания испорчен";
+  if (/^Ошибка чтения файла/.test(text)) return "файл задания не прочитан";
+  return text;
+}
+
 /** @param {KestraneBridge} bridge */
 function ShowTasks(bridge) {
   var tasks = ReadTasks(bridge);
@@ -490,13 +668,15 @@ function ShowTasks(bridge) {
     row.dataset.file = task.file;
     row.dataset.status = status;
     var title = row.appendChild(Make("td", "task-name"));
-    title.appendChild(Make("div", "", downloads.names[task.file] || task.file));
-    title.appendChild(Make("code", "muted", task.file));
+    if (downloads.names[task.file]) title.appendChild(Make("div", "", downloads.names[task.file]));
+    var file = title.appendChild(Make("code", "muted", task.file));
+    file.title = task.file;
     var state = row.appendChild(Make("td", "state " + status.toLowerCase(),
                                      kStatusText[status] || "ждёт"));
-    if (status === "ERROR" && report.error) state.appendChild(Make("div", "error-text", report.error));
+    if (status === "ERROR") state.appendChild(Make("div", "error-text", TaskFailure(report)));
     var amount = row.appendChild(Make("td", "amount"));
-    if (report && status !== "WAITING") {
+    // Отчёт об ошибке до первой порции данных несёт чужой итог (прошлого задания): его не показываем.
+    if (report && status !== "WAITING" && !(status === "ERROR" && report.loaded === 0)) {
       amount.appendChild(Make("span", "", report.loaded + " из " + report.total + " КиБ"));
       var bar = amount.appendChild(Make("div", "progress small")).appendChild(Make("div", "bar"));
       bar.style.width = (report.total > 0 ? Math.min(100, report.loaded / report.total * 100)
@@ -530,97 +710,249 @@ function ShowTargetFiles(bridge) {
   if (files.length === 0) list.appendChild(Make("li", "entry empty", "Файлов нет"));
 }
 
-// Опрос, пока downloader работает: он кончает, когда ничего не загружается и не ждёт, или когда
-// двадцать опросов подряд (10 с) ничего не менялось — первая ошибка останавливает загрузку.
+// Задание, которое не удалось: его файл остаётся в папке, а отчёт говорит ERROR.
+function Failed(task) {
+  return task.waiting && task.report !== null && task.report.status === "ERROR";
+}
+
+// Опрос, пока downloader работает: он кончает, когда ничего не загружается и не ждёт, когда
+// задание не удалось (первая ошибка останавливает загрузку; прежние отчёты об ошибках убраны
+// при запуске), или когда двадцать опросов подряд (10 с) ничего не менялось.
 /** @param {KestraneBridge} bridge */
 function PollTasks(bridge) {
   var tasks = ShowTasks(bridge);
   var seen = JSON.stringify(tasks);
   downloads.quietTicks = seen === downloads.lastSeen ? downloads.quietTicks + 1 : 0;
   downloads.lastSeen = seen;
-  var busy = tasks.some(function (task) {
+  var failed = tasks.filter(Failed)[0];
+  var busy = !failed && tasks.some(function (task) {
     return task.waiting || (task.report && task.report.status === "LOADING");
   });
   if (!busy || downloads.quietTicks >= 20) {
     clearInterval(downloads.timer);
     downloads.timer = 0;
-    Status("task-status", busy ? "Загрузка остановилась." : "Загрузка закончена.", busy ? "bad" : "good");
+    if (failed) {
+      Status("task-status", "Загрузка остановилась на задании «" + (downloads.names[failed.file] ||
+             failed.file) + "»: " + TaskFailure(failed.report) +
+             ". Уберите его или устраните причину и запустите загрузку снова.", "bad");
+    } else if (busy) {
+      Status("task-status", "Загрузка не идёт: за 10 с ни один отчёт не изменился. Возможно, " +
+             "программа downloader уже работает с другой папкой заданий.", "bad");
+    } else {
+      Status("task-status", "Загрузка закончена.", "good");
+    }
     Guarded("listing", function () { ShowListing(bridge); });
   }
 }
 
+// Убирает отчёты готовых заданий и задания с ошибкой вместе с отчётом: задание с ошибкой
+// остаётся в папке и останавливает каждую следующую загрузку, пока его не уберут. Уже
+// загруженная часть файла остаётся в папке сохранения.
 /** @param {KestraneBridge} bridge */
 function ClearFinished(bridge) {
   var folder = TaskFolder();
+  var removed = 0;
+  var kept = [];
   ReadTasks(bridge).forEach(function (task) {
-    if (!task.waiting && task.report && task.report.status === "DONE") {
-      bridge.fs_del(folder + task.file + ".rep");
+    var status = task.report ? task.report.status : "";
+    var done = !task.waiting && status === "DONE";
+    if (!done && status !== "ERROR") return;
+    if (status === "ERROR" && task.waiting && bridge.fs_del(folder + task.file) !== 1) {
+      kept.push(task.file);
+      return;
     }
+    bridge.fs_del(folder + task.file + ".rep");
+    removed++;
   });
+  if (kept.length) {
+    Status("reports-status", "Не удалось убрать " + kept.join(", ") + ": нет прав на запись в папку " +
+           folder + "?", "bad");
+  } else {
+    Status("reports-status", removed ? "Убрано заданий: " + removed + "." : "Убирать нечего: " +
+           "готовых заданий и заданий с ошибкой нет.", removed ? "good" : "muted");
+  }
   ShowTasks(bridge);
 }
 
 // ---- Архив ----
 
+// Что не так с полями архива ещё до вызова: "" — можно звать метод.
+function ArchiveFieldsProblem(archive, entry) {
+  if (archive === "") return "Выберите архив.";
+  if (entry === "") return "Укажите запись — имя файла внутри архива.";
+  return "";
+}
+
 /** @param {KestraneBridge} bridge */
 function ReadArchiveEntry(bridge) {
   var archive = $("archive-path").value.trim();
   var entry = $("archive-entry").value.trim();
-  // Пустой ответ — и пустая запись, и ошибка (нет архива, нет записи, не текст в UTF-8).
-  var text = bridge.fs_arhive_read(archive, entry);
-  $("archive-text").value = text;
-  if (text === "") {
-    Status("archive-status", "Запись пуста или не прочитана.", "bad");
-  } else {
-    Status("archive-status", "Прочитано символов: " + text.length + ".", "good");
+  var problem = ArchiveFieldsProblem(archive, entry);
+  if (problem) {
+    Status("archive-status", problem, "bad");
+    return;
   }
+  Later("archive-read", "archive-status", "Чтение идёт…", "archive", function () {
+    // Пустой ответ — и пустая запись, и ошибка (нет архива, нет записи, не текст в UTF-8).
+    var text = bridge.fs_arhive_read(archive, entry);
+    $("archive-text").value = text;
+    if (text !== "") {
+      Status("archive-status", "Прочитано символов: " + text.length + ".", "good");
+      return;
+    }
+    var noFile = WhyNoFile(bridge, archive);
+    Status("archive-status", noFile ? "Не прочитано: " + noFile + "." : "Запись «" + entry +
+           "» не прочитана: в архиве её нет, она пуста или её текст не в UTF-8 (либо файл — не " +
+           "ZIP-архив).", "bad");
+  });
 }
 
 /** @param {KestraneBridge} bridge */
 function WriteArchiveEntry(bridge) {
   var archive = $("archive-path").value.trim();
   var entry = $("archive-entry").value.trim();
-  if (bridge.fs_arhive_write(archive, entry, $("archive-text").value) === 1) {
-    bridge.fs_log("Записана запись " + entry + " в архив " + archive);
-    Status("archive-status", "Запись сохранена в архиве.", "good");
-  } else {
-    Status("archive-status", "Не удалось записать в архив.", "bad");
+  var problem = ArchiveFieldsProblem(archive, entry);
+  if (problem) {
+    Status("archive-status", problem, "bad");
+    return;
   }
+  var text = $("archive-text").value;
+  Later("archive-write", "archive-status", "Запись в архив идёт…", "archive", function () {
+    if (bridge.fs_arhive_write(archive, entry, text) === 1) {
+      bridge.fs_log("Записана запись " + entry + " в архив " + archive);
+      Status("archive-status", "Запись сохранена в архиве.", "good");
+      return;
+    }
+    // Новый архив метод не создаёт: он пишет только в существующий.
+    var noFile = WhyNoFile(bridge, archive);
+    Status("archive-status", "Не удалось записать в архив: " + (noFile ? noFile +
+           " (записывать можно только в существующий архив)" : "файл — не ZIP-архив или " +
+           "повреждён, доступен только для чтения или занят другой программой") + ".", "bad");
+  });
 }
 
 // ---- Сеть ----
 
+// Код ответа по стандартному тексту строки состояния: net_check_url отдаёт только текст.
+var kHttpCodes = {
+  "OK": 200, "Created": 201, "Accepted": 202, "No Content": 204, "Partial Content": 206,
+  "Moved Permanently": 301, "Found": 302, "See Other": 303, "Not Modified": 304,
+  "Temporary Redirect": 307, "Permanent Redirect": 308,
+  "Bad Request": 400, "Unauthorized": 401, "Forbidden": 403, "Not Found": 404,
+  "Method Not Allowed": 405, "Request Timeout": 408, "Gone": 410,
+  "Range Not Satisfiable": 416, "Requested Range Not Satisfiable": 416, "Too Many Requests": 429,
+  "Internal Server Error": 500, "Not Implemented": 501, "Bad Gateway": 502,
+  "Service Unavailable": 503, "Gateway Timeout": 504
+};
+
+var kHttpMeanings = {
+  301: "адрес переехал", 302: "адрес переехал", 303: "адрес переехал", 304: "страница не изменилась",
+  307: "адрес переехал", 308: "адрес переехал", 400: "сервер не понял запрос",
+  401: "нужен вход с именем и паролем", 403: "доступ запрещён",
+  404: "такой страницы на сервере нет", 405: "сервер не принимает такой запрос по этому адресу",
+  408: "сервер не дождался запроса", 410: "страница удалена с сервера",
+  416: "файл уже загружен целиком или изменился на сервере",
+  429: "слишком много запросов, попробуйте позже", 500: "ошибка на сервере",
+  501: "сервер не умеет выполнять такой запрос", 502: "сервер временно недоступен",
+  503: "сервер временно недоступен", 504: "сервер временно недоступен"
+};
+
+// Пояснение к коду ответа (с тире впереди), или "" для успешного и незнакомого.
+function HttpMeaning(code) {
+  var meaning = kHttpMeanings[code] ||
+      (code >= 500 ? "ошибка на сервере" : code >= 400 ? "сервер отклонил запрос" : "");
+  return meaning ? " — " + meaning : "";
+}
+
+var kNoAnswer = "адрес неверен, сервер недоступен или его сертификат не принят";
+
+// Строка о том, что ответил сервер, по тексту строки состояния, и её вид.
+function HttpAnswer(reason) {
+  var code = kHttpCodes[reason];
+  if (code === undefined) {
+    return { text: "Сервер ответил «" + reason + "»: по этому тексту код ответа не узнать.",
+             kind: "warn" };
+  }
+  if (code >= 200 && code < 300) {
+    return { text: "Адрес отвечает: " + code + " " + reason + ".", kind: "good" };
+  }
+  return { text: "Ошибка " + code + " " + reason + HttpMeaning(code) + ".", kind: "bad" };
+}
+
 /** @param {KestraneBridge} bridge */
 function CheckUrl(bridge) {
-  var reason = bridge.net_check_url($("check-address").value.trim());
-  if (reason === "") {
-    Status("check-result", "Нет ответа: адрес недоступен или ответ без текста состояния.", "bad");
-  } else {
-    Status("check-result", "Сервер ответил: " + reason, "good");
+  var address = $("check-address").value.trim();
+  if (address === "") {
+    Status("check-result", "Введите адрес, например http://сервер/страница.", "bad");
+    return;
   }
+  Later("check-start", "check-result", "Проверка идёт…", "check-url", function () {
+    var reason = bridge.net_check_url(address);
+    if (reason === "") {
+      Status("check-result", "Нет ответа: " + kNoAnswer + ".", "bad");
+      return;
+    }
+    var answer = HttpAnswer(reason);
+    Status("check-result", answer.text, answer.kind);
+  });
 }
 
 /** @param {KestraneBridge} bridge */
 function SendPost(bridge) {
-  // Значения уходят как есть: «&» внутри значения пишут как %26. Имена кодирует программа.
-  var answer = bridge.net_send_post($("post-address").value.trim(), $("post-fields").value);
-  $("post-answer").textContent = answer;
-  if (answer === "") {
-    Status("post-status", "Пустой ответ: ошибка связи, ответ не 200 или пустое тело.", "bad");
-  } else {
-    Status("post-status", "Ответ получен.", "good");
+  var address = $("post-address").value.trim();
+  var fields = $("post-fields").value;
+  if (address === "") {
+    Status("post-status", "Введите адрес, на который отправить форму.", "bad");
+    return;
   }
+  $("post-answer").textContent = "";
+  Later("post-start", "post-status", "Отправка идёт…", "send-post", function () {
+    // Значения уходят как есть: «&» внутри значения пишут как %26. Имена кодирует программа.
+    var answer = bridge.net_send_post(address, fields);
+    $("post-answer").textContent = answer;
+    if (answer !== "") {
+      Status("post-status", "Ответ получен.", "good");
+      return;
+    }
+    // Пустой ответ бывает и при ошибке, и при статусе не 200, и при пустом теле: код ответа
+    // страница узнаёт проверкой того же адреса.
+    var reason = bridge.net_check_url(address);
+    if (reason === "") {
+      Status("post-status", "Форма не отправлена, сервер не отвечает: " + kNoAnswer + ".", "bad");
+    } else if (kHttpCodes[reason] === 200) {
+      Status("post-status", "Сервер ничего не ответил: тело ответа пусто, или сервер отказал " +
+             "именно форме (проверка адреса даёт 200 OK).", "warn");
+    } else {
+      Status("post-status", "Форма не принята. " + HttpAnswer(reason).text, "bad");
+    }
+  });
 }
 
 // ---- Контрольная сумма ----
 
 /** @param {KestraneBridge} bridge */
 function ComputeDigest(bridge) {
-  var digest = bridge.fs_md5_file($("digest-path").value.trim());
-  var failed = digest === "INIT_FALSE" || digest === "CALC_FALSE";
-  $("digest-result").textContent = digest;
-  Status("digest-status", failed ? "Не удалось посчитать: " + digest + "." : "MD5 файла посчитан.",
-         failed ? "bad" : "good");
+  var path = $("digest-path").value.trim();
+  if (path === "") {
+    Status("digest-status", "Выберите файл.", "bad");
+    return;
+  }
+  // Прежний результат не должен выглядеть ответом на этот файл.
+  $("digest-result").textContent = "идёт…";
+  Later("digest-start", "digest-status", "Подсчёт идёт…", "digest", function () {
+    var digest = bridge.fs_md5_file(path);
+    $("digest-raw").textContent = digest;
+    if (digest === "INIT_FALSE" || digest === "CALC_FALSE") {
+      $("digest-result").textContent = "—";
+      var reason = digest === "CALC_FALSE" ? "файл не прочитан до конца (ошибка чтения)"
+          : WhyNoFile(bridge, path) ||
+            "файл не открылся: нет прав на чтение или его пишет другая программа";
+      Status("digest-status", "Не удалось посчитать: " + reason + ".", "bad");
+    } else {
+      $("digest-result").textContent = digest;
+      Status("digest-status", "MD5 файла посчитан.", "good");
+    }
+  });
 }
 
 // ---- Номер заказа ----
@@ -672,8 +1004,8 @@ function OpenModalForm(bridge) {
   result.textContent = "";
   var answer = opened === 1 ? bridge.fs_read(kFormAnswer, app.dir) : "";
   if (answer === "") {
-    result.className = "muted";
-    result.textContent = opened === 1 ? "Форма закрыта без ответа." : "Окно не открылось.";
+    result.className = opened === 1 ? "muted" : "bad";
+    result.textContent = opened === 1 ? "Форма закрыта без ответа." : WindowFailure(bridge, "form.htm");
     return;
   }
   bridge.fs_del(app.dir + kFormAnswer);
@@ -685,11 +1017,19 @@ function OpenModalForm(bridge) {
   bridge.fs_log("Форма заказа: " + order.customer + ", " + order.quantity);
 }
 
+// Почему окно со страницей page не открылось.
+/** @param {KestraneBridge} bridge */
+function WindowFailure(bridge, page) {
+  var path = app.dir + "interface" + app.sep + page;
+  return "Окно не открылось" + (Exists(bridge, path) ? "." : ": нет страницы " + path + ".");
+}
+
 /** @param {KestraneBridge} bridge */
 function OpenModelessWindow(bridge) {
   var opened = bridge.dialog_open("dialog.htm", 540, 60, 420, 380, true, true, false);
   Status("modeless-status", opened === 1 ? "Окно открыто; страница работает дальше."
-                                         : "Окно не открылось.", opened === 1 ? "good" : "bad");
+                                         : WindowFailure(bridge, "dialog.htm"),
+         opened === 1 ? "good" : "bad");
 }
 
 // ---- Вкладки ----
@@ -767,31 +1107,12 @@ function Start() {
     ShowListing(x);
     ShowLog(x);
   });
-  On("folder-form", "submit", "listing", function () {
-    var name = $("folder-name").value.trim();
-    if (name === "") return;
-    // fs_create отсчитывает имя от корня.
-    if (x.fs_create(name) === 1) $("folder-name").value = "";
-    ShowListing(x);
-  });
+  On("folder-form", "submit", "listing", function () { CreateFolder(x); });
   $("copy-target").addEventListener("input", ResetCopyButton);
   $("copy-source").addEventListener("input", ResetCopyButton);
-  On("copy-form", "submit", "copy", function () {
-    // Пока вызов идёт, страница получает щелчки и нажатия клавиш, но не того же рода, что
-    // начал вызов: копирование, начатое прямо из щелчка, не пропустило бы ни одного щелчка.
-    // Из таймера начатое, оно пропускает и щелчки, и клавиши.
-    setTimeout(function () { Guarded("copy", function () { Copy(x); }); }, 0);
-  });
-  On("move-start", "click", "copy", function () {
-    var moved = x.fs_move($("copy-source").value, $("copy-target").value);
-    $("copy-status").textContent = moved === 1 ? "Перенесено." : "Не удалось перенести.";
-    ShowListing(x);
-  });
-  On("delete-start", "click", "copy", function () {
-    var deleted = x.fs_del($("copy-source").value);
-    $("copy-status").textContent = deleted === 1 ? "Удалено." : "Не удалось удалить.";
-    ShowListing(x);
-  });
+  On("copy-form", "submit", "copy", function () { StartCopy(x); });
+  On("move-start", "click", "copy", function () { Move(x); });
+  On("delete-start", "click", "copy", function () { Delete(x); });
   On("log-form", "submit", "log", function () {
     var text = $("log-text");
     x.fs_log(text.value);

@@ -46,6 +46,14 @@ CResult<CFile> CFile::OpenForAppending(const std::string& path) {
   return Open(path, O_WRONLY | O_CREAT | O_APPEND);
 }
 
+CResult<CFile> CFile::OpenExistingForAppending(const std::string& path) {
+  return Open(path, O_WRONLY | O_APPEND);
+}
+
+CResult<CFile> CFile::CreateNewForAppending(const std::string& path) {
+  return Open(path, O_WRONLY | O_CREAT | O_EXCL | O_APPEND);
+}
+
 CResult<CFile> CFile::CreateEmpty(const std::string& path) {
   return Open(path, O_WRONLY | O_CREAT | O_TRUNC);
 }
@@ -56,6 +64,13 @@ CResult<std::uint64_t> CFile::Size() const {
     return CError::FromErrno("fstat");
   }
   return static_cast<std::uint64_t>(status.st_size);
+}
+
+CResult<void> CFile::Empty() {
+  if (ftruncate(Descriptor(), 0) != 0) {
+    return CError::FromErrno("ftruncate");
+  }
+  return {};
 }
 
 void CFile::AdviseSequentialReading() {

@@ -18,6 +18,11 @@ class CFile {
   static CResult<CFile> OpenForReading(const std::string& path);
   // "ab": created when missing, every write goes to the end.
   static CResult<CFile> OpenForAppending(const std::string& path);
+  // "ab" on a file that exists already: nothing is created (ENOENT when it is missing).
+  static CResult<CFile> OpenExistingForAppending(const std::string& path);
+  // "ab" on a file made by this call: fails (EEXIST) when anything is at `path`, a dangling
+  // link included, so that a file nobody has looked at is never written over.
+  static CResult<CFile> CreateNewForAppending(const std::string& path);
   // "wb": created when missing, emptied when it exists.
   static CResult<CFile> CreateEmpty(const std::string& path);
   // open() with any flags (O_RDONLY, O_WRONLY | O_CREAT, ...); a read-only open refuses a folder.
@@ -35,6 +40,9 @@ class CFile {
   // Writes all of `bytes`, retrying short writes; the cause when the file takes fewer (ENOSPC,
   // EFBIG, EIO...).
   CResult<void> Write(std::string_view bytes);
+
+  // Cuts the file to 0 bytes.
+  CResult<void> Empty();
 
   // Tells the system that the file will be read from start to end, so it reads ahead further.
   void AdviseSequentialReading();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes screenshots of the control center under a virtual display (Xvfb), one picture per case.
 #
-#   bash scripts/screenshot.sh [--program-dir DIR] [--out DIR] [CASE...]
+#   bash scripts/screenshot.sh [--program-dir DIR] [--out DIR] [--minimum] [CASE...]
 #
 # Cases (all of them when none is named):
 #   default-page   the shipped interface/content.htm in the main window
@@ -12,6 +12,8 @@
 # --program-dir    the program folder to run (default: a scratch copy of build/bin in a folder
 #                  with a Cyrillic name, so the picture shows no build machine's folders)
 # --out            where the pictures go (default: build/screenshots)
+# --minimum        the main window at its minimum size (900 × 600 with the frame) instead of its
+#                  default one; the pictures' names end in -minimum
 #
 # A new case is a function Shot_<case, with _ for -> that starts what it shows and calls
 # Capture; add its name to kCases. Build first (scripts/build.sh); this script builds nothing.
@@ -29,12 +31,14 @@ unset WAYLAND_DISPLAY
 
 program_dir=
 out_dir=$repo/build/screenshots
+suffix=
 cases=()
 while (($#)); do
   case $1 in
     --program-dir) program_dir=$(cd "$2" && pwd); shift 2 ;;
     --out) mkdir -p "$2"; out_dir=$(cd "$2" && pwd); shift 2 ;;
-    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+    --minimum) suffix=-minimum; shift ;;
+    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
     -*) echo "screenshot: unknown option $1" >&2; exit 2 ;;
     *) cases+=("$1"); shift ;;
   esac
@@ -105,13 +109,15 @@ WaitForWindow() {
              head -n 1) || true
   done
   [[ -n $window ]] || Fail "no window of process $pid appeared"
+  # Asked for less, the window manager keeps the window at its minimum size.
+  [[ -z $suffix ]] || xdotool windowsize "$window" 1 1
 }
 
 # Saves a picture of the window with its frame once its page has painted: two captures of the
 # client area in a row the same, and more colours there than a blank page has.
 Capture() {
-  local window=$1 picture=$2 previous=$scratch/previous.png current=$scratch/current.png
-  local deadline=$((SECONDS + 30))
+  local window=$1 picture=${2%.png}$suffix.png previous=$scratch/previous.png
+  local current=$scratch/current.png deadline=$((SECONDS + 30))
   rm -f "$previous"
   while ((SECONDS < deadline)); do
     import -window "$window" "$current"
@@ -182,8 +188,8 @@ PY
     /Width:/ { w = $2 } /Height:/ { h = $2 }
     /_NET_FRAME_EXTENTS/ { l = $2; r = $3; t = $4; b = $5 }
     END { printf "%dx%d+%d+%d", w + l + r, h + t + b, x - l, y - t }')
-  import -window root -crop "$geometry" +repage "$out_dir/modal-dialog.png"
-  echo "screenshot: $out_dir/modal-dialog.png"
+  import -window root -crop "$geometry" +repage "$out_dir/modal-dialog$suffix.png"
+  echo "screenshot: $out_dir/modal-dialog$suffix.png"
   Stop "$pid"
 }
 

@@ -94,8 +94,10 @@ void CDownloaderDlg::SetProgressPosition(std::int64_t position) {
 }
 
 void CDownloaderDlg::ShowBar() {
-  double fraction =
-      m_bar.Upper() == 0 ? 0.0 : static_cast<double>(m_bar.Position()) / m_bar.Upper();
+  // The model keeps the true KiB; the bar on screen has a range of its own, 0 to 1.
+  double fraction = m_bar.Upper() == 0 ? 0.0
+                                       : static_cast<double>(m_bar.Position()) /
+                                             static_cast<double>(m_bar.Upper());
   gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(m_progressBar), fraction);
 }
 
@@ -105,10 +107,28 @@ void CDownloaderDlg::SetCaption(const std::string& caption) {
   }
 }
 
-void CDownloaderDlg::Minimise() {
-  if (!m_destroyed) {
-    gtk_window_iconify(GTK_WINDOW(m_window));
+void CDownloaderDlg::MoveOutOfTheWay() {
+  if (m_destroyed) {
+    return;
   }
+  // Minimised, the window would be lost on a desktop without a task bar: it is shown instead,
+  // in the bottom right corner of the work area, and leaves the focus where the user has it.
+  gtk_window_set_focus_on_map(GTK_WINDOW(m_window), FALSE);
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) {
+    monitor = gdk_display_get_monitor(display, 0);
+  }
+  if (monitor == nullptr) {
+    return;
+  }
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  // With this gravity the window manager puts the frame's outer corner where the window's own
+  // corner would be, caption included. The window keeps the layout's fixed size.
+  gtk_window_set_gravity(GTK_WINDOW(m_window), GDK_GRAVITY_SOUTH_EAST);
+  gtk_window_move(GTK_WINDOW(m_window), area.x + area.width - kWindowWidth,
+                  area.y + area.height - kWindowHeight);
 }
 
 void CDownloaderDlg::ShowPathMessage(const std::string& text) {

@@ -7,8 +7,8 @@
 #include "downloader/download_window.h"
 #include "downloader/progress_bar_model.h"
 
-// The progress window: the caption, a progress bar and the Stop button, normally seen only
-// minimised. Its modal run holds the whole run of the downloader.
+// The progress window: the caption, a progress bar and the Stop button, shown small in a corner
+// while the run goes on. Its modal run holds the whole run of the downloader.
 class CDownloaderDlg : public IDownloadWindow {
  public:
   // Connects to the display; false when there is none.
@@ -32,10 +32,10 @@ class CDownloaderDlg : public IDownloadWindow {
 
   void SetProgressRange(std::int64_t upper) override;
   void SetProgressPosition(std::int64_t position) override;
-  int ProgressUpper() const override { return m_bar.Upper(); }
-  int ProgressPosition() const override { return m_bar.Position(); }
+  std::int64_t ProgressUpper() const override { return m_bar.Upper(); }
+  std::int64_t ProgressPosition() const override { return m_bar.Position(); }
   void SetCaption(const std::string& caption) override;
-  void Minimise() override;
+  void MoveOutOfTheWay() override;
   void ShowPathMessage(const std::string& text) override;
   void Destroy() override;
 

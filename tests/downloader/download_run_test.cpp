@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "downloader/download_sequencer.h"
 #include "downloader/resume_record.h"
@@ -153,9 +154,9 @@ TEST_P(DownloadSizes, ReportsTheFirstAndLastChunkAndEndsDoneWithTheWholeFile) {
   EXPECT_FALSE(TaskFileExists("task.xml"));
   EXPECT_EQ(m_errorText, "");
   ExpectReport(Report("task.xml"), "guid-1", ExpectedStatus::Done, "", c.m_totalKiB, c.m_totalKiB);
-  EXPECT_EQ(m_window.m_ranges, std::vector<int>{c.m_totalKiB});
+  EXPECT_EQ(m_window.m_ranges, std::vector<std::int64_t>{c.m_totalKiB});
   EXPECT_EQ(m_window.ProgressPosition(), 0) << "set back after the DONE report";
-  EXPECT_TRUE(m_window.m_minimised);
+  EXPECT_TRUE(m_window.m_outOfTheWay);
   ExpectShownProgress("guid-1", "Обновление", c.m_progressKiB, c.m_totalKiB);
 
   auto requests = m_server.Requests();
@@ -174,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Bodies, DownloadSizes,
                            return std::to_string(info.param.m_size) + "Bytes";
                          });
 
-TEST_F(DownloadRunTest, SeventyMebibytesReportAWrappedTotal) {
+TEST_F(DownloadRunTest, SeventyMebibytesShowAndReportTheirTrueTotal) {
   // A sparse file with marks spread through it; the pause is shortened to keep the test quick.
   constexpr std::uintmax_t kSize = 70u << 20;
   fs::path source = m_server.AddFile("big.bin", "");
@@ -189,13 +190,14 @@ TEST_F(DownloadRunTest, SeventyMebibytesReportAWrappedTotal) {
   AddTask("task.xml", "big", m_server.Url("/files/big.bin"));
   RunFolder(0ms);
 
-  EXPECT_EQ(m_window.m_ranges, std::vector<int>{6144});
-  ExpectReport(Report("task.xml"), "big", ExpectedStatus::Done, "", 6144, 6144);
+  // 71680 KiB: past the 16 bits of a bar's range, which would have kept 6144.
+  EXPECT_EQ(m_window.m_ranges, std::vector<std::int64_t>{71680});
+  ExpectReport(Report("task.xml"), "big", ExpectedStatus::Done, "", 71680, 71680);
   std::vector<int> perChunkKiB;
   for (std::uintmax_t chunk = 1; chunk <= (kSize / 51200) + 1; ++chunk) {
     perChunkKiB.push_back(static_cast<int>(chunk * 50));
   }
-  ExpectShownProgress("big", "Файл", perChunkKiB, 6144);
+  ExpectShownProgress("big", "Файл", perChunkKiB, 71680);
   EXPECT_EQ(fs::file_size(m_targets.Path() / "big.bin"), kSize);
   EXPECT_TRUE(SameFileBytes(m_targets.Path() / "big.bin", source));
 }
@@ -212,7 +214,7 @@ TEST_F(DownloadRunTest, ResumesAPartialTargetWithARangeRequest) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(HeaderValue(requests[0], "Range"), "bytes=102400-");
   // The counts are those of the rest: 197600 bytes.
-  EXPECT_EQ(m_window.m_ranges, std::vector<int>{192});
+  EXPECT_EQ(m_window.m_ranges, std::vector<std::int64_t>{192});
   ExpectReport(m_loadingReports.back(), "g", ExpectedStatus::Loading, "", 200, 192);
   ExpectReport(Report("task.xml"), "g", ExpectedStatus::Done, "", 192, 192);
 }
@@ -261,10 +263,74 @@ TEST_F(DownloadRunTest, AnswersThatAreNotTheRestOfTheFileLeaveTargetAndTask) {
     RunFolder();
     EXPECT_NE(Report("task.xml").find("cname=\"ERROR\""), std::string::npos);
     EXPECT_TRUE(TaskFileExists("task.xml"));
-    // An empty target may have been created by the open.
+    // No target stays no target.
+    EXPECT_EQ(fs::exists(m_targets.Path() / name), c.m_partial != 0);
     EXPECT_TRUE(m_targets.Read(name) == source.substr(0, c.m_partial));
     EXPECT_EQ(HeaderValue(m_server.Requests().back(), "Range"),
               c.m_partial ? "bytes=" + std::to_string(c.m_partial) + "-" : "");
+  }
+}
+
+// Until an answer that fills it has come, a failing task leaves its target exactly as it was: no
+// file stays no file, and a file of the user's keeps every byte. Only a 200 whose body has begun
+// replaces what the target held, even when the body then breaks off.
+TEST_F(DownloadRunTest, AFailingTaskLeavesItsTargetAsItWasUntilAnAnswerFillsIt) {
+  CTestHttpServer tls(CTestHttpServer::Tls::SelfSigned);
+  const std::string source = PatternBytes(300000);
+  m_server.AddFile("data.bin", source);
+  tls.AddFile("data.bin", source);
+  enum class Before { NoFile, UnrecordedFile, RecordedPartial };
+  const struct {
+    Before m_before;
+    const char* m_what;
+  } kTargets[] = {{Before::NoFile, "no file"},
+                  {Before::UnrecordedFile, "a file without a record"},
+                  {Before::RecordedPartial, "a recorded partial file"}};
+  const struct {
+    const char* m_what;
+    std::string m_url;
+    std::string m_text;
+    bool m_bodyBegun;  // the target then holds the body's first 70000 bytes
+  } kAnswers[] = {
+      {"404", m_server.Url("/status/404"), "Ошибка соединения: 404 (Not Found)", false},
+      {"500", m_server.Url("/status/500"), "Ошибка соединения: 500 (Internal Server Error)", false},
+      {"refused connection", "http://127.0.0.1:1/files/data.bin", "", false},
+      {"TLS failure", tls.Url("/files/data.bin"), "", false},
+      {"206 that does not start where asked", m_server.Url("/files/data.bin?force_206=1000"), "",
+       false},
+      {"200 that then drops", m_server.Url("/files/data.bin?ignore_range=1&drop_after=70000"), "",
+       true},
+  };
+  const std::string usersFile(123456, 'u');
+  int index = 0;
+  for (const auto& target : kTargets) {
+    for (const auto& answer : kAnswers) {
+      SCOPED_TRACE(std::string(target.m_what) + ", " + answer.m_what);
+      const std::string folder = "case" + std::to_string(++index);
+      fs::create_directory(m_targets.Path() / folder);
+      const std::string name = answer.m_url.substr(answer.m_url.rfind('/') + 1);
+      std::optional<std::string> before;
+      if (target.m_before == Before::UnrecordedFile) {
+        before = usersFile;
+        m_targets.Write(folder + "/" + name, usersFile);
+      } else if (target.m_before == Before::RecordedPartial) {
+        before = source.substr(0, 100000);
+        WritePartialTarget(folder + "/" + name, source, 100000);
+      }
+      m_window = CRecordingWindow();
+      m_tasks.Write("task.xml",
+                    TaskXml("g", (m_targets.Path() / folder).string(), answer.m_url, "n"));
+      RunFolder();
+      EXPECT_EQ(m_errorText, answer.m_text);
+      EXPECT_TRUE(TaskFileExists("task.xml"));
+      const std::optional<std::string> after =
+          answer.m_bodyBegun ? std::optional(source.substr(0, 70000)) : before;
+      EXPECT_EQ(NamesIn(m_targets.Path() / folder),
+                after ? std::vector<std::string>{name} : std::vector<std::string>{});
+      if (after) {
+        EXPECT_TRUE(m_targets.Read(folder + "/" + name) == *after);
+      }
+    }
   }
 }
 
@@ -281,7 +347,7 @@ TEST_F(DownloadRunTest, ARangeAnswerWithItsOwnLengthsIsAppended) {
     RunFolder();
     EXPECT_EQ(m_targets.Read(name), source);
     EXPECT_FALSE(TaskFileExists("task.xml"));
-    EXPECT_EQ(m_window.m_ranges, std::vector<int>{195});
+    EXPECT_EQ(m_window.m_ranges, std::vector<std::int64_t>{195});
   }
 }
 
@@ -297,7 +363,7 @@ TEST_F(DownloadRunTest, BodiesWithoutALengthAreReadToTheirEnd) {
     EXPECT_EQ(m_targets.Read("data.bin?" + query), source);
     EXPECT_FALSE(TaskFileExists("task.xml"));
     // No length: the bar's range is 0 .. 0, and the counts run as for a known length.
-    EXPECT_EQ(m_window.m_ranges, std::vector<int>{0});
+    EXPECT_EQ(m_window.m_ranges, std::vector<std::int64_t>{0});
     ASSERT_EQ(m_loadingReports.size(), 2u);
     ExpectReport(m_loadingReports[1], "g", ExpectedStatus::Loading, "", 100, 0);
     ExpectReport(Report("task.xml"), "g", ExpectedStatus::Done, "", 0, 0);
@@ -365,6 +431,32 @@ TEST_F(DownloadRunTest, FailuresBeforeTheBodyKeepTheTaskAndAskNothingOfTheServer
     EXPECT_TRUE(TaskFileExists("task.xml"));
   }
   EXPECT_TRUE(m_server.Requests().empty());
+}
+
+// A target that only the attempt to create it shows to be unusable (here a link to nowhere, which
+// is never written through) fails once the answer has come: with the file error when the answer
+// would have filled it, with the server's status when not.
+TEST_F(DownloadRunTest, ATargetThatCannotBeCreatedFailsOnceTheAnswerHasCome) {
+  m_server.AddFile("data.bin", PatternBytes(1000));
+  const struct {
+    std::string m_url;
+    std::string m_text;
+  } kCases[] = {{m_server.Url("/files/data.bin"), "Ошибка при доступе к файлу"},
+                {m_server.Url("/status/404"), "Ошибка соединения: 404 (Not Found)"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.m_url);
+    const fs::path link = m_targets.Path() / c.m_url.substr(c.m_url.rfind('/') + 1);
+    fs::create_symlink(m_targets.Path() / "nowhere", link);
+    const std::size_t requestsBefore = m_server.Requests().size();
+    m_window = CRecordingWindow();
+    AddTask("task.xml", "g", c.m_url);
+    RunFolder();
+    EXPECT_EQ(m_errorText, c.m_text);
+    EXPECT_EQ(m_server.Requests().size(), requestsBefore + 1);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_FALSE(fs::exists(m_targets.Path() / "nowhere"));
+    fs::remove(link);
+  }
 }
 
 TEST_F(DownloadRunTest, ANameFromTheUrlThatIsNoPlainNameWritesNothing) {
@@ -708,7 +800,7 @@ TEST_F(DownloadRunTest, MissingTaskFolderShowsThePathAndWritesNothing) {
     Run(c.m_arguments);
     EXPECT_EQ(m_window.m_pathMessages, std::vector<std::string>{c.m_message});
     EXPECT_EQ(m_errorText, "Каталог с заданием не найден");
-    EXPECT_FALSE(m_window.m_minimised);
+    EXPECT_FALSE(m_window.m_outOfTheWay);
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(m_tasks.Path()), fs::directory_iterator()), 1);
 }
@@ -723,7 +815,7 @@ TEST_F(DownloadRunTest, TheCaptionShowsTheStartOfALongNameWithTheCounts) {
 
 TEST_F(DownloadRunTest, EmptyFolderEndsTheRunWithoutAReport) {
   RunFolder();
-  EXPECT_TRUE(m_window.m_minimised);
+  EXPECT_TRUE(m_window.m_outOfTheWay);
   EXPECT_TRUE(m_window.m_captions.empty());
   EXPECT_TRUE(fs::is_empty(m_tasks.Path()));
 }

@@ -15,7 +15,9 @@
 
 #include "tests/downloader/downloader_process.h"
 #include "tests/downloader/task_files.h"
+#include "tests/host/dialog_windows.h"
 #include "tests/support/child_process.h"
+#include "tests/support/private_display.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_http_server.h"
 
@@ -143,6 +145,63 @@ TEST_F(DownloaderProgram, KilledAtAnyPointResumesToAnIdenticalFile) {
   for (std::size_t i = 0; i < killedAt.size(); ++i) {
     EXPECT_EQ(HeaderValue(requests[i + 1], "Range"), "bytes=" + std::to_string(killedAt[i]) + "-");
   }
+}
+
+// Minimised, the window would never be seen on a desktop without a task bar: under a window
+// manager it is shown, small, in the bottom right corner, and the user's window keeps the focus.
+TEST_F(DownloaderProgram, TheWindowIsShownInTheCornerAndLeavesTheFocusToTheUser) {
+  CPrivateDisplay display;
+  std::vector<std::string> environment;
+  for (auto& variable : EnvironmentWithout("DISPLAY")) {
+    if (!variable.starts_with("XDG_RUNTIME_DIR=")) {
+      environment.push_back(std::move(variable));
+    }
+  }
+  environment.push_back(display.Environment());
+  environment.push_back("XDG_RUNTIME_DIR=" + m_runtime.Path().string());
+  auto firstLine = [](const std::string& text) { return text.substr(0, text.find('\n')); };
+
+  struct CEndedWithTheTest {
+    pid_t m_pid;
+    ~CEndedWithTheTest() {
+      kill(m_pid, SIGKILL);
+      WaitForExit(m_pid);
+    }
+  } usersWindow{SpawnChild({"xmessage", "-geometry", "400x100+100+100", "the user's window"},
+                           {.m_environment = environment,
+                            // It warns of fonts it lacks.
+                            .m_error = CChildStream::WriteTo("/dev/null")})};
+  std::string users;
+  ASSERT_TRUE(WaitFor([&] {
+    users = firstLine(display.Run({"xdotool", "search", "--onlyvisible", "--class", "xmessage"}));
+    return !users.empty() && firstLine(display.Run({"xdotool", "getactivewindow"})) == users;
+  })) << "the user's window never had the focus";
+
+  m_server.AddFile("slow.bin", PatternBytes(300000));
+  AddTask("a.xml", "g", m_server.Url("/files/slow.bin?rate=60000"));
+  CDownloaderProcess downloader(FolderArguments(), environment, {});
+  const std::string pid = std::to_string(downloader.Pid());
+  std::string window;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        window = firstLine(display.Run({"xdotool", "search", "--onlyvisible", "--pid", pid}));
+        return !window.empty() &&
+               WindowProperty(display, window, "WM_STATE").find("Normal") != std::string::npos;
+      },
+      10s))
+      << "the window is not shown: " << WindowProperty(display, window, "WM_STATE");
+  // Once the download shows its progress, the window has long been managed.
+  ASSERT_TRUE(WaitFor([&] {
+    return display.Run({"xdotool", "getwindowname", window}).find(" из ") != std::string::npos;
+  }));
+  EXPECT_EQ(WindowProperty(display, window, "_NET_WM_STATE").find("HIDDEN"), std::string::npos);
+  EXPECT_EQ(firstLine(display.Run({"xdotool", "getactivewindow"})), users);
+  const CWindowGeometry geometry = ReadWindowGeometry(display, window);
+  EXPECT_GT(geometry.m_top, 0) << "openbox draws a caption";
+  EXPECT_EQ(geometry.OuterX() + geometry.OuterWidth(), 1280);
+  EXPECT_EQ(geometry.OuterY() + geometry.OuterHeight(), 1024);
+  EXPECT_LT(geometry.OuterWidth(), 400);
+  EXPECT_LT(geometry.OuterHeight(), 100);
 }
 
 // While it lives, children started from this process inherit a file-size limit with SIGXFSZ

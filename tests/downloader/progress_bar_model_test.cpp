@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 TEST(CProgressBarModel, StartsAtZeroOfHundredAndKeepsItsPositionInRange) {
@@ -17,18 +19,21 @@ TEST(CProgressBarModel, StartsAtZeroOfHundredAndKeepsItsPositionInRange) {
   EXPECT_EQ(bar.Position(), 40) << "a narrower range pulls the position in";
 }
 
-TEST(CProgressBarModel, KeepsOnlyTheLow16BitsOfTheUpperLimit) {
-  struct Case {
-    std::int64_t m_upper;
-    int m_kept;
-  };
-  const Case kCases[] = {{0, 0},     {97, 97},      {65535, 65535},
-                         {65536, 0}, {71680, 6144}, {(std::int64_t{5} << 32) + 7, 7}};
-  for (const auto& c : kCases) {
+TEST(CProgressBarModel, KeepsTheWholeUpperLimitAndAPositionUpToIt) {
+  // Past 65535 KiB (64 MiB) a 16-bit range would wrap: 71680 KiB would read 6144.
+  const std::int64_t kUppers[] = {0, 97, 65535, 65536, 71680, (std::int64_t{5} << 32) + 7};
+  for (std::int64_t upper : kUppers) {
     CProgressBarModel bar;
-    bar.SetRange(c.m_upper);
-    EXPECT_EQ(bar.Upper(), c.m_kept) << c.m_upper;
+    bar.SetRange(upper);
+    EXPECT_EQ(bar.Upper(), upper);
+    bar.SetPosition(upper - 1);
+    EXPECT_EQ(bar.Position(), std::max<std::int64_t>(upper - 1, 0));
+    bar.SetPosition(upper + 1);
+    EXPECT_EQ(bar.Position(), upper);
   }
+  CProgressBarModel bar;
+  bar.SetRange(-1);
+  EXPECT_EQ(bar.Upper(), 0);
 }
 
 }  // namespace

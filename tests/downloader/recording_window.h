@@ -13,17 +13,17 @@ class CRecordingWindow : public IDownloadWindow {
  public:
   void SetProgressRange(std::int64_t upper) override;
   void SetProgressPosition(std::int64_t position) override { m_bar.SetPosition(position); }
-  int ProgressUpper() const override { return m_bar.Upper(); }
-  int ProgressPosition() const override { return m_bar.Position(); }
+  std::int64_t ProgressUpper() const override { return m_bar.Upper(); }
+  std::int64_t ProgressPosition() const override { return m_bar.Position(); }
   void SetCaption(const std::string& caption) override;
-  void Minimise() override { m_minimised = true; }
+  void MoveOutOfTheWay() override { m_outOfTheWay = true; }
   void ShowPathMessage(const std::string& text) override;
   void Destroy() override { m_destroyed = true; }
 
   std::vector<std::string> m_captions;
-  std::vector<int> m_ranges;
+  std::vector<std::int64_t> m_ranges;
   std::vector<std::string> m_pathMessages;
-  bool m_minimised = false;
+  bool m_outOfTheWay = false;
   bool m_destroyed = false;
   // Called after every caption change with the new caption (UTF-8).
   std::function<void(const std::string&)> m_onCaption;

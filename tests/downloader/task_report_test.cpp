@@ -23,6 +23,11 @@ TEST(FormatTaskReport, WritesTheSixLinesByteForByte) {
                 .find("  <REPORT guid=\"6F9619FF-8B86-D011-B42D-00CF4FC964FF\" update=\"-5\"> \n"
                       "    <STATUS cname=\"DONE\"><![CDATA[]]></STATUS>\n"),
             std::string::npos);
+  // Counts are whole decimal numbers, past 32 bits too (6 TiB in KiB).
+  EXPECT_NE(FormatTaskReport(run, ReportStatus::Done, 6442450944, 6442450944, 0)
+                .find("    <BYTES_LOADED>6442450944</BYTES_LOADED>\n"
+                      "    <BYTES_TOTAL>6442450944</BYTES_TOTAL>\n"),
+            std::string::npos);
 }
 
 TEST(WriteTaskReport, WritesUtf8WithValuesUnescaped) {
@@ -31,9 +36,9 @@ TEST(WriteTaskReport, WritesUtf8WithValuesUnescaped) {
   run.m_reportPath = folder.Slashed() + "a.xml.rep";
   run.m_task.m_guid = "a&b<c";
   run.m_errorText = platform::Utf8ToAnsi("Прервано пользователем & <x>");
-  WriteTaskReport(run, ReportStatus::Error, 50, 6144);
+  WriteTaskReport(run, ReportStatus::Error, 50, 71680);
   ExpectReport(folder.Read("a.xml.rep"), "a&b<c", ExpectedStatus::Error,
-               "Прервано пользователем & <x>", 50, 6144);
+               "Прервано пользователем & <x>", 50, 71680);
   // Rewritten whole, never appended to.
   WriteTaskReport(run, ReportStatus::Done, 1, 2);
   ExpectReport(folder.Read("a.xml.rep"), "a&b<c", ExpectedStatus::Done, "", 1, 2);

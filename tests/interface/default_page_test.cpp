@@ -13,12 +13,23 @@ namespace {
 namespace fs = std::filesystem;
 
 // Runs after the page's own onload handler (registered earlier, in the head). report() writes
-// result-<name> into the program folder, as the tests' page harness does.
+// result-<name> into the program folder, as the tests' page harness does. watch(id) keeps every
+// text an element shows between the page's tasks, in order; what the copy's progress callbacks
+// show while fs_copy is still pending is added after each of them.
 constexpr const char* kProbe = R"(<script>
 window.addEventListener("load", function () {
   var x = window.external, folder = x.fs_setRoot("");
   function report(name, value) { x.fs_write(folder + "result-" + name, JSON.stringify(value)); }
   function text(id) { return document.getElementById(id).textContent; }
+  function note(shown, id) {
+    if (shown[shown.length - 1] !== text(id)) shown.push(text(id));
+  }
+  function watch(id) {
+    var shown = [];
+    new MutationObserver(function () { note(shown, id); }).observe(
+        document.getElementById(id), {childList: true, characterData: true, subtree: true});
+    return shown;
+  }
   function texts(selector) {
     return [].map.call(document.querySelectorAll(selector), function (e) { return e.textContent; });
   }
@@ -35,6 +46,11 @@ window.addEventListener("load", function () {
   });
 
   // A user picks data.bin in the listing and presses the copy button.
+  var copyStatus = watch("copy-status"), pageProgress = window.progress_onprogress;
+  window.progress_onprogress = function (total, copied) {
+    pageProgress(total, copied);
+    note(copyStatus, "copy-status");
+  };
   [].find.call(document.querySelectorAll("#entries .file"), function (e) {
     return e.textContent === "data.bin";
   }).click();
@@ -46,12 +62,26 @@ window.addEventListener("load", function () {
     if (!/done|failed/.test(bar.className)) return;
     clearInterval(timer);
     report("copy", {
-      target: target, bar: bar.className, status: text("copy-status"),
+      target: target, bar: bar.className, statuses: copyStatus,
       events: texts("#copy-events li"), files: texts("#entries .file .name"),
       log: texts("#log-lines td:last-child"), errors: errors()
     });
-    x.app_terminate();
+    digest();
   }, 20);
+
+  // Then the MD5 of the same file: the old result must not stand while the new one is computed.
+  function digest() {
+    document.getElementById("digest-result").textContent = "старый результат";
+    document.getElementById("digest-path").value = folder + "data.bin";
+    var results = watch("digest-result"), statuses = watch("digest-status");
+    document.getElementById("digest-start").click();
+    var timer = setInterval(function () {
+      if (!/good|bad/.test(document.getElementById("digest-status").className)) return;
+      clearInterval(timer);
+      report("digest", {results: results, statuses: statuses});
+      x.app_terminate();
+    }, 20);
+  }
 });
 </script>
 )";
@@ -64,7 +94,7 @@ bool Contains(const std::vector<std::string>& values, const std::string& wanted)
   return std::find(values.begin(), values.end(), wanted) != values.end();
 }
 
-TEST(DefaultPage, ShowsTheProgramFolderItsListingAndLogAndCopiesWithProgress) {
+TEST(DefaultPage, ShowsTheProgramFolderItsListingAndLogAndCopiesAndDigestsWithProgress) {
   // A Cyrillic folder name with a space, as a user's installation may have.
   CKestraneProgram program("Центр управления");
   const fs::path interface = program.Folder() / "interface";
@@ -96,7 +126,15 @@ TEST(DefaultPage, ShowsTheProgramFolderItsListingAndLogAndCopiesWithProgress) {
   nlohmann::json copy = nlohmann::json::parse(program.Result("copy"));
   EXPECT_EQ(copy["target"], folder + "data (копия).bin");
   EXPECT_EQ(copy["bar"], "bar done");
-  EXPECT_EQ(copy["status"], "Скопировано.");
+  // The status says the copy is running from the click on, with what it has copied so far.
+  const auto statuses = Strings(copy["statuses"]);
+  ASSERT_GE(statuses.size(), 3u);
+  EXPECT_EQ(statuses.front(), "Копирование идёт…");
+  EXPECT_EQ(statuses[statuses.size() - 2], "Копирование идёт: 4,8 МиБ из 4,8 МиБ…");
+  for (std::size_t i = 0; i + 1 < statuses.size(); ++i) {
+    EXPECT_TRUE(statuses[i].starts_with("Копирование идёт")) << statuses[i];
+  }
+  EXPECT_EQ(statuses.back(), "Скопировано.");
   const auto events = Strings(copy["events"]);
   ASSERT_GE(events.size(), 3u);
   EXPECT_EQ(events.front(), "progress_onstart(0, 0)");
@@ -108,6 +146,14 @@ TEST(DefaultPage, ShowsTheProgramFolderItsListingAndLogAndCopiesWithProgress) {
                        "Скопирован файл " + folder + "data.bin -> " + folder + "data (копия).bin"));
   EXPECT_EQ(Strings(copy["errors"]), std::vector<std::string>{});
   EXPECT_EQ(ReadFileBytes(program.Folder() / "data (копия).bin").size(), 5'000'000u);
+
+  nlohmann::json digest = nlohmann::json::parse(program.Result("digest"));
+  const std::string md5 =
+      RunChild({"/usr/bin/md5sum", (program.Folder() / "data.bin").string()}, "")
+          .m_output.substr(0, 32);
+  EXPECT_EQ(Strings(digest["results"]), (std::vector<std::string>{"идёт…", md5}));
+  EXPECT_EQ(Strings(digest["statuses"]),
+            (std::vector<std::string>{"Подсчёт идёт…", "MD5 файла посчитан."}));
   EXPECT_EQ(program.WaitForExit(), 0);
 }
 

@@ -21,11 +21,98 @@ namespace fs = std::filesystem;
 // Answers the test's requests, one file each (probe-request, JSON): {"id": n, "locate":
 // selector} gives the centre of the element, scrolled into view, in the window's client
 // coordinates; {"id": n, "read": selector} gives every matching element's text, value, class
-// and data-status. The answer is result-probe-<n>.
+// and data-status; {"id": n, "size": true} the page's viewport; {"id": n, "layout": true} what
+// is wrong with the layout as shown now (LayoutProblems). The answer is result-probe-<n>.
 constexpr const char* kProbe = R"(<script>
+// What a user would see wrong in the window as it is laid out now: two controls that overlap or
+// touch, text over text or over a control, anything reaching past the window's right edge, and a
+// word broken across lines (a line may break inside a run of characters only after "/", "\",
+// "&", "-" or "—", as in paths, addresses and compound words). Only what is seen counts: text
+// scrolled out of a list or cut off by an ellipsis is clipped to the box that clips it.
+function LayoutProblems() {
+  var problems = [];
+  var width = document.documentElement.clientWidth;
+  function Name(node) {
+    var element = node.nodeType === 1 ? node : node.parentElement;
+    return element.tagName.toLowerCase() + (element.id ? "#" + element.id : "") + " \"" +
+           node.textContent.trim().slice(0, 40) + "\"";
+  }
+  function Seen(box, clipper) {
+    var seen = {left: box.left, top: box.top, right: box.right, bottom: box.bottom};
+    for (var a = clipper; a; a = a.parentElement) {
+      var style = getComputedStyle(a);
+      if (style.overflowX === "visible" && style.overflowY === "visible") continue;
+      var clip = a.getBoundingClientRect();
+      seen.left = Math.max(seen.left, clip.left);
+      seen.top = Math.max(seen.top, clip.top);
+      seen.right = Math.min(seen.right, clip.right);
+      seen.bottom = Math.min(seen.bottom, clip.bottom);
+    }
+    return seen.right - seen.left > 0.5 && seen.bottom - seen.top > 0.5 ? seen : null;
+  }
+  // margin > 0: closer than that counts; margin < 0: they must overlap by more than that.
+  function Meet(a, b, margin) {
+    return a.left < b.right + margin && b.left < a.right + margin &&
+           a.top < b.bottom + margin && b.top < a.bottom + margin;
+  }
+  var controls = [];
+  [].forEach.call(document.querySelectorAll("button, input, textarea, select, .progress"),
+                  function (element) {
+    if (element.getClientRects().length === 0) return;
+    var box = Seen(element.getBoundingClientRect(), element.parentElement);
+    if (box) controls.push({element: element, box: box});
+  });
+  var texts = [];
+  var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (var node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (!/\S/.test(node.data) || node.parentElement.closest("textarea, script, style")) continue;
+    var range = document.createRange();
+    range.selectNodeContents(node);
+    [].forEach.call(range.getClientRects(), function (rect) {
+      var box = Seen(rect, node.parentElement);
+      if (box) texts.push({node: node, box: box});
+    });
+    var piece = /[^\s\/\\&\-—]+[\/\\&\-—]?/g;
+    for (var match = piece.exec(node.data); match; match = piece.exec(node.data)) {
+      var word = document.createRange();
+      word.setStart(node, match.index);
+      word.setEnd(node, match.index + match[0].length);
+      var lines = [].filter.call(word.getClientRects(), function (r) { return r.width > 0.5; });
+      if (lines.some(function (r) { return Math.abs(r.top - lines[0].top) > lines[0].height / 2; })) {
+        problems.push("word broken across lines: \"" + match[0] + "\" in " + Name(node));
+      }
+    }
+  }
+  controls.forEach(function (a, i) {
+    if (a.box.right > width + 0.5) problems.push("past the right edge: " + Name(a.element));
+    controls.slice(i + 1).forEach(function (b) {
+      if (a.element.contains(b.element) || b.element.contains(a.element)) return;
+      if (Meet(a.box, b.box, 1)) {
+        problems.push("controls overlap or touch: " + Name(a.element) + ", " + Name(b.element));
+      }
+    });
+  });
+  texts.forEach(function (t, i) {
+    if (t.box.right > width + 0.5) problems.push("text past the right edge: " + Name(t.node));
+    controls.forEach(function (c) {
+      if (!c.element.contains(t.node) && Meet(t.box, c.box, -1)) {
+        problems.push("text over a control: " + Name(t.node) + ", " + Name(c.element));
+      }
+    });
+    texts.slice(i + 1).forEach(function (u) {
+      if (u.node !== t.node && Meet(t.box, u.box, -1)) {
+        problems.push("texts overlap: " + Name(t.node) + ", " + Name(u.node));
+      }
+    });
+  });
+  return problems;
+}
+
 window.addEventListener("load", function () {
   var x = window.external, folder = x.fs_setRoot("");
   function Answer(request) {
+    if (request.size) return {width: window.innerWidth, height: window.innerHeight};
+    if (request.layout) return LayoutProblems();
     if (request.locate) {
       var element = document.querySelector(request.locate);
       if (!element) return {missing: true};
@@ -183,20 +270,73 @@ TEST_F(Tour, AnOrderNumberIsBuiltForADateAndForTodayAndDecoded) {
   EXPECT_EQ(Class("#order-status"), "status bad");
 }
 
-TEST_F(Tour, AFailedUrlCheckShowsAsAFailureAndAFormPostShowsTheAnswer) {
+TEST_F(Tour, ANewFolderIsMadeInTheRootOrTheFailureSaysWhatIsInTheWay) {
+  const std::string root = m_program.Folder().string() + "/";
+  struct Case {
+    std::string m_name, m_text, m_kind;
+  };
+  const Case kCases[] = {
+      {"interface", "Не удалось создать папку «interface»: такое имя уже есть.", "status bad"},
+      {"missing/child",
+       "Не удалось создать папку «missing/child»: нет папки " + root +
+           "missing/ — сначала создайте её.",
+       "status bad"},
+      {"fresh", "Папка «fresh» создана.", "status good"},
+  };
+  for (const Case& folder : kCases) {
+    Type("#folder-name", folder.m_name);
+    Click("#folder-create");
+    ASSERT_TRUE(WaitForText("#folder-status", [&](auto& t) { return t == folder.m_text; }))
+        << folder.m_name << " shows " << Text("#folder-status");
+    EXPECT_EQ(Class("#folder-status"), folder.m_kind) << folder.m_name;
+  }
+  EXPECT_TRUE(fs::is_directory(m_program.Folder() / "fresh"));
+  EXPECT_FALSE(fs::exists(m_program.Folder() / "missing"));
+  bool listed = false;
+  for (const auto& entry : Read("#entries .folder .name")) {
+    listed = listed || entry["text"] == "fresh";
+  }
+  EXPECT_TRUE(listed);
+}
+
+TEST_F(Tour, UrlChecksAndFormPostsShowFailuresAsFailuresWithTheServersStatus) {
   CTestHttpServer server;
   OpenTab("network");
-  // Port 9 of this machine: nothing listens there.
-  Type("#check-address", "http://127.0.0.1:9/");
-  Click("#check-start");
-  ASSERT_TRUE(WaitForText("#check-result", [](auto& t) { return StartsWith(t, "Нет ответа"); }));
-  EXPECT_EQ(Class("#check-result"), "status bad");
+  // The status line as the check leaves it: its text and its kind (the class).
+  struct Case {
+    std::string m_url, m_text, m_kind;
+  };
+  const Case kChecks[] = {
+      // Port 9 of this machine: nothing listens there.
+      {"http://127.0.0.1:9/",
+       "Нет ответа: адрес неверен, сервер недоступен или его сертификат не принят.", "status bad"},
+      {server.Url("/status/404"), "Ошибка 404 Not Found — такой страницы на сервере нет.",
+       "status bad"},
+      {server.Url("/status/503"), "Ошибка 503 Service Unavailable — сервер временно недоступен.",
+       "status bad"},
+      {server.Url("/status/200"), "Адрес отвечает: 200 OK.", "status good"},
+      // A reason phrase of the server's own tells no code.
+      {server.Url("/status/299?reason=Fine"),
+       "Сервер ответил «Fine»: по этому тексту код ответа не узнать.", "status warn"},
+  };
+  for (const Case& check : kChecks) {
+    Type("#check-address", check.m_url);
+    Click("#check-start");
+    ASSERT_TRUE(WaitForText("#check-result", [&](auto& t) { return t == check.m_text; }))
+        << check.m_url << " shows " << Text("#check-result");
+    EXPECT_EQ(Class("#check-result"), check.m_kind) << check.m_url;
+  }
 
-  Type("#check-address", server.Url("/status/404"));
-  Click("#check-start");
-  ASSERT_TRUE(WaitForText("#check-result", [](auto& t) { return StartsWith(t, "Сервер"); }));
-  EXPECT_EQ(Text("#check-result"), "Сервер ответил: Not Found");
-  EXPECT_EQ(Class("#check-result"), "status good");
+  // A post that the server refuses says with what status (the page learns it from a check of
+  // the same address).
+  Type("#post-address", server.Url("/status/501"));
+  Click("#post-start");
+  ASSERT_TRUE(WaitForText("#post-status", [](auto& t) { return StartsWith(t, "Форма"); }))
+      << Text("#post-status");
+  EXPECT_EQ(
+      Text("#post-status"),
+      "Форма не принята. Ошибка 501 Not Implemented — сервер не умеет выполнять такой запрос.");
+  EXPECT_EQ(Class("#post-status"), "status bad");
 
   Type("#post-address", server.Url("/status/200?body=accepted"));
   Type("#post-fields", "order=17&note=two%20words");
@@ -330,6 +470,141 @@ TEST_F(Tour, ADownloadStartedFromThePageEndsDoneWithTheFileInTheRoot) {
   auto fresh = Read("#target-files .fresh .name");
   ASSERT_EQ(fresh.size(), 1u);
   EXPECT_EQ(fresh[0]["text"], "data.bin");
+}
+
+// The window at its default size and at its minimum (asked for less, the window manager keeps
+// it there): on every tab, with failures and a table of tasks shown, LayoutProblems finds
+// nothing. A failed, a finished and a waiting task are in the task folder, as after a run.
+TEST_F(Tour, EveryTabFitsTheWindowAtItsDefaultAndItsMinimumSize) {
+  const fs::path orders = m_program.Folder() / "orders";
+  fs::create_directories(orders);
+  auto task = [](const std::string& url, const std::string& name) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TASK guid=\"1\">\n  "
+           "<TO><![CDATA[/tmp/]]></TO>\n"
+           "  <FROM><![CDATA[" +
+           url + "]]></FROM>\n  <NAME><![CDATA[" + name + "]]></NAME>\n</TASK>\n";
+  };
+  auto report = [](const std::string& status, const std::string& error, int loaded, int total) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n  <REPORT guid=\"1\" update=\"1\"> \n"
+           "    <STATUS cname=\"" +
+           status + "\"><![CDATA[" + error +
+           "]]></STATUS>\n"
+           "    <BYTES_LOADED>" +
+           std::to_string(loaded) +
+           "</BYTES_LOADED>\n"
+           "    <BYTES_TOTAL>" +
+           std::to_string(total) + "</BYTES_TOTAL>\n  </REPORT>\n";
+  };
+  WriteFileBytes(orders / "task-20240101000000-1.xml.rep", report("DONE", "", 2048, 2048));
+  WriteFileBytes(
+      orders / "task-20240101000000-2.xml",
+      task("http://127.0.0.1:9/catalog-of-the-spring-season.zip", "Каталог весеннего сезона"));
+  WriteFileBytes(orders / "task-20240101000000-2.xml.rep",
+                 report("ERROR", "Ошибка соединения: 404 (Not Found)", 0, 100));
+  WriteFileBytes(orders / "task-20240101000000-3.xml",
+                 task("http://127.0.0.1:9/prices.xlsx", "Цены"));
+
+  // A failure shown on the tabs that have one.
+  Type("#folder-name", "missing/child");
+  Click("#folder-create");
+  ASSERT_TRUE(WaitFor([&] { return Class("#folder-status") == "status bad"; }));
+  OpenTab("network");
+  Type("#check-address", "http://127.0.0.1:9/");
+  Click("#check-start");
+  ASSERT_TRUE(WaitFor([&] { return Class("#check-result") == "status bad"; }));
+  OpenTab("digest");
+  Type("#digest-path", "/no-such-folder/no-such-file.iso");
+  Click("#digest-start");
+  ASSERT_TRUE(WaitFor([&] { return Class("#digest-status") == "status bad"; }));
+  OpenTab("downloads");
+  Click("#reports-refresh");
+  ASSERT_TRUE(WaitFor([&] { return Read("#task-rows tr").size() == 3; }));
+
+  struct Size {
+    const char* m_name;
+    int m_width, m_height;  // asked of the window manager for the client area
+  };
+  const Size kSizes[] = {{"default", 980, 637}, {"minimum", 1, 1}};
+  for (const Size& size : kSizes) {
+    X({"xdotool", "windowsize", m_window, std::to_string(size.m_width),
+       std::to_string(size.m_height)});
+    // The page's viewport follows the client area once the window manager has settled it.
+    ASSERT_TRUE(WaitFor([&] {
+      CWindowGeometry window = ReadWindowGeometry(m_program.Display(), m_window);
+      nlohmann::json page = Ask({{"size", true}});
+      bool settled = page.contains("width") && page["width"] == window.m_width &&
+                     page["height"] == window.m_height;
+      return settled &&
+             (size.m_width == 1 ? window.OuterWidth() == 900 && window.OuterHeight() == 600
+                                : window.m_width == size.m_width);
+    })) << size.m_name;
+    for (const char* tab :
+         {"files", "downloads", "archive", "network", "digest", "order", "windows"}) {
+      OpenTab(tab);
+      nlohmann::json problems = Ask({{"layout", true}});
+      ASSERT_TRUE(problems.is_array()) << problems.dump();
+      EXPECT_TRUE(problems.empty()) << size.m_name << " size, tab " << tab << ":\n"
+                                    << problems.dump(1);
+    }
+  }
+}
+
+TEST_F(Tour, AFailedDownloadSaysWhyStopsTheRunAndIsRemovedWithTheFinishedOnes) {
+  CTestHttpServer server;
+  OpenTab("downloads");
+  // The row's state and what the page says of the run, from the failed task's report.
+  struct Case {
+    std::string m_url, m_reason;
+  };
+  const Case kCases[] = {
+      {server.Url("/status/404"), "сервер ответил 404 Not Found — такой страницы на сервере нет"},
+      // Port 9 of this machine: nothing listens there, and the report has no text.
+      {"http://127.0.0.1:9/file.bin",
+       "нет связи с сервером: он недоступен, адрес неверен или сертификат не принят"},
+  };
+  for (const Case& failing : kCases) {
+    // A task that will finish, then the failing one, then one that waits behind it; files of
+    // their own in each case, so that no download meets an earlier one's file.
+    const std::string done = "done-" + std::to_string(&failing - kCases) + ".bin";
+    server.AddFile(done, "a small file");
+    for (const std::string& url :
+         {server.Url("/files/" + done), failing.m_url, server.Url("/files/waits-" + done)}) {
+      Type("#task-url", url);
+      const std::size_t rows = Read("#task-rows tr[data-file]").size();
+      Click("#task-add");
+      ASSERT_TRUE(WaitFor([&] { return Read("#task-rows tr[data-file]").size() == rows + 1; }))
+          << Text("#task-status");
+    }
+    Click("#downloader-start");
+    ASSERT_TRUE(
+        WaitForText("#task-status", [](auto& t) { return t.starts_with("Загрузка остановилась"); }))
+        << failing.m_url << ": " << Text("#task-status") << " / " << Text("#task-rows");
+    EXPECT_EQ(Class("#task-status"), "status bad");
+    EXPECT_NE(Text("#task-status").find(failing.m_reason), std::string::npos)
+        << Text("#task-status");
+    auto rows = Read("#task-rows tr");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]["status"], "DONE");
+    EXPECT_EQ(rows[1]["status"], "ERROR");
+    EXPECT_EQ(rows[2]["status"], "WAITING");
+    EXPECT_EQ(Text("#task-rows tr[data-status=ERROR] .error-text"), failing.m_reason);
+
+    // Removing the finished and the failed task leaves the waiting one alone.
+    Click("#reports-clear");
+    ASSERT_TRUE(WaitFor([&] { return Read("#task-rows tr[data-file]").size() == 1; }))
+        << Text("#task-rows");
+    EXPECT_EQ(Read("#task-rows tr")[0]["status"], "WAITING");
+    EXPECT_EQ(Text("#reports-status"), "Убрано заданий: 2.");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(m_program.Folder() / "orders")) {
+      left.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].ends_with(".xml")) << left[0];
+    fs::remove(m_program.Folder() / "orders" / left[0]);
+    Click("#reports-refresh");
+    ASSERT_TRUE(WaitFor([&] { return Read("#task-rows tr[data-file]").empty(); }));
+  }
 }
 
 }  // namespace
