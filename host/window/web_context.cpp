@@ -50,7 +50,7 @@ WebKitWebContext* CreateWindowWebContext(const std::string& extensionFolder,
   if (server != nullptr) {
     g_signal_connect_data(
         context, "initialize-web-extensions", G_CALLBACK(OnInitializeWebExtensions),
-        new CExtensionStart{extensionFolder, server->SocketPath(), server->Token()},
+        new CExtensionStart{RealFolder(extensionFolder), server->SocketPath(), server->Token()},
         FreeExtensionStart, GConnectFlags{});
   }
   return context;

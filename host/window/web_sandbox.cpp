@@ -94,18 +94,24 @@ bool MountableInSandbox(const std::string& path) {
   return !first.empty() && first != "dev" && first != "proc" && first != "sys";
 }
 
+// The folder as named and, when symbolic links lie on the way, where they lead: in the sandbox's
+// view a link is followed only to what that view holds.
 void AddFolder(std::vector<std::string>& folders, const std::string& path) {
   const std::string folder = AbsoluteFolder(path);
   folders.push_back(folder);
-  // Where symbolic links on the way lead: the sandbox has a view of its own, in which a link is
-  // followed only to what it can see.
-  char real[PATH_MAX];
-  if (realpath(folder.c_str(), real) != nullptr && folder != real) {
-    folders.emplace_back(real);
+  const std::string real = RealFolder(folder);
+  if (real != folder) {
+    folders.push_back(real);
   }
 }
 
 }  // namespace
+
+std::string RealFolder(const std::string& path) {
+  const std::string folder = AbsoluteFolder(path);
+  char real[PATH_MAX];
+  return realpath(folder.c_str(), real) != nullptr ? std::string(real) : folder;
+}
 
 const std::string& WebSandboxProblem() {
   static const std::string problem = ProbeSandbox();
@@ -120,10 +126,13 @@ CWebSandbox PlanWebSandbox(const CHostContext& host, const std::string& socketFo
   }
   std::vector<std::string> folders;
   AddFolder(folders, platform::ToOsPath(host.m_appDir));
+  // Only where the per-user folder's links lead, never the links themselves: bubblewrap mounts
+  // the folders in no fixed order, and a link inside one mounted folder that leads to another
+  // not mounted yet is no place to mount on (the web process would not start).
   if (!host.m_interfaceDir.empty()) {
-    AddFolder(folders, platform::ToOsPath(host.m_interfaceDir));
+    folders.push_back(RealFolder(platform::ToOsPath(host.m_interfaceDir)));
   }
-  AddFolder(folders, platform::ToOsPath(host.m_appDir + "kestrane-webext/"));
+  folders.push_back(RealFolder(platform::ToOsPath(host.m_appDir + "kestrane-webext/")));
   if (!socketFolder.empty()) {
     AddFolder(folders, socketFolder);
   }

@@ -31,11 +31,16 @@ const std::string& WebSandboxProblem();
 
 // The sandbox for the windows of `host`'s program folder, whose transport listens in
 // `socketFolder` (an OS path; "" for none): on, with the program folder, the interface folder,
-// the extension's folder and the socket folder (each also where symbolic links lead, as the
-// per-user folder's do into an installed one), when the probe passes and WebKit can mount every
-// one of them. Else off, and `problem` says why.
+// the extension's folder and the socket folder (where symbolic links lead, as the per-user
+// folder's do into an installed one), when the probe passes and WebKit can mount every one of
+// them. Else off, and `problem` says why. The extension's folder must be given to WebKit as
+// RealFolder() gives it, which WebKit mounts as given.
 CWebSandbox PlanWebSandbox(const CHostContext& host, const std::string& socketFolder,
                            std::string& problem);
+
+// `path` (an OS path; a relative one is taken from the current folder) with every symbolic link
+// on the way followed, without a trailing "/"; as given when it cannot be resolved.
+std::string RealFolder(const std::string& path);
 
 // True when KESTRANE_REQUIRE_SANDBOX=1: a control center that cannot have the sandbox does not
 // start.
