@@ -69,6 +69,8 @@ for soname in libcurl.so.4 libcrypto.so.3; do
     END { print found }')
   depends+=", ${entry:-$owner}"
 done
+# The programs WebKit starts for the pages' sandbox (host/window/web_sandbox.h).
+depends+=", bubblewrap, xdg-dbus-proxy"
 
 mkdir -p "$root/DEBIAN"
 Fill packaging/debian/control.in VERSION="$version" ARCH="$arch" MAINTAINER="$maintainer" \

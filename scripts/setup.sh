@@ -10,8 +10,12 @@ packages=(
   # libraries
   libgtest-dev libgmock-dev nlohmann-json3-dev zlib1g-dev libcurl4-openssl-dev
   libzip-dev libminizip-dev libssl-dev libgtk-3-dev libwebkit2gtk-4.1-dev
+  # run time: WebKit's sandbox for the pages' processes
+  bubblewrap xdg-dbus-proxy
   # tests: a display, a window manager, input, screenshots, servers and independent tools
   xvfb xauth xdotool xclip openbox x11-utils imagemagick python3 unzip zip openssl curl ca-certificates
+  # a Wayland compositor with no screen, for the pages under Wayland
+  weston
   # peak memory of a child process (/usr/bin/time -v)
   time
   # packages (scripts/package.sh) and their checks

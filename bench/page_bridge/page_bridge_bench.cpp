@@ -12,11 +12,14 @@
 // 2. Start-up: from exec of the real kestrane to the page's onload (startup.htm writes the
 //    wall-clock time at onload and ends the program), alternating with a bare WebKitGTK window
 //    loading the same page (bare_window.cpp), the least any such program does.
+// 3. The pages' sandbox (only when named): kestrane's start-up with WebKit's sandbox and without
+//    (WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1) alternating, and the memory (PSS) of kestrane
+//    and every process below it with one window and with a second one (memory.htm).
 //
 // Goals: under 40 us a round trip, at most one fifth of the asynchronous round trip, start-up
 // under 1 s and at most 1.1 times the bare window's. The figures are printed, never asserted. Run
 // it on a display:
-//   bash bench/page_bridge/run.sh [start-up | round-trips]
+//   bash bench/page_bridge/run.sh [start-up | round-trips | sandbox]
 #include <gtk/gtk.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -25,8 +28,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -35,6 +40,7 @@
 #include "host/window/kestrane_dlg.h"
 #include "platform/message_loop.h"
 #include "tests/support/child_process.h"
+#include "tests/support/running_child.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -45,7 +51,8 @@ constexpr int kStartUpRuns = 5;
 
 // A program folder of its own for one page: the extension beside `content.htm`, and kestrane
 // itself when the page is to run in the real program.
-void MakeProgramFolder(const CTempFolder& folder, const std::string& page, bool withProgram) {
+void MakeProgramFolder(const CTempFolder& folder, const std::string& page, bool withProgram,
+                       const std::vector<std::string>& otherPages = {}) {
   const fs::path programDir = ProgramPath("");
   fs::copy(programDir / "kestrane-webext", folder.Path() / "kestrane-webext",
            fs::copy_options::recursive);
@@ -55,6 +62,10 @@ void MakeProgramFolder(const CTempFolder& folder, const std::string& page, bool 
   fs::create_directory(folder.Path() / "interface");
   fs::copy_file(fs::path(KESTRANE_SOURCE_DIR) / "bench/page_bridge" / page,
                 folder.Path() / "interface/content.htm");
+  for (const std::string& other : otherPages) {
+    fs::copy_file(fs::path(KESTRANE_SOURCE_DIR) / "bench/page_bridge" / other,
+                  folder.Path() / "interface" / other);
+  }
 }
 
 // kestrane's web and network processes may outlive it for a moment. As a subreaper this process
@@ -219,13 +230,133 @@ bool MeasureStartUp() {
   return true;
 }
 
+// kestrane with the sandbox or without; its own line on the way without it goes nowhere.
+std::vector<std::string> KestraneCommand(const std::string& program, bool sandboxed) {
+  return {"/usr/bin/env",
+          std::string("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=") + (sandboxed ? "0" : "1"),
+          "/bin/sh",
+          "-c",
+          "exec \"$0\" 2>/dev/null",
+          program};
+}
+
+bool MeasureSandboxStartUp() {
+  CTempFolder folder;
+  MakeProgramFolder(folder, "startup.htm", true);
+  const std::string program = (folder.Path() / "kestrane").string();
+  const fs::path stamp = folder.Path() / "onload.txt";
+  std::vector<double> with, without, withCpu, withoutCpu;
+  for (int run = 0; run < kStartUpRuns; ++run) {
+    CStartUp sandboxed, bare;
+    if (!MeasureOneStartUp(KestraneCommand(program, true), stamp, sandboxed) ||
+        !MeasureOneStartUp(KestraneCommand(program, false), stamp, bare)) {
+      return false;
+    }
+    with.push_back(sandboxed.m_toOnload);
+    withCpu.push_back(sandboxed.m_cpuSeconds);
+    without.push_back(bare.m_toOnload);
+    withoutCpu.push_back(bare.m_cpuSeconds);
+  }
+  std::printf("start-up with the pages' sandbox, exec to onload (%d alternating runs):\n",
+              kStartUpRuns);
+  std::printf("  with the sandbox    median %6.0f ms, best %6.0f ms, CPU %6.0f ms\n", Median(with),
+              *std::min_element(with.begin(), with.end()), Median(withCpu) * 1000);
+  std::printf("  without the sandbox median %6.0f ms, best %6.0f ms, CPU %6.0f ms\n",
+              Median(without), *std::min_element(without.begin(), without.end()),
+              Median(withoutCpu) * 1000);
+  return true;
+}
+
+// PSS in KiB of kestrane and every process below it, by process name.
+std::map<std::string, long> ProcessTreeMemory(pid_t root) {
+  std::map<pid_t, pid_t> parents;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const pid_t pid = std::atoi(entry.path().filename().c_str());
+    const std::string stat = ReadFileBytes(entry.path() / "stat");
+    const std::size_t end = stat.rfind(')');
+    if (pid > 0 && end != std::string::npos) {
+      std::istringstream fields(stat.substr(end + 1));
+      char state = 0;
+      pid_t parent = 0;
+      fields >> state >> parent;
+      parents[pid] = parent;
+    }
+  }
+  std::map<std::string, long> memory;
+  for (const auto& [pid, parent] : parents) {
+    pid_t up = pid;
+    while (up > 1 && up != root) {
+      up = parents.count(up) != 0 ? parents[up] : 0;
+    }
+    if (up != root) {
+      continue;
+    }
+    const fs::path proc = "/proc/" + std::to_string(pid);
+    std::string name = ReadFileBytes(proc / "comm");
+    name = name.substr(0, name.find('\n'));
+    std::istringstream rollup(ReadFileBytes(proc / "smaps_rollup"));
+    for (std::string line; std::getline(rollup, line);) {
+      if (line.starts_with("Pss:")) {
+        memory[name] += std::atol(line.c_str() + 4);
+      }
+    }
+  }
+  return memory;
+}
+
+void PrintMemory(const char* what, const std::map<std::string, long>& memory) {
+  long total = 0;
+  std::printf("  %-36s", what);
+  for (const auto& [name, kib] : memory) {
+    std::printf(" %s %.1f", name.c_str(), kib / 1024.0);
+    total += kib;
+  }
+  std::printf("  total %.1f MiB\n", total / 1024.0);
+}
+
+bool MeasureSandboxMemory(bool sandboxed) {
+  CTempFolder folder;
+  MakeProgramFolder(folder, "memory.htm", true, {"memory_second.htm"});
+  const fs::path windows = folder.Path() / "windows.txt";
+  CRunningChild kestrane(KestraneCommand((folder.Path() / "kestrane").string(), sandboxed));
+  // Once a page has loaded, a second for what it starts in the background to settle.
+  auto settled = [&](const char* count) {
+    return WaitFor([&] { return ReadFileBytes(windows) == count; }, std::chrono::seconds(60)) &&
+           !WaitFor([&] { return !kestrane.Running(); }, std::chrono::seconds(1));
+  };
+  if (!settled("1")) {
+    std::printf("memory: the main window's page did not load\n");
+    return false;
+  }
+  const auto one = ProcessTreeMemory(kestrane.Pid());
+  WriteFileBytes(folder.Path() / "open.txt", "");
+  if (!settled("2")) {
+    std::printf("memory: the secondary window's page did not load\n");
+    return false;
+  }
+  const auto two = ProcessTreeMemory(kestrane.Pid());
+  kill(kestrane.Pid(), SIGTERM);
+  kestrane.Wait();
+  ReapOrphanedDescendants();
+  std::printf("memory (PSS, MiB by process) %s the sandbox:\n", sandboxed ? "with" : "without");
+  PrintMemory("one window", one);
+  PrintMemory("two windows", two);
+  return true;
+}
+
+bool MeasureSandbox() {
+  return MeasureSandboxStartUp() && MeasureSandboxMemory(true) && MeasureSandboxMemory(false);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Either part alone when named: "start-up" or "round-trips".
+  // Either part alone when named: "start-up" or "round-trips"; the sandbox's figures only when
+  // named.
   const std::string only = argc > 1 ? argv[1] : "";
-  if (!only.empty() && only != "start-up" && only != "round-trips") {
-    std::fprintf(stderr, "usage: page_bridge_bench [start-up | round-trips]\n");
+  if (!only.empty() && only != "start-up" && only != "round-trips" && only != "sandbox") {
+    std::fprintf(stderr, "usage: page_bridge_bench [start-up | round-trips | sandbox]\n");
     return 2;
   }
   if (!gtk_init_check(nullptr, nullptr)) {
@@ -235,6 +366,9 @@ int main(int argc, char** argv) {
   // Start-up first: it reaps every descendant after each run, so no window of this process's
   // own may have web processes yet.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
+  if (only == "sandbox") {
+    return MeasureSandbox() ? 0 : 1;
+  }
   bool ok = only == "round-trips" || MeasureStartUp();
   ok = (only == "start-up" || MeasureRoundTrips()) && ok;
   return ok ? 0 : 1;

@@ -46,6 +46,8 @@ class CBridgeServer {
 
   // What the extension is handed at start: where to connect and what to present.
   const std::string& SocketPath() const { return m_socketPath; }
+  // The private folder the socket is in, ending in "/".
+  const std::string& Folder() const { return m_folder; }
   const std::string& Token() const { return m_token; }
 
   // Calls for `pageId` run on behalf of `page` from now on, until it is unregistered.

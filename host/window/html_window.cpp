@@ -38,7 +38,7 @@ CHtmlWindow::~CHtmlWindow() {
   }
 }
 
-void CHtmlWindow::Create() {
+void CHtmlWindow::Create(const CWebSandbox& sandbox) {
   m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   // Every window's view shares the main window's context, so that all share one network
   // process; each still gets a web process of its own (see web_context.h).
@@ -46,8 +46,8 @@ void CHtmlWindow::Create() {
   if (m_mainWindow != this && m_mainWindow->m_view != nullptr) {
     context = WEBKIT_WEB_CONTEXT(g_object_ref(webkit_web_view_get_context(m_mainWindow->m_view)));
   } else {
-    context =
-        CreateWindowWebContext(platform::ToOsPath(m_host.m_appDir + "kestrane-webext/"), m_server);
+    context = CreateWindowWebContext(platform::ToOsPath(m_host.m_appDir + "kestrane-webext/"),
+                                     m_server, sandbox);
   }
   m_view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
   g_object_unref(context);

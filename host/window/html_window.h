@@ -10,6 +10,7 @@
 #include "host/bridge/bridge_window.h"
 #include "host/transport/bridge_server.h"
 #include "host/window/pop_up_rule.h"
+#include "host/window/web_sandbox.h"
 
 class CPopUpEvents;
 
@@ -28,8 +29,9 @@ class CHtmlWindow : public IBridgeWindow, public IBridgePage, public IChainedWin
   CHtmlWindow(const CHtmlWindow&) = delete;
   CHtmlWindow& operator=(const CHtmlWindow&) = delete;
 
-  // Makes the window (hidden) and its view. Once only.
-  void Create();
+  // Makes the window (hidden) and its view. Once only. The main window makes the web context of
+  // every window, with `sandbox`; a secondary window's view shares it and ignores the argument.
+  void Create(const CWebSandbox& sandbox = {});
   GtkWindow* Window() const { return GTK_WINDOW(m_window); }
   WebKitWebView* View() const { return m_view; }
   // True once the GTK window has been destroyed (closed by any way).

@@ -21,6 +21,21 @@ CMainWindowParts::CMainWindowParts(IMessageTarget* owner, const std::string& app
                  "kestrane: no private socket for the pages' bridge could be made; "
                  "pages get no window.external\n");
   }
+  std::string problem;
+  m_webSandbox = PlanWebSandbox(*m_hostContext,
+                                m_bridgeServer ? m_bridgeServer->Folder() : std::string(), problem);
+  if (!problem.empty()) {
+    // Once a run, where users and vendors look: the terminal and the run log.
+    m_refusedWithoutSandbox = WebSandboxRequired();
+    const std::string line =
+        m_refusedWithoutSandbox
+            ? "not started: KESTRANE_REQUIRE_SANDBOX=1 and WebKit's sandbox for the pages "
+              "cannot start: " +
+                  problem
+            : "the pages run without WebKit's sandbox: " + problem;
+    std::fprintf(stderr, "kestrane: %s\n", line.c_str());
+    WriteLog(*m_hostContext, platform::Utf8ToAnsi(line));
+  }
 }
 
 CMainWindowParts::~CMainWindowParts() {
@@ -33,8 +48,11 @@ CKestraneDlg::CKestraneDlg(const std::string& appDir)
 
 CKestraneDlg::~CKestraneDlg() = default;
 
-void CKestraneDlg::RunModal() {
-  Create();
+bool CKestraneDlg::RunModal() {
+  if (m_refusedWithoutSandbox) {
+    return false;
+  }
+  Create(m_webSandbox);
   // A request to end from outside (a session ending, Ctrl+C, a closed terminal) ends the
   // program as the page's app_terminate does: windows closed, the bridge's socket folder
   // removed, exit status 0.
@@ -45,6 +63,7 @@ void CKestraneDlg::RunModal() {
     gtk_widget_show_all(m_window);
   }
   platform::RunMessagesUntil([this] { return IsDestroyed(); });
+  return true;
 }
 
 void CKestraneDlg::SetUpWindow() {

@@ -7,15 +7,20 @@
 #include "host/transport/bridge_server.h"
 #include "host/window/html_window.h"
 #include "host/window/pop_up_events.h"
+#include "host/window/web_sandbox.h"
 
-// What the main window owns below its window: the host context and the transport. A base of
-// its own, so that both exist before the window's base is built and outlive it.
+// What the main window owns below its window: the host context, the transport and the plan of
+// the pages' sandbox. A base of its own, so that all exist before the window's base is built and
+// outlive it.
 struct CMainWindowParts {
   CMainWindowParts(IMessageTarget* owner, const std::string& appDir);
   ~CMainWindowParts();
 
   std::unique_ptr<CHostContext> m_hostContext;
   std::unique_ptr<CBridgeServer> m_bridgeServer;  // null when no private socket could be made
+  CWebSandbox m_webSandbox;
+  // The sandbox cannot start and KESTRANE_REQUIRE_SANDBOX=1 asks for it: no window is made.
+  bool m_refusedWithoutSandbox = false;
 };
 
 // The main window: the control center's only top-level window and its whole user interface.
@@ -29,8 +34,9 @@ class CKestraneDlg final : private CMainWindowParts, public CHtmlWindow, public 
   ~CKestraneDlg() override;
 
   // Creates the window, initializes it, shows it and dispatches messages until it is closed by
-  // any way (close box, Alt+F4, dialog_close from its page, app_terminate from any page).
-  void RunModal();
+  // any way (close box, Alt+F4, dialog_close from its page, app_terminate from any page). False,
+  // with no window made, when the program must not run without the pages' sandbox.
+  bool RunModal();
 
   // IMessageTarget: the copy's messages.
   void OnPostedMessage(unsigned message, std::uint32_t wParam, std::uint32_t lParam) override;

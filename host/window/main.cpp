@@ -35,9 +35,6 @@ int main(int argc, char** argv) {
   if (programFolder.m_perUser) {
     static_cast<void>(platform::SetCurrentFolder(programFolder.m_folder));
   }
-  {
-    CKestraneDlg window(programFolder.m_folder);
-    window.RunModal();
-  }
-  return 0;
+  CKestraneDlg window(programFolder.m_folder);
+  return window.RunModal() ? 0 : 1;
 }

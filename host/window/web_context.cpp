@@ -36,14 +36,21 @@ void FreeExtensionStart(gpointer data, GClosure*) {
 }  // namespace
 
 WebKitWebContext* CreateWindowWebContext(const std::string& extensionFolder,
-                                         const CBridgeServer* server) {
+                                         const CBridgeServer* server, const CWebSandbox& sandbox) {
   // Ephemeral: the pages are local files, and nothing of theirs is stored in the user's home.
   WebKitWebContext* context = webkit_web_context_new_ephemeral();
+  // Before the context's first web process starts, which is fatal afterwards.
+  if (sandbox.m_enabled) {
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
+    for (const std::string& folder : sandbox.m_readOnlyFolders) {
+      webkit_web_context_add_path_to_sandbox(context, folder.c_str(), TRUE);
+    }
+  }
   g_signal_connect(context, "download-started", G_CALLBACK(RefuseDownload), nullptr);
   if (server != nullptr) {
     g_signal_connect_data(
         context, "initialize-web-extensions", G_CALLBACK(OnInitializeWebExtensions),
-        new CExtensionStart{extensionFolder, server->SocketPath(), server->Token()},
+        new CExtensionStart{RealFolder(extensionFolder), server->SocketPath(), server->Token()},
         FreeExtensionStart, GConnectFlags{});
   }
   return context;

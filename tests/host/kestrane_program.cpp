@@ -64,7 +64,8 @@ void CKestraneProgram::Start(const std::vector<std::string>& environment,
     options.m_environment.push_back(std::string("LSAN_OPTIONS=") + leakOptions +
                                     ":fast_unwind_on_malloc=0");
   }
-  std::vector<std::string> argv{(m_folder / "kestrane").string()};
+  std::vector<std::string> argv = m_launcher;
+  argv.push_back((m_folder / "kestrane").string());
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   if (!m_standardError.empty()) {
     // The shell replaces itself with kestrane, which keeps its process id.

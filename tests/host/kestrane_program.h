@@ -24,6 +24,10 @@ class CKestraneProgram {
   void AddPage(const std::string& name, const std::string& body);
   // Sends the program's standard error to `path` from the next Start on.
   void RedirectStandardError(const std::filesystem::path& path) { m_standardError = path; }
+  // From the next Start on, starts `launcher` with the program's command line appended: a
+  // command that sets something up and then replaces itself with that command line (exec), so
+  // that Pid() stays the program's.
+  void StartThrough(const std::vector<std::string>& launcher) { m_launcher = launcher; }
   // `arguments` follow the program on its command line.
   void Start(const std::vector<std::string>& environment = {},
              const std::vector<std::string>& arguments = {});
@@ -42,6 +46,8 @@ class CKestraneProgram {
   std::string WindowId();
   // The transport's socket (under the program's own runtime folder).
   std::filesystem::path SocketPath() const;
+  // The program's own runtime folder ($XDG_RUNTIME_DIR).
+  const std::filesystem::path& RuntimeFolder() const { return m_runtime.Path(); }
 
  private:
   CPrivateDisplay m_display;
@@ -50,6 +56,7 @@ class CKestraneProgram {
   std::filesystem::path m_folder;
   std::unique_ptr<CRunningChild> m_child;
   std::filesystem::path m_standardError;
+  std::vector<std::string> m_launcher;
 };
 
 // The script every test page starts with:

@@ -90,12 +90,28 @@ children+=($!)
 WaitFor test -s "$work/display" || Fail "Xvfb did not start"
 display=:$(head -n 1 "$work/display")
 
+# Without the pages' sandbox kestrane would not start.
 StartKestrane() {
   local log=$1
   As env -i HOME="$home" XDG_RUNTIME_DIR="$runtime" DISPLAY="$display" PATH=/usr/bin:/bin \
-    LANG=C.UTF-8 "$prefix/bin/kestrane" > "$log" 2>&1 &
+    LANG=C.UTF-8 KESTRANE_REQUIRE_SANDBOX=1 "$prefix/bin/kestrane" > "$log" 2>&1 &
   kestrane_pid=$!
   children+=($kestrane_pid)
+}
+# WebKit's page processes below kestrane.
+WebProcesses() {
+  local stat process parent
+  for stat in /proc/[0-9]*/stat; do
+    process=${stat#/proc/}
+    process=${process%/stat}
+    [[ $(cat "/proc/$process/comm" 2> /dev/null) == WebKitWebProces ]] || continue
+    parent=$process
+    while ((parent > 1)); do
+      parent=$(sed 's/.*) //' "/proc/$parent/stat" 2> /dev/null | cut -d' ' -f2) || break
+      [[ -n $parent ]] || break
+      ((parent == kestrane_pid)) && { echo "$process"; break; }
+    done
+  done
 }
 StopKestrane() {
   kill "$kestrane_pid" 2> /dev/null || true
@@ -103,8 +119,20 @@ StopKestrane() {
 }
 
 # First start: the per-user folder appears, private, with its links.
+echo "the user's own" > "$home/secret.txt"
 StartKestrane "$work/first.log"
 WaitFor test -s "$per_user/probe-exec.txt" || Fail "the page did not run in the per-user folder"
+# The page ran in WebKit's sandbox: a mount namespace of its own, in which the per-user folder
+# and the installed pages its link leads to are there, and the rest of the home folder is not.
+pages=$(WebProcesses)
+[[ -n $pages ]] || Fail "no web process below kestrane"
+for page in $pages; do
+  [[ $(readlink "/proc/$page/ns/mnt") != "$(readlink "/proc/$kestrane_pid/ns/mnt")" ]] ||
+    Fail "the page's process shares kestrane's mount namespace"
+  [[ -f /proc/$page/root$per_user/probe-root.txt && -f /proc/$page/root$installed/interface/content.htm ]] ||
+    Fail "the page's process does not see the per-user folder and the installed pages"
+  [[ ! -e /proc/$page/root$home/secret.txt ]] || Fail "the page's process sees the home folder"
+done
 [[ $(stat -c %a "$per_user") == 700 ]] || Fail "the per-user folder's mode is $(stat -c %a "$per_user")"
 for entry in kestrane downloader kestrane-bridge kestrane-webext interface; do
   [[ $(readlink "$per_user/$entry") == "$installed/$entry" ]] ||

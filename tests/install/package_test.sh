@@ -84,9 +84,11 @@ appstreamcli validate --no-net "$work/deb/usr/share/metainfo/$app_id.metainfo.xm
 [[ $(identify -format '%w %h' "$work/deb/usr/share/icons/hicolor/48x48/apps/kestrane.png") == "48 48" ]] ||
   Fail "the 48-pixel icon is not 48 × 48"
 
-# Depends: computed from the binaries, so it names the libraries they link, and no -dev package.
+# Depends: computed from the binaries, so it names the libraries they link, and no -dev package;
+# and the programs of the pages' sandbox.
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libgtk-3-0 libwebkit2gtk-4.1-0 libcurl4 libminizip1 libssl3 zlib1g; do
+for library in libc6 libgtk-3-0 libwebkit2gtk-4.1-0 libcurl4 libminizip1 libssl3 zlib1g \
+               bubblewrap xdg-dbus-proxy; do
   [[ ", $depends," == *", $library "* || ", $depends," == *", $library,"* ]] ||
     Fail "Depends lacks $library: $depends"
 done
