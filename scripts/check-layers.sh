@@ -79,9 +79,10 @@ families_allowed() {
   case "$1" in
     platform/posix/*) families="posix glib crypto" ;;
     http/curl/*) families="curl" ;;
-    host/window/*) families="gtk glib webkit" ;;
-    host/webext/*) families="glib webkit" ;;
-    host/pickers/* | */gtk/*) families="gtk glib" ;;
+    # The toolkit's windows are one system's code through and through.
+    host/window/*) families="posix gtk glib webkit" ;;
+    host/webext/*) families="posix glib webkit" ;;
+    host/pickers/* | */gtk/*) families="posix gtk glib" ;;
     # The menu icon is drawn at build time, on Linux alone.
     packaging/*) families="gtk" ;;
   esac
