@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file_replacement.h"
+#include "zip/unicode_path.h"
 #include "zip/zip_descriptor_io.h"
 #include "zip/zip_directory.h"
 
@@ -180,6 +181,7 @@ platform::CResult<void> CZipWriter::CopyEntry(CZipReader& reader, std::size_t in
   ++m_entryCount;
   // The flags are kept as they were (an encrypted entry's password check depends on bit 3), so
   // an entry announcing a data descriptor gets one.
+  m_dataDescriptorCopied = m_dataDescriptorCopied || (entry.m_flags & kDataDescriptorFlag) != 0;
   if (!copied ||
       ((entry.m_flags & kDataDescriptorFlag) != 0 && !WriteDataDescriptor(entry, zip64))) {
     return ZipError(platform::kZipDamagedEntry);
@@ -210,11 +212,15 @@ platform::CResult<void> CZipWriter::AddDeflatedEntry(const CZipNewEntry& entry,
   zip_fileinfo info{};
   info.dosDate = entry.m_dosDateTime;
   info.external_fa = entry.m_externalAttributes;
+  const std::string extra = entry.m_utf8Name.empty() || m_dataDescriptorCopied
+                                ? std::string()
+                                : UnicodePathField(entry.m_name, entry.m_utf8Name);
   zipFile target = Archive(m_archive.get());
-  if (zipOpenNewFileInZip4_64(target, entry.m_name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                              Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8,
-                              Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0,
-                              data.size() >= 0xFFFFFFFFu ? 1 : 0) != ZIP_OK) {
+  if (zipOpenNewFileInZip4_64(target, entry.m_name.c_str(), &info, extra.data(),
+                              static_cast<uInt>(extra.size()), extra.data(),
+                              static_cast<uInt>(extra.size()), nullptr, Z_DEFLATED,
+                              Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr,
+                              0, 0, 0, data.size() >= 0xFFFFFFFFu ? 1 : 0) != ZIP_OK) {
     return ZipError(ZIP_PARAMERROR);
   }
   int written = ZIP_OK;

@@ -17,6 +17,12 @@ namespace zip {
 // A new entry's header values; the name is stored as these bytes with the UTF-8 flag clear.
 struct CZipNewEntry {
   std::string m_name;
+  // When not empty, the name's UTF-8 form, kept in a Unicode Path extra field in both headers
+  // where it fits, unless the archive has an entry with a data descriptor: Info-ZIP's UnZip 6.0
+  // as Debian 12 ships it (6.0-28) then skips eight bytes too many after every data descriptor
+  // and refuses the whole archive as overlapping. The field can go in there too once it reads
+  // such archives.
+  std::string m_utf8Name;
   std::uint32_t m_dosDateTime = 0;
   std::uint32_t m_externalAttributes = 0;
 };
@@ -64,6 +70,7 @@ class CZipWriter {
   std::unique_ptr<void, CArchiveCloser> m_archive;  // zipFile; closed before its file goes
   std::FILE* m_stream = nullptr;                    // what the kit writes through, owned by the kit
   std::uint64_t m_entryCount = 0;                   // entries written so far
+  bool m_dataDescriptorCopied = false;
 };
 
 }  // namespace zip

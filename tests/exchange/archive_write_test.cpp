@@ -61,6 +61,7 @@ TEST_F(ArchiveWrite, NewEntryIsAStandardDeflatedEntryWithAnOemName) {
   EXPECT_EQ(entry.m_flags & 0x0001, 0);
   EXPECT_EQ(entry.m_method, 8);
   EXPECT_EQ(entry.m_externalAttributes, 0x20u);
+  EXPECT_EQ(entry.m_unicodePath, "Папка/сон.txt");
   EXPECT_EQ(entry.m_data, "Мир, Ёж!");
   // MS-DOS time from the local clock, seconds in steps of two.
   auto dosTime = [](const platform::CLocalTime& t) {
@@ -177,13 +178,14 @@ struct NameCase {
   std::vector<std::string> storedAfter;
 };
 
-TEST_F(ArchiveWrite, NamesReplaceOrAddAsTheirWindows1251BackslashFormsCompare) {
+TEST_F(ArchiveWrite, NamesReplaceOrAddAsTheirWindows1251FormsCompare) {
   const NameCase kCases[] = {
       {"same name", {"a.txt"}, "a.txt", {"a.txt"}},
       {"Latin case", {"Read.Me"}, "READ.me", {"READ.me"}},
       {"Cyrillic case", {Oem("Дом.txt")}, Ansi("дом.txt"), {Oem("Дом.txt"), Oem("дом.txt")}},
       {"backslash", {"dir/a.txt", "b"}, "dir\\a.txt", {"b", "dir/a.txt"}},
-      {"slash", {"dir/a.txt"}, "dir/a.txt", {"dir/a.txt", "dir/a.txt"}},
+      {"slash", {"dir/a.txt", "b"}, "dir/a.txt", {"b", "dir/a.txt"}},
+      {"stored with a backslash", {"dir\\a.txt"}, "dir/a.txt", {"dir/a.txt"}},
       {"empty name", {"a", "b", "c"}, "", {"a", "b", "c", "file4"}},
       {"empty name replaced", {"", "b"}, "", {"b", "file2"}},
   };
@@ -211,6 +213,41 @@ TEST_F(ArchiveWrite, TheSecondWriteOfANameLeavesOneEntry) {
   EXPECT_EQ(listing.m_entries[1].m_data.size(), 12u);
   EXPECT_EQ(listing.m_entries[2].m_data, "");
   EXPECT_EQ(FsArchiveRead(ArchivePath(), Ansi("Заметка.txt")), Ansi("второй"));
+}
+
+TEST_F(ArchiveWrite, APathWrittenWithSlashesIsOneEntryThatOtherToolsShowInUtf8) {
+  MakeArchive(ArchivePath(), {{"other", "x"}});
+  const std::string name = Ansi("отчёт/итоги.txt");
+  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), name, Ansi("первый")));
+  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), name, Ansi("второй")));
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), name), Ansi("второй"));
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), Ansi("отчёт\\итоги.txt")), Ansi("второй"));
+  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), Ansi("отчёт\\итоги.txt"), Ansi("третий")));
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), name), Ansi("третий"));
+
+  auto listing = ListArchive(ArchivePath());
+  ASSERT_TRUE(listing.m_read);
+  EXPECT_TRUE(listing.m_crcsPass);
+  ASSERT_EQ(Names(listing), (NameList{"other", Oem("отчёт/итоги.txt")}));
+  EXPECT_EQ(listing.m_entries[1].m_flags & 0x0800, 0);
+  EXPECT_EQ(listing.m_entries[1].m_unicodePath, "отчёт/итоги.txt");
+  EXPECT_EQ(listing.m_entries[1].m_data, "третий");
+  EXPECT_TRUE(UnzipTestPasses(ArchivePath()));
+  EXPECT_NE(UnzipListing(ArchivePath()).find(" отчёт/итоги.txt\n"), std::string::npos)
+      << UnzipListing(ArchivePath());
+}
+
+TEST_F(ArchiveWrite, ANameTheOemCodePageLacksIsKeptWholeInUtf8) {
+  // "‰" has no IBM 866 form: the stored name has "?" there, the UTF-8 form has it all, and
+  // the entry is found and replaced by its own name.
+  MakeArchive(ArchivePath(), {});
+  const std::string name = Ansi("доля‰.txt");
+  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), name, "1"));
+  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), name, "2"));
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), name), "2");
+  auto listing = ListArchive(ArchivePath());
+  ASSERT_EQ(Names(listing), (NameList{Oem("доля?.txt")}));
+  EXPECT_EQ(listing.m_entries[0].m_unicodePath, "доля‰.txt");
 }
 
 TEST_F(ArchiveWrite, OnlyAnExistingArchiveIsWritten) {
