@@ -13,8 +13,8 @@ constexpr std::uint32_t kArchiveAttribute = 0x20;
 
 }  // namespace
 
-platform::CResult<void> FsArchiveWrite(const std::string& archivePath, const std::string& entryName,
-                                       const std::string& text) {
+zip::CZipResult<void> FsArchiveWrite(const std::string& archivePath, const std::string& entryName,
+                                     const std::string& text) {
   // The name arrives as a narrow string, which ends at its first zero byte.
   const std::string name(platform::NarrowString(entryName));
   auto archive = zip::CZipReader::Open(archivePath, zip::CZipReader::Access::Update);

@@ -24,17 +24,6 @@ std::string LibraryText(const CError& error) {
       return std::string("libcurl: ") + (error.m_libraryText != nullptr
                                              ? error.m_libraryText
                                              : "code " + std::to_string(error.m_code));
-    case CError::Source::Zip:
-      switch (error.m_code) {
-        case kZipNotAnArchive:
-          return "zip: not an archive";
-        case kZipUnsupportedEntry:
-          return "zip: entry encrypted or of an unknown method";
-        case kZipDamagedEntry:
-          return "zip: entry damaged";
-        default:
-          return "zip: kit status " + std::to_string(error.m_code);
-      }
     case CError::Source::Crypto: {
       // Such an error comes from the library, so it has been loaded.
       char text[256];

@@ -17,7 +17,6 @@ struct CError {
   enum class Source {
     System,  // m_code is an errno value
     Curl,    // m_code is a CURLcode of libcurl, m_libraryText its words for it
-    Zip,     // m_code is a status of the ZIP kit (minizip), or one of the kZip… codes below
     Crypto,  // m_code is the reason of libcrypto's first queued error
   };
 
@@ -51,11 +50,6 @@ struct CError {
 // caller that must not go on with a value that is not there.
 [[noreturn]] void AbortOnMissingValue(const CError& error);
 [[noreturn]] void AbortOnMissingValue();
-
-// Causes of the ZIP kit that it has no status for.
-inline constexpr int kZipNotAnArchive = -1000;
-inline constexpr int kZipUnsupportedEntry = -1001;
-inline constexpr int kZipDamagedEntry = -1002;
 
 // A value of type T, or the cause E of its absence (a platform CError unless said otherwise).
 template <typename T, typename E = CError>

@@ -118,6 +118,10 @@ std::string UnzipListing(const std::filesystem::path& path) {
       .m_output;
 }
 
+std::string UnzipTestListing(const std::filesystem::path& path) {
+  return RunChild({OnPath("unzip"), "-t", "-qq", path.string()}, "").m_output;
+}
+
 bool UnzipTestPasses(const std::filesystem::path& path, const std::string& password) {
   std::vector<std::string> argv = {OnPath("unzip"), "-t", "-qq"};
   if (!password.empty()) {

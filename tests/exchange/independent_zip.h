@@ -59,6 +59,9 @@ CListing ListArchive(const std::filesystem::path& path);
 // Info-ZIP's "unzip -l" under a UTF-8 locale: its listing as text.
 std::string UnzipListing(const std::filesystem::path& path);
 
+// Info-ZIP's "unzip -t -qq": what it says on standard output.
+std::string UnzipTestListing(const std::filesystem::path& path);
+
 // Info-ZIP's "unzip -t": true when it finds the archive and every entry sound.
 bool UnzipTestPasses(const std::filesystem::path& path, const std::string& password = {});
 

@@ -21,8 +21,6 @@ TEST(CError, DescribeNamesTheCallItsSubjectAndTheLibrarysWords) {
        "open \"/a b/c.txt\": No such file or directory"},
       {CError::System(ECONNREFUSED, "connect"), "connect: Connection refused"},
       {CError::System(EACCES), "system: Permission denied"},
-      {{CError::Source::Zip, platform::kZipNotAnArchive, "open", "/x.zip"},
-       "open \"/x.zip\": zip: not an archive"},
       {curl, "libcurl: Couldn't connect to server"},
       {{CError::Source::Curl, 7}, "libcurl: code 7"},
   };
@@ -35,7 +33,7 @@ TEST(CError, CausesCompareBySourceAndCodeAlone) {
   EXPECT_EQ(CError::System(ENOENT, "open", "/a"), CError::System(ENOENT));
   EXPECT_EQ(CError::System(ENOENT, "open", "/a"), CError::System(ENOENT, "stat", "/b"));
   EXPECT_NE(CError::System(ENOENT, "open", "/a"), CError::System(EACCES, "open", "/a"));
-  EXPECT_NE(CError::System(1), (CError{CError::Source::Zip, 1}));
+  EXPECT_NE(CError::System(1), (CError{CError::Source::Curl, 1}));
 }
 
 using CResultDeathTest = testing::Test;
