@@ -124,7 +124,7 @@ int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& 
   if (resumeOffset == 0) {
     // Only now, with the body about to be read, is the target created or emptied.
     if (target) {
-      if (auto emptied = target->Empty(); !emptied) {
+      if (auto emptied = target->Truncate(0); !emptied) {
         return failOnFile(emptied.error());
       }
     } else if (auto created = platform::CFile::CreateNewForAppending(task.m_targetPath)) {

@@ -13,8 +13,8 @@ constexpr std::uint32_t kArchiveAttribute = 0x20;
 
 }  // namespace
 
-platform::CResult<void> FsArchiveWrite(const std::string& archivePath, const std::string& entryName,
-                                       const std::string& text) {
+zip::CZipResult<void> FsArchiveWrite(const std::string& archivePath, const std::string& entryName,
+                                     const std::string& text) {
   // The name arrives as a narrow string, which ends at its first zero byte.
   const std::string name(platform::NarrowString(entryName));
   auto archive = zip::CZipReader::Open(archivePath, zip::CZipReader::Access::Update);
@@ -40,7 +40,9 @@ platform::CResult<void> FsArchiveWrite(const std::string& archivePath, const std
   }
   zip::CZipNewEntry entry;
   const std::size_t entriesWithNew = count - (replaced ? 1 : 0) + 1;
-  entry.m_name = name.empty() ? "file" + std::to_string(entriesWithNew) : StoredZipEntryName(name);
+  const std::string pageName = name.empty() ? "file" + std::to_string(entriesWithNew) : name;
+  entry.m_name = StoredZipEntryName(pageName);
+  entry.m_utf8Name = Utf8ZipEntryName(pageName);
   entry.m_dosDateTime = zip::MsDosDateTime(platform::LocalTimeNow());
   entry.m_externalAttributes = kArchiveAttribute;
   if (auto added = rewritten->AddDeflatedEntry(

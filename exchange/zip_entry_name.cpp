@@ -4,6 +4,7 @@
 
 #include "platform/ascii_text.h"
 #include "platform/code_page.h"
+#include "zip/unicode_path.h"
 
 namespace {
 
@@ -12,19 +13,31 @@ std::string Replaced(std::string text, char from, char to) {
   return text;
 }
 
+std::string AnsiName(const zip::CZipEntry& entry) {
+  if (entry.Utf8Name()) {
+    return platform::Utf8ToAnsi(entry.m_name);
+  }
+  if (auto unicode = zip::UnicodePathName(entry.m_extra, entry.m_name)) {
+    return platform::Utf8ToAnsi(*unicode);
+  }
+  return platform::OemToAnsi(entry.m_name);
+}
+
 }  // namespace
 
 std::string StoredZipEntryName(const std::string& entryName) {
   return Replaced(platform::AnsiToOem(entryName), '\\', '/');
 }
 
+std::string Utf8ZipEntryName(const std::string& entryName) {
+  return Replaced(platform::AnsiToUtf8(entryName), '\\', '/');
+}
+
 std::optional<std::size_t> FindZipEntry(const std::vector<zip::CZipEntry>& entries,
                                         const std::string& entryName) {
+  const std::string wanted = Replaced(entryName, '/', '\\');
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const auto& stored = entries[i].m_name;
-    std::string name =
-        entries[i].Utf8Name() ? platform::Utf8ToAnsi(stored) : platform::OemToAnsi(stored);
-    if (platform::EqualsIgnoringAsciiCase(Replaced(std::move(name), '/', '\\'), entryName)) {
+    if (platform::EqualsIgnoringAsciiCase(Replaced(AnsiName(entries[i]), '/', '\\'), wanted)) {
       return i;
     }
   }

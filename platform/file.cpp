@@ -1,6 +1,7 @@
 #include "platform/file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +39,28 @@ CResult<CFile> CFile::OpenOsPath(const std::string& osPath, int flags) {
   return file;
 }
 
+namespace {
+
+int OpenFlags(FileOpenMode mode) {
+  switch (mode) {
+    case FileOpenMode::ReadExisting:
+      return O_RDONLY;
+    case FileOpenMode::ReadWriteExisting:
+      return O_RDWR;
+  }
+  return O_RDONLY;
+}
+
+}  // namespace
+
+CResult<CFile> CFile::Open(const std::string& path, FileOpenMode mode) {
+  return Open(path, OpenFlags(mode));
+}
+
+CResult<CFile> CFile::OpenOsPath(const std::string& osPath, FileOpenMode mode) {
+  return OpenOsPath(osPath, OpenFlags(mode));
+}
+
 CResult<CFile> CFile::OpenForReading(const std::string& path) {
   return Open(path, O_RDONLY);
 }
@@ -64,13 +87,6 @@ CResult<std::uint64_t> CFile::Size() const {
     return CError::FromErrno("fstat");
   }
   return static_cast<std::uint64_t>(status.st_size);
-}
-
-CResult<void> CFile::Empty() {
-  if (ftruncate(Descriptor(), 0) != 0) {
-    return CError::FromErrno("ftruncate");
-  }
-  return {};
 }
 
 void CFile::AdviseSequentialReading() {
@@ -112,6 +128,65 @@ CResult<void> CFile::Write(std::string_view bytes) {
   return {};
 }
 
+CResult<std::size_t> CFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const {
+  auto* at = static_cast<char*>(buffer);
+  std::size_t total = 0;
+  while (total < size) {
+    const ssize_t count =
+        pread(Descriptor(), at + total, std::min<std::size_t>(size - total, SSIZE_MAX),
+              static_cast<off_t>(offset + total));
+    if (count < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return CError::FromErrno("pread");
+    }
+    if (count == 0) {
+      break;
+    }
+    total += static_cast<std::size_t>(count);
+  }
+  return total;
+}
+
+CResult<void> CFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
+  std::size_t total = 0;
+  while (total < bytes.size()) {
+    const ssize_t count = pwrite(Descriptor(), bytes.data() + total,
+                                 std::min<std::size_t>(bytes.size() - total, SSIZE_MAX),
+                                 static_cast<off_t>(offset + total));
+    if (count < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return CError::FromErrno("pwrite");
+    }
+    total += static_cast<std::size_t>(count);
+  }
+  return {};
+}
+
+CResult<void> CFile::Truncate(std::uint64_t size) {
+  if (ftruncate(Descriptor(), static_cast<off_t>(size)) != 0) {
+    return CError::FromErrno("ftruncate");
+  }
+  return {};
+}
+
+CResult<void> CFile::Lock(FileLock lock) {
+  if (flock(Descriptor(), (lock == FileLock::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    return CError::FromErrno("flock");
+  }
+  return {};
+}
+
+bool CFile::IsAt(const std::string& osPath) const {
+  struct stat opened {};
+  struct stat named {};
+  return fstat(Descriptor(), &opened) == 0 && stat(osPath.c_str(), &named) == 0 &&
+         opened.st_ino == named.st_ino && opened.st_dev == named.st_dev;
+}
+
 CResult<void> OverwriteFile(const std::string& path, std::string_view bytes) {
   auto file = CFile::Open(path, O_WRONLY | O_CREAT);
   if (!file) {
@@ -123,9 +198,10 @@ CResult<void> OverwriteFile(const std::string& path, std::string_view bytes) {
   }
   // Cutting a file to the size it has is not free on every file system: only a longer old
   // content is cut.
-  if ((!oldSize || *oldSize > bytes.size()) &&
-      ftruncate(file->Descriptor(), static_cast<off_t>(bytes.size())) != 0) {
-    return CError::FromErrno("ftruncate", ToOsPath(path));
+  if (!oldSize || *oldSize > bytes.size()) {
+    if (auto cut = file->Truncate(bytes.size()); !cut) {
+      return CError::System(cut.error().m_code, "ftruncate", ToOsPath(path));
+    }
   }
   return {};
 }

@@ -11,6 +11,18 @@
 
 namespace platform {
 
+// How CFile::Open opens a file.
+enum class FileOpenMode {
+  ReadExisting,       // for reading; the file must exist
+  ReadWriteExisting,  // for reading and writing; the file must exist
+};
+
+// A lock on a whole file. It binds only the programs that lock the file too.
+enum class FileLock {
+  Shared,     // others may take shared locks beside it, no exclusive one
+  Exclusive,  // no other lock of either kind
+};
+
 // An open file, closed when the object goes. Paths are windows-1251 (see file_system.h).
 class CFile {
  public:
@@ -29,6 +41,9 @@ class CFile {
   static CResult<CFile> Open(const std::string& path, int flags);
   // The same for a path already in the system's own form (UTF-8).
   static CResult<CFile> OpenOsPath(const std::string& osPath, int flags);
+  // The same with a mode of the enum.
+  static CResult<CFile> Open(const std::string& path, FileOpenMode mode);
+  static CResult<CFile> OpenOsPath(const std::string& osPath, FileOpenMode mode);
 
   explicit CFile(CDescriptor descriptor) : m_descriptor(std::move(descriptor)) {}
 
@@ -41,8 +56,22 @@ class CFile {
   // EFBIG, EIO...).
   CResult<void> Write(std::string_view bytes);
 
-  // Cuts the file to 0 bytes.
-  CResult<void> Empty();
+  // Reads at `offset` without moving the file position, until `size` bytes are in or the file
+  // ends; the cause when a read fails.
+  CResult<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const;
+
+  // Writes all of `bytes` at `offset` without moving the file position.
+  CResult<void> WriteAt(std::uint64_t offset, std::string_view bytes);
+
+  // Cuts or extends the file to `size` bytes.
+  CResult<void> Truncate(std::uint64_t size);
+
+  // Takes `lock` without waiting: EWOULDBLOCK when another open file holds one that conflicts.
+  // The lock goes with the file.
+  CResult<void> Lock(FileLock lock);
+
+  // Whether `osPath` names this very file (not one put in its place since it was opened).
+  bool IsAt(const std::string& osPath) const;
 
   // Tells the system that the file will be read from start to end, so it reads ahead further.
   void AdviseSequentialReading();

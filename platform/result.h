@@ -16,12 +16,7 @@ namespace platform {
 // m_detail. Two causes are equal when their codes are: callers compare them to decide, while the
 // call, its subject and the words are for the person reading Describe().
 struct CError {
-  enum class Source {
-    System,  // m_code is an errno value
-    Zip,     // m_code is a status of the ZIP kit (minizip), or one of the kZip… codes below
-  };
-
-  Source m_source = Source::System;
+  // An errno value.
   int m_code = 0;
   // The call that failed ("open", "copy_file_range", "connect"): static text; null when the
   // cause was not reported by a call.
@@ -36,27 +31,20 @@ struct CError {
   // errno as it stands after the failed system call `operation` on `subject`.
   static CError FromErrno(const char* operation, std::string subject = {});
   static CError System(int errnoValue, const char* operation = nullptr, std::string subject = {}) {
-    return {Source::System, errnoValue, operation, std::move(subject)};
+    return {errnoValue, operation, std::move(subject)};
   }
 
   // One line in English for a person reading a log: `open "/a/b": No such file or directory`,
   // or the failing layer's words alone when no call is known.
   std::string Describe() const;
 
-  friend bool operator==(const CError& a, const CError& b) {
-    return a.m_source == b.m_source && a.m_code == b.m_code;
-  }
+  friend bool operator==(const CError& a, const CError& b) { return a.m_code == b.m_code; }
 };
 
 // Ends the process with `error`'s text: reading the value of a failed result is a fault of the
 // caller that must not go on with a value that is not there.
 [[noreturn]] void AbortOnMissingValue(const CError& error);
 [[noreturn]] void AbortOnMissingValue();
-
-// Causes of the ZIP kit that it has no status for.
-inline constexpr int kZipNotAnArchive = -1000;
-inline constexpr int kZipUnsupportedEntry = -1001;
-inline constexpr int kZipDamagedEntry = -1002;
 
 // A value of type T, or the cause E of its absence (a platform CError unless said otherwise).
 template <typename T, typename E = CError>

@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
   # libraries
   libgtest-dev libgmock-dev nlohmann-json3-dev zlib1g-dev libcurl4-openssl-dev
-  libzip-dev libminizip-dev libssl-dev libgtk-3-dev libwebkit2gtk-4.1-dev
+  libssl-dev libgtk-3-dev libwebkit2gtk-4.1-dev
   # run time: WebKit's sandbox for the pages' processes
   bubblewrap xdg-dbus-proxy
   # tests: a display, a window manager, input, screenshots, servers and independent tools

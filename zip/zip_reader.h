@@ -4,10 +4,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "platform/descriptor.h"
-#include "platform/result.h"
+#include "platform/file.h"
+#include "zip/zip_error.h"
 
 // Reading ZIP archives: the directory is read and checked by zip_directory, the data inflated by
 // zlib. Entry names are the stored bytes, never converted: what code page they are in is the
@@ -47,11 +48,12 @@ class CZipReader {
     Update,
   };
 
-  // An existing regular file whose central directory reads. Fails when it is missing (errno),
-  // is not a ZIP archive (a zero-byte file included), is damaged or inconsistent (see
-  // ReadZipDirectory: overlapping entries, counts that disagree), or another program of this
-  // system holds it open for update (or, with Access::Update, for reading: EWOULDBLOCK).
-  static platform::CResult<CZipReader> Open(const std::string& path, Access access);
+  // An existing regular file whose central directory reads. Fails when it is missing or no
+  // regular file (the system's cause), is not a ZIP archive (a zero-byte file included), is
+  // damaged or inconsistent (see ReadZipDirectory: overlapping entries, counts that disagree), or
+  // another program of this system holds it open for update (or, with Access::Update, for
+  // reading: EWOULDBLOCK).
+  static CZipResult<CZipReader> Open(const std::string& path, Access access);
 
   const std::vector<CZipEntry>& Entries() const { return m_entries; }
   const std::string& Comment() const { return m_comment; }
@@ -61,15 +63,15 @@ class CZipReader {
   // All decompressed data of entry `index`, its CRC-32 checked. Fails when the entry is
   // encrypted, uses a method other than stored (0) or Deflate (8), is damaged, fails its CRC,
   // or holds more than `limit` bytes (whatever its header says: EFBIG).
-  platform::CResult<std::string> ReadEntry(std::size_t index, std::size_t limit);
+  CZipResult<std::string> ReadEntry(std::size_t index, std::size_t limit);
 
  private:
   friend class CZipWriter;
-  CZipReader() = default;
+  explicit CZipReader(platform::CFile file) : m_file(std::move(file)) {}
   // Reads exactly `size` bytes at `offset` of the archive file.
   bool ReadRaw(std::uint64_t offset, std::size_t size, char* buffer) const;
 
-  platform::CDescriptor m_descriptor;
+  platform::CFile m_file;
   std::string m_osPath;  // the file itself, symbolic links resolved
   std::vector<CZipEntry> m_entries;
   std::string m_comment;

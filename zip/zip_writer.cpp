@@ -1,39 +1,62 @@
 #include "zip/zip_writer.h"
 
-#include <fcntl.h>
-#include <minizip/zip.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
-#include "platform/file_replacement.h"
-#include "zip/zip_descriptor_io.h"
+#include "zip/unicode_path.h"
 #include "zip/zip_directory.h"
 
 namespace zip {
 
 namespace {
 
+constexpr std::uint32_t kLocalHeader = 0x04034b50;
+constexpr std::uint32_t kCentralHeader = 0x02014b50;
+constexpr std::uint32_t kDataDescriptor = 0x08074b50;
 constexpr std::uint16_t kDataDescriptorFlag = 0x0008;
-constexpr unsigned kZip64ExtraId = 0x0001;
+constexpr std::uint16_t kZip64ExtraId = 0x0001;
+constexpr std::uint16_t kVersion20 = 20;
+constexpr std::uint16_t kVersion45 = 45;  // ZIP64
+constexpr std::uint32_t kField32Full = 0xFFFFFFFF;
+constexpr std::size_t kField16Max = 0xFFFF;
 constexpr std::size_t kCopyPiece = 64 * 1024;
+constexpr std::size_t kFlushSize = 1 << 20;
+// The internal attribute bit that says the data is text.
+constexpr std::uint16_t kTextAttribute = 1;
+// An entry without a date keeps the one that rewrites of this program have always given it:
+// January of 1980, day 0, midnight.
+constexpr std::uint32_t kNoDate = 0x00200000;
 
-zipFile Archive(void* archive) {
-  return static_cast<zipFile>(archive);
+void Put(std::string& out, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) {
+    out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  }
 }
 
-platform::CError ZipError(int status) {
-  return {platform::CError::Source::Zip, status, "write archive"};
+bool Wide(std::uint64_t value) {
+  return value >= kField32Full;
 }
 
-// The kit writes its own Zip64 blocks where they are needed; a copied one would be a second.
-// The blocks are walked here rather than by the kit's zipRemoveExtraInfoBlock, which in minizip
-// 1.1 (Debian 12's libminizip1 1.1-8) reads past the field when a block claims more bytes than
-// the field holds; such a tail is kept as it is. The walk can give way to that call once it
-// stops at the field's end, as long as it keeps such a tail too.
+std::uint64_t Narrowed(std::uint64_t value) {
+  return Wide(value) ? kField32Full : value;
+}
+
+CZipError TooLarge(const std::string& archive) {
+  return {CZipError::Kind::TooLarge, "write archive", archive};
+}
+
+CZipError Damaged(const std::string& archive) {
+  return {CZipError::Kind::DamagedEntry, "write archive", archive};
+}
+
+// The extra field without its ZIP64 blocks, which are written anew where needed. A tail that
+// does not make a whole block is kept as it is.
 std::string WithoutZip64Block(const std::string& extra) {
   std::string kept;
   std::size_t at = 0;
@@ -53,39 +76,43 @@ std::string WithoutZip64Block(const std::string& extra) {
   return kept;
 }
 
-bool ReadAt(int descriptor, std::uint64_t offset, std::size_t size, char* buffer) {
-  return pread(descriptor, buffer, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
-}
+struct CDeflateEnd {
+  void operator()(z_stream* stream) const { deflateEnd(stream); }
+};
 
-// Works around the end records that minizip 1.1 (Debian 12's libminizip1 1.1-8) writes in
-// zipClose: for exactly 65,535 entries it marks the count as kept in a ZIP64 end record that it
-// then leaves out, and it takes the archive comment as a C string, which cuts it at a zero byte.
-// The kit is closed without a comment; its central directory starts at `directoryStart` with
-// `entryCount` headers, and everything after it is replaced by our end records with the whole
-// `comment`. Can go, with zipClose given the comment, once the kit writes the ZIP64 end record
-// for 65,535 entries and takes the comment with its length.
-platform::CResult<void> ReplaceKitEndRecords(int descriptor, std::uint64_t directoryStart,
-                                             std::uint64_t entryCount, const std::string& comment) {
-  std::uint64_t directoryEnd = directoryStart;
-  for (std::uint64_t i = 0; i < entryCount; ++i) {
-    char header[46];
-    if (!ReadAt(descriptor, directoryEnd, sizeof header, header)) {
-      return ZipError(platform::kZipDamagedEntry);
+struct CDeflated {
+  std::string m_data;
+  bool m_text = false;  // zlib's guess at the input's kind
+};
+
+// `data` as raw Deflate at zlib's default level, fed in pieces that zlib's counters take.
+std::optional<CDeflated> Deflate(std::string_view data) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
+      Z_OK) {
+    return std::nullopt;
+  }
+  std::unique_ptr<z_stream, CDeflateEnd> deflating(&stream);
+  CDeflated result;
+  std::vector<char> output(kCopyPiece);
+  int status = Z_OK;
+  while (status != Z_STREAM_END) {
+    if (stream.avail_in == 0 && !data.empty()) {
+      const auto piece = std::min<std::size_t>(data.size(), 1u << 30);
+      stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+      stream.avail_in = static_cast<uInt>(piece);
+      data.remove_prefix(piece);
     }
-    const auto field = [&](int at) {
-      return static_cast<std::uint64_t>(static_cast<unsigned char>(header[at])) |
-             (static_cast<std::uint64_t>(static_cast<unsigned char>(header[at + 1])) << 8);
-    };
-    directoryEnd += sizeof header + field(28) + field(30) + field(32);
+    stream.next_out = reinterpret_cast<Bytef*>(output.data());
+    stream.avail_out = static_cast<uInt>(output.size());
+    status = deflate(&stream, data.empty() ? Z_FINISH : Z_NO_FLUSH);
+    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+      return std::nullopt;
+    }
+    result.m_data.append(output.data(), output.size() - stream.avail_out);
   }
-  const std::string end =
-      ZipEndRecords(entryCount, directoryEnd - directoryStart, directoryStart, comment);
-  if (ftruncate(descriptor, static_cast<off_t>(directoryEnd)) != 0 ||
-      pwrite(descriptor, end.data(), end.size(), static_cast<off_t>(directoryEnd)) !=
-          static_cast<ssize_t>(end.size())) {
-    return platform::CError::FromErrno("write archive");
-  }
-  return {};
+  result.m_text = stream.data_type == Z_TEXT;
+  return result;
 }
 
 }  // namespace
@@ -102,168 +129,229 @@ std::uint32_t MsDosDateTime(const platform::CLocalTime& time) {
          (static_cast<std::uint32_t>(time.m_second) / 2);
 }
 
-platform::CResult<CZipWriter> CZipWriter::CreateReplacement(const CZipReader& original) {
+CZipResult<CZipWriter> CZipWriter::CreateReplacement(const CZipReader& original) {
   // The new archive is made while the old one is read: in place, it is copied over at the end.
   auto replacement =
       platform::CFileReplacement::Begin(original.m_osPath, platform::InPlaceWriting::AfterStaging);
   if (!replacement) {
-    return replacement.error();
+    return CZipError(replacement.error());
   }
-  CZipWriter writer(std::move(*replacement));
-  // The bytes before the first entry (a self-extracting stub) stay in front of the new entries.
+  CZipWriter writer(std::move(*replacement), original.m_osPath);
+  // The bytes before the first entry (a self-extracting stub) stay in front of the new entries,
+  // and the offsets of the headers count from the file's start.
   std::vector<char> buffer(kCopyPiece);
   for (std::uint64_t at = 0; at < original.PrefixSize();) {
     const auto piece =
         static_cast<std::size_t>(std::min<std::uint64_t>(original.PrefixSize() - at, kCopyPiece));
     if (!original.ReadRaw(at, piece, buffer.data())) {
-      return ZipError(platform::kZipDamagedEntry);
+      return Damaged(original.m_osPath);
     }
-    if (auto written = writer.m_replacement.File().Write(std::string_view(buffer.data(), piece));
-        !written) {
-      return written.error();
+    if (auto written = writer.Append(std::string_view(buffer.data(), piece)); !written) {
+      return CZipError(written.error());
     }
     at += piece;
-  }
-  zlib_filefunc64_def functions = DescriptorFileFunctions();
-  const CKitFile kitFile{writer.m_replacement.File().Descriptor()};
-  // After the prefix; the offsets the kit writes count from the file's start.
-  writer.m_archive.reset(zipOpen2_64(&kitFile, APPEND_STATUS_CREATEAFTER, nullptr, &functions));
-  writer.m_stream = kitFile.m_stream;
-  if (!writer.m_archive) {
-    return ZipError(ZIP_ERRNO);
   }
   return writer;
 }
 
-void CZipWriter::CArchiveCloser::operator()(void* archive) const {
-  zipClose(Archive(archive), nullptr);
+CZipResult<void> CZipWriter::Append(std::string_view bytes) {
+  m_pending += bytes;
+  m_position += bytes.size();
+  return m_pending.size() >= kFlushSize ? Flush() : CZipResult<void>();
 }
 
-platform::CResult<void> CZipWriter::CopyEntry(CZipReader& reader, std::size_t index) {
-  if (!m_archive || index >= reader.m_entries.size()) {
-    return ZipError(ZIP_PARAMERROR);
+CZipResult<void> CZipWriter::Flush() {
+  auto written = m_replacement.File().Write(m_pending);
+  m_pending.clear();
+  if (!written) {
+    return CZipError(written.error());
+  }
+  return {};
+}
+
+CZipResult<void> CZipWriter::BeginEntry(const CHeader& header) {
+  const std::uint64_t offset = m_position;
+  const bool zip64Central =
+      Wide(header.m_compressedSize) || Wide(header.m_uncompressedSize) || Wide(offset);
+  std::string centralZip64;
+  if (Wide(header.m_uncompressedSize)) {
+    Put(centralZip64, header.m_uncompressedSize, 8);
+  }
+  if (Wide(header.m_compressedSize)) {
+    Put(centralZip64, header.m_compressedSize, 8);
+  }
+  if (Wide(offset)) {
+    Put(centralZip64, offset, 8);
+  }
+  const std::size_t localExtraSize = header.m_localExtra.size() + (header.m_zip64Local ? 20 : 0);
+  const std::size_t centralExtraSize =
+      header.m_centralExtra.size() + (centralZip64.empty() ? 0 : 4 + centralZip64.size());
+  if (header.m_name.size() > kField16Max || header.m_comment.size() > kField16Max ||
+      localExtraSize > kField16Max || centralExtraSize > kField16Max) {
+    return TooLarge(m_osPath);
+  }
+  const std::uint32_t dosDateTime = header.m_dosDateTime == 0 ? kNoDate : header.m_dosDateTime;
+
+  std::string local;
+  Put(local, kLocalHeader, 4);
+  Put(local, header.m_zip64Local ? kVersion45 : kVersion20, 2);
+  Put(local, header.m_flags, 2);
+  Put(local, header.m_method, 2);
+  Put(local, dosDateTime, 4);
+  Put(local, header.m_crc, 4);
+  Put(local, header.m_zip64Local ? kField32Full : header.m_compressedSize, 4);
+  Put(local, header.m_zip64Local ? kField32Full : header.m_uncompressedSize, 4);
+  Put(local, header.m_name.size(), 2);
+  Put(local, localExtraSize, 2);
+  local += header.m_name;
+  local += header.m_localExtra;
+  if (header.m_zip64Local) {
+    Put(local, kZip64ExtraId, 2);
+    Put(local, 16, 2);
+    Put(local, header.m_uncompressedSize, 8);
+    Put(local, header.m_compressedSize, 8);
+  }
+
+  std::string& central = m_directory;
+  Put(central, kCentralHeader, 4);
+  Put(central, zip64Central ? kVersion45 : header.m_versionMadeBy, 2);
+  Put(central, zip64Central ? kVersion45 : kVersion20, 2);
+  Put(central, header.m_flags, 2);
+  Put(central, header.m_method, 2);
+  Put(central, dosDateTime, 4);
+  Put(central, header.m_crc, 4);
+  Put(central, Narrowed(header.m_compressedSize), 4);
+  Put(central, Narrowed(header.m_uncompressedSize), 4);
+  Put(central, header.m_name.size(), 2);
+  Put(central, centralExtraSize, 2);
+  Put(central, header.m_comment.size(), 2);
+  Put(central, 0, 2);  // disk
+  Put(central, header.m_internalAttributes, 2);
+  Put(central, header.m_externalAttributes, 4);
+  Put(central, Narrowed(offset), 4);
+  central += header.m_name;
+  central += header.m_centralExtra;
+  if (!centralZip64.empty()) {
+    Put(central, kZip64ExtraId, 2);
+    Put(central, centralZip64.size(), 2);
+    central += centralZip64;
+  }
+  central += header.m_comment;
+  ++m_entryCount;
+  return Append(local);
+}
+
+CZipResult<void> CZipWriter::CopyEntry(CZipReader& reader, std::size_t index) {
+  if (index >= reader.m_entries.size()) {
+    return CZipError(platform::CError::System(EINVAL, "copy entry"));
   }
   const CZipEntry& entry = reader.m_entries[index];
-  // The kit writes names and comments as C strings.
-  if (entry.m_name.find('\0') != std::string::npos ||
-      entry.m_comment.find('\0') != std::string::npos) {
-    return ZipError(platform::kZipUnsupportedEntry);
-  }
   const std::string localExtra = WithoutZip64Block(entry.m_localExtra);
   const std::string centralExtra = WithoutZip64Block(entry.m_extra);
-
-  zip_fileinfo info{};
-  info.dosDate = entry.m_dosDateTime;
-  info.internal_fa = entry.m_internalAttributes;
-  info.external_fa = entry.m_externalAttributes;
-  const bool zip64 =
-      entry.m_uncompressedSize >= 0xFFFFFFFFu || entry.m_compressedSize >= 0xFFFFFFFFu;
-  zipFile target = Archive(m_archive.get());
-  bool copied = zipOpenNewFileInZip4_64(target, entry.m_name.c_str(), &info, localExtra.data(),
-                                        static_cast<uInt>(localExtra.size()), centralExtra.data(),
-                                        static_cast<uInt>(centralExtra.size()),
-                                        entry.m_comment.empty() ? nullptr : entry.m_comment.c_str(),
-                                        entry.m_method, Z_DEFAULT_COMPRESSION, 1, -MAX_WBITS, 8,
-                                        Z_DEFAULT_STRATEGY, nullptr, 0, entry.m_versionMadeBy,
-                                        entry.m_flags, zip64 ? 1 : 0) == ZIP_OK;
+  CHeader header;
+  header.m_versionMadeBy = entry.m_versionMadeBy;
+  header.m_flags = entry.m_flags;
+  header.m_method = entry.m_method;
+  header.m_dosDateTime = entry.m_dosDateTime;
+  header.m_crc = entry.m_crc;
+  header.m_compressedSize = entry.m_compressedSize;
+  header.m_uncompressedSize = entry.m_uncompressedSize;
+  header.m_internalAttributes = static_cast<std::uint16_t>(entry.m_internalAttributes);
+  header.m_externalAttributes = entry.m_externalAttributes;
+  header.m_name = entry.m_name;
+  header.m_localExtra = localExtra;
+  header.m_centralExtra = centralExtra;
+  header.m_comment = entry.m_comment;
+  header.m_zip64Local = Wide(entry.m_compressedSize) || Wide(entry.m_uncompressedSize);
+  if (auto begun = BeginEntry(header); !begun) {
+    return begun;
+  }
   // The data goes over as stored, whatever its method.
   std::vector<char> buffer(kCopyPiece);
-  for (std::uint64_t at = 0; copied && at < entry.m_compressedSize;) {
+  for (std::uint64_t at = 0; at < entry.m_compressedSize;) {
     const auto piece =
-        static_cast<unsigned>(std::min<std::uint64_t>(entry.m_compressedSize - at, kCopyPiece));
-    copied = reader.ReadRaw(entry.m_dataOffset + at, piece, buffer.data()) &&
-             zipWriteInFileInZip(target, buffer.data(), piece) == ZIP_OK;
+        static_cast<std::size_t>(std::min<std::uint64_t>(entry.m_compressedSize - at, kCopyPiece));
+    if (!reader.ReadRaw(entry.m_dataOffset + at, piece, buffer.data())) {
+      return Damaged(m_osPath);
+    }
+    if (auto written = Append(std::string_view(buffer.data(), piece)); !written) {
+      return written;
+    }
     at += piece;
   }
-  copied =
-      zipCloseFileInZipRaw64(target, entry.m_uncompressedSize, entry.m_crc) == ZIP_OK && copied;
-  ++m_entryCount;
   // The flags are kept as they were (an encrypted entry's password check depends on bit 3), so
   // an entry announcing a data descriptor gets one.
-  if (!copied ||
-      ((entry.m_flags & kDataDescriptorFlag) != 0 && !WriteDataDescriptor(entry, zip64))) {
-    return ZipError(platform::kZipDamagedEntry);
+  if ((entry.m_flags & kDataDescriptorFlag) == 0) {
+    return {};
   }
-  return {};
+  m_dataDescriptorCopied = true;
+  std::string descriptor;
+  Put(descriptor, kDataDescriptor, 4);
+  Put(descriptor, entry.m_crc, 4);
+  Put(descriptor, entry.m_compressedSize, header.m_zip64Local ? 8 : 4);
+  Put(descriptor, entry.m_uncompressedSize, header.m_zip64Local ? 8 : 4);
+  return Append(descriptor);
 }
 
-bool CZipWriter::WriteDataDescriptor(const CZipEntry& entry, bool zip64) {
-  std::string descriptor = "PK\x07\x08";
-  auto put = [&](std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-      descriptor += static_cast<char>((value >> (8 * i)) & 0xFF);
-    }
-  };
-  put(entry.m_crc, 4);
-  put(entry.m_compressedSize, zip64 ? 8 : 4);
-  put(entry.m_uncompressedSize, zip64 ? 8 : 4);
-  // Between two entries the kit's stream stands just past the data it wrote last.
-  return m_stream != nullptr &&
-         std::fwrite(descriptor.data(), 1, descriptor.size(), m_stream) == descriptor.size();
+CZipResult<void> CZipWriter::AddDeflatedEntry(const CZipNewEntry& entry, std::string_view data) {
+  if (entry.m_name.size() > kField16Max) {
+    return TooLarge(m_osPath);
+  }
+  auto deflated = Deflate(data);
+  if (!deflated) {
+    return CZipError(platform::CError::System(ENOMEM, "deflate"));
+  }
+  const std::string extra = entry.m_utf8Name.empty() || m_dataDescriptorCopied
+                                ? std::string()
+                                : UnicodePathField(entry.m_name, entry.m_utf8Name);
+  CHeader header;
+  header.m_method = Z_DEFLATED;
+  header.m_dosDateTime = entry.m_dosDateTime;
+  header.m_crc = static_cast<std::uint32_t>(
+      crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), data.size()));
+  header.m_compressedSize = deflated->m_data.size();
+  header.m_uncompressedSize = data.size();
+  header.m_internalAttributes = deflated->m_text ? kTextAttribute : 0;
+  header.m_externalAttributes = entry.m_externalAttributes;
+  header.m_name = entry.m_name;
+  header.m_localExtra = extra;
+  header.m_centralExtra = extra;
+  header.m_zip64Local = Wide(header.m_compressedSize) || Wide(header.m_uncompressedSize);
+  if (auto begun = BeginEntry(header); !begun) {
+    return begun;
+  }
+  return Append(deflated->m_data);
 }
 
-platform::CResult<void> CZipWriter::AddDeflatedEntry(const CZipNewEntry& entry,
-                                                     std::string_view data) {
-  if (!m_archive || entry.m_name.find('\0') != std::string::npos) {
-    return ZipError(ZIP_PARAMERROR);
+CZipResult<void> CZipWriter::Commit(const std::string& comment) {
+  if (comment.size() > kField16Max) {
+    return TooLarge(m_osPath);
   }
-  zip_fileinfo info{};
-  info.dosDate = entry.m_dosDateTime;
-  info.external_fa = entry.m_externalAttributes;
-  zipFile target = Archive(m_archive.get());
-  if (zipOpenNewFileInZip4_64(target, entry.m_name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                              Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8,
-                              Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0,
-                              data.size() >= 0xFFFFFFFFu ? 1 : 0) != ZIP_OK) {
-    return ZipError(ZIP_PARAMERROR);
+  const std::uint64_t directoryStart = m_position;
+  const std::string end = ZipEndRecords(m_entryCount, m_directory.size(), directoryStart, comment);
+  if (auto written = Append(m_directory); !written) {
+    return written;
   }
-  int written = ZIP_OK;
-  while (written == ZIP_OK && !data.empty()) {
-    const auto piece = static_cast<unsigned>(std::min<std::size_t>(data.size(), 1 << 30));
-    written = zipWriteInFileInZip(target, data.data(), piece);
-    data.remove_prefix(piece);
+  if (auto written = Append(end); !written) {
+    return written;
   }
-  ++m_entryCount;
-  const int closed = zipCloseFileInZip(target);
-  if (written != ZIP_OK || closed != ZIP_OK) {
-    return ZipError(written != ZIP_OK ? written : closed);
+  if (auto flushed = Flush(); !flushed) {
+    return flushed;
   }
-  return {};
-}
-
-platform::CResult<void> CZipWriter::Commit(const std::string& comment) {
-  if (!m_archive || m_stream == nullptr || comment.size() > 0xFFFF) {
-    return ZipError(ZIP_PARAMERROR);
-  }
-  // Between entries the kit's stream stands where its central directory is going to start.
-  const off_t directoryStart = ftello(m_stream);
-  const int closed = zipClose(Archive(m_archive.release()), nullptr);
-  m_stream = nullptr;
-  if (closed != ZIP_OK) {
-    return ZipError(closed);
-  }
-  if (directoryStart < 0) {
-    return ZipError(ZIP_ERRNO);
-  }
-  const int descriptor = m_replacement.File().Descriptor();
-  if (auto replaced = ReplaceKitEndRecords(descriptor, static_cast<std::uint64_t>(directoryStart),
-                                           m_entryCount, comment);
-      !replaced) {
-    return replaced;
-  }
-  const auto readAt = [descriptor](std::uint64_t offset, std::size_t size, char* buffer) {
-    return ReadAt(descriptor, offset, size, buffer);
-  };
   // The new archive replaces the old one only when it reads back whole with every entry.
-  struct stat written {};
-  if (fstat(descriptor, &written) != 0) {
-    return platform::CError::FromErrno("fstat");
-  }
-  auto check = ReadZipDirectory(static_cast<std::uint64_t>(written.st_size), readAt);
+  platform::CFile& file = m_replacement.File();
+  auto check =
+      ReadZipDirectory(m_position, [&file](std::uint64_t offset, std::size_t size, char* buffer) {
+        auto read = file.ReadAt(offset, buffer, size);
+        return read && *read == size;
+      });
   if (!check || check->m_entries.size() != m_entryCount || check->m_comment != comment) {
-    return ZipError(platform::kZipDamagedEntry);
+    return Damaged(m_osPath);
   }
-  return m_replacement.Commit();
+  if (auto committed = m_replacement.Commit(); !committed) {
+    return CZipError(committed.error());
+  }
+  return {};
 }
 
 }  // namespace zip

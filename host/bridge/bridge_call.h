@@ -20,7 +20,7 @@
 // said. Only the page author's failure trace reads it; script gets the ordinary result.
 struct CBridgeFailure {
   bool m_failed = false;
-  std::optional<platform::CError> m_cause;
+  std::optional<std::string> m_cause;  // as the failing layer describes it
 };
 
 // What every method's wrapper gets besides its arguments: the host context, the window whose
@@ -30,14 +30,19 @@ struct CBridgeContext {
   IBridgeWindow& m_window;
   CBridgeFailure& m_failure;
 
-  void NoteFailure(std::optional<platform::CError> cause = std::nullopt) const {
-    m_failure = {true, std::move(cause)};
+  void NoteFailure() const { m_failure = {true, std::nullopt}; }
+  // `cause` is a platform::CError or the error of a layer above it: anything that can
+  // Describe() itself.
+  template <typename E>
+  void NoteFailure(const E& cause) const {
+    m_failure = {true, cause.Describe()};
   }
 };
 
 // The page learns only whether a step was done: 1 or 0, never the cause; the cause goes to the
 // failure trace.
-inline std::int32_t OneOrZero(const CBridgeContext& context, const platform::CResult<void>& done) {
+template <typename E>
+std::int32_t OneOrZero(const CBridgeContext& context, const platform::CResult<void, E>& done) {
   if (!done) {
     context.NoteFailure(done.error());
     return 0;

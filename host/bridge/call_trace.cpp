@@ -87,7 +87,7 @@ std::string DescribeBridgeCall(std::string_view method, std::span<const ScriptVa
   text += ScriptText(result.m_value);
   if (result.m_failure.m_failed) {
     // A cause names the path the system was given, which is UTF-8 already.
-    text += result.m_failure.m_cause ? ": " + result.m_failure.m_cause->Describe()
+    text += result.m_failure.m_cause ? ": " + *result.m_failure.m_cause
                                      : ": failed (the service gives no cause)";
   }
   return text;

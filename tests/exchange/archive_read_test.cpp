@@ -26,11 +26,12 @@ class ArchiveRead : public testing::Test {
   CTempFolder m_folder;
 };
 
-TEST_F(ArchiveRead, FindsEntriesByTheirWindows1251BackslashName) {
+TEST_F(ArchiveRead, FindsEntriesByTheirWindows1251NameWithEitherSeparator) {
   MakeArchive(ArchivePath(), {{"dir/file.txt", "in a folder"},
                               {Oem("Папка/Сон.txt"), "Сон"},
                               {"Привет.txt", "flagged", 8, /*utf8=*/true},
-                              {"top.TXT", "top", 0}});
+                              {"top.TXT", "top", 0},
+                              {"win\\sub.txt", "stored with a backslash"}});
   struct Case {
     std::string entry;
     std::string text;
@@ -38,13 +39,43 @@ TEST_F(ArchiveRead, FindsEntriesByTheirWindows1251BackslashName) {
   const Case kCases[] = {
       {"dir\\file.txt", "in a folder"},
       {"DIR\\File.TXT", "in a folder"},  // Latin letters match in any case
-      {"dir/file.txt", ""},              // stored names are compared in their "\" form
+      {"dir/file.txt", "in a folder"},   // "/" and "\" name the same entry
       {Ansi("Папка\\Сон.txt"), Ansi("Сон")},
+      {Ansi("Папка/Сон.txt"), Ansi("Сон")},
       {Ansi("ПАПКА\\Сон.txt"), ""},     // Cyrillic letters keep their case
       {Ansi("Привет.txt"), "flagged"},  // a name flagged as UTF-8 is read as UTF-8
       {"top.txt", "top"},
+      {"win/sub.txt", "stored with a backslash"},
+      {"win\\sub.txt", "stored with a backslash"},
       {"top", ""},
       {"", ""},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(FsArchiveRead(ArchivePath(), c.entry), c.text) << platform::AnsiToUtf8(c.entry);
+  }
+}
+
+TEST_F(ArchiveRead, AUnicodePathFieldNamesTheEntryWhenItsCrcIsOfTheStoredName) {
+  MakeArchive(ArchivePath(),
+              {{"renamed.txt", "bound", 8, false, "", "", CUnicodePathField{"Новое/имя.txt"}},
+               {"stale.txt", "stale", 8, false, "", "",
+                CUnicodePathField{"Другое.txt", 1, std::string("older.txt")}},
+               {"future.txt", "version 2", 8, false, "", "", CUnicodePathField{"Будущее.txt", 2}},
+               {"house.txt", "after another block", 8, false, "",
+                std::string("\x99\x99\x02\0ab", 6), CUnicodePathField{"Дом.txt"}}});
+  struct Case {
+    std::string entry;
+    std::string text;
+  };
+  const Case kCases[] = {
+      {Ansi("Новое\\имя.txt"), "bound"},
+      {Ansi("Новое/имя.txt"), "bound"},
+      {"renamed.txt", ""},  // the field stands for the stored name
+      {"stale.txt", "stale"},
+      {Ansi("Другое.txt"), ""},  // bound to another name: left aside
+      {"future.txt", "version 2"},
+      {Ansi("Будущее.txt"), ""},  // a version this reader does not know
+      {Ansi("Дом.txt"), "after another block"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(FsArchiveRead(ArchivePath(), c.entry), c.text) << platform::AnsiToUtf8(c.entry);

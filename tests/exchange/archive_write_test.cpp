@@ -15,6 +15,7 @@
 #include "tests/support/raw_zip.h"
 #include "tests/support/temp_folder.h"
 #include "zip/zip_reader.h"
+#include "zip/zip_writer.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ TEST_F(ArchiveWrite, NewEntryIsAStandardDeflatedEntryWithAnOemName) {
   EXPECT_EQ(entry.m_flags & 0x0001, 0);
   EXPECT_EQ(entry.m_method, 8);
   EXPECT_EQ(entry.m_externalAttributes, 0x20u);
+  EXPECT_EQ(entry.m_unicodePath, "Папка/сон.txt");
   EXPECT_EQ(entry.m_data, "Мир, Ёж!");
   // MS-DOS time from the local clock, seconds in steps of two.
   auto dosTime = [](const platform::CLocalTime& t) {
@@ -177,13 +179,14 @@ struct NameCase {
   std::vector<std::string> storedAfter;
 };
 
-TEST_F(ArchiveWrite, NamesReplaceOrAddAsTheirWindows1251BackslashFormsCompare) {
+TEST_F(ArchiveWrite, NamesReplaceOrAddAsTheirWindows1251FormsCompare) {
   const NameCase kCases[] = {
       {"same name", {"a.txt"}, "a.txt", {"a.txt"}},
       {"Latin case", {"Read.Me"}, "READ.me", {"READ.me"}},
       {"Cyrillic case", {Oem("Дом.txt")}, Ansi("дом.txt"), {Oem("Дом.txt"), Oem("дом.txt")}},
       {"backslash", {"dir/a.txt", "b"}, "dir\\a.txt", {"b", "dir/a.txt"}},
-      {"slash", {"dir/a.txt"}, "dir/a.txt", {"dir/a.txt", "dir/a.txt"}},
+      {"slash", {"dir/a.txt", "b"}, "dir/a.txt", {"b", "dir/a.txt"}},
+      {"stored with a backslash", {"dir\\a.txt"}, "dir/a.txt", {"dir/a.txt"}},
       {"empty name", {"a", "b", "c"}, "", {"a", "b", "c", "file4"}},
       {"empty name replaced", {"", "b"}, "", {"b", "file2"}},
   };
@@ -213,6 +216,41 @@ TEST_F(ArchiveWrite, TheSecondWriteOfANameLeavesOneEntry) {
   EXPECT_EQ(FsArchiveRead(ArchivePath(), Ansi("Заметка.txt")), Ansi("второй"));
 }
 
+TEST_F(ArchiveWrite, APathWrittenWithSlashesIsOneEntryThatOtherToolsShowInUtf8) {
+  MakeArchive(ArchivePath(), {{"other", "x"}});
+  const std::string name = Ansi("отчёт/итоги.txt");
+  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), name, Ansi("первый")));
+  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), name, Ansi("второй")));
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), name), Ansi("второй"));
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), Ansi("отчёт\\итоги.txt")), Ansi("второй"));
+  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), Ansi("отчёт\\итоги.txt"), Ansi("третий")));
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), name), Ansi("третий"));
+
+  auto listing = ListArchive(ArchivePath());
+  ASSERT_TRUE(listing.m_read);
+  EXPECT_TRUE(listing.m_crcsPass);
+  ASSERT_EQ(Names(listing), (NameList{"other", Oem("отчёт/итоги.txt")}));
+  EXPECT_EQ(listing.m_entries[1].m_flags & 0x0800, 0);
+  EXPECT_EQ(listing.m_entries[1].m_unicodePath, "отчёт/итоги.txt");
+  EXPECT_EQ(listing.m_entries[1].m_data, "третий");
+  EXPECT_TRUE(UnzipTestPasses(ArchivePath()));
+  EXPECT_NE(UnzipListing(ArchivePath()).find(" отчёт/итоги.txt\n"), std::string::npos)
+      << UnzipListing(ArchivePath());
+}
+
+TEST_F(ArchiveWrite, ANameTheOemCodePageLacksIsKeptWholeInUtf8) {
+  // "‰" has no IBM 866 form: the stored name has "?" there, the UTF-8 form has it all, and
+  // the entry is found and replaced by its own name.
+  MakeArchive(ArchivePath(), {});
+  const std::string name = Ansi("доля‰.txt");
+  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), name, "1"));
+  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), name, "2"));
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), name), "2");
+  auto listing = ListArchive(ArchivePath());
+  ASSERT_EQ(Names(listing), (NameList{Oem("доля?.txt")}));
+  EXPECT_EQ(listing.m_entries[0].m_unicodePath, "доля‰.txt");
+}
+
 TEST_F(ArchiveWrite, OnlyAnExistingArchiveIsWritten) {
   const auto missing = m_folder.Path() / "missing.zip";
   EXPECT_FALSE(FsArchiveWrite(missing.string(), "a.txt", "text"));
@@ -221,7 +259,10 @@ TEST_F(ArchiveWrite, OnlyAnExistingArchiveIsWritten) {
   EXPECT_FALSE(FsArchiveWrite((m_folder.Path() / "empty.zip").string(), "a.txt", "text"));
   EXPECT_EQ(m_folder.Read("empty.zip"), "");
   m_folder.Write("text.zip", "not an archive");
-  EXPECT_FALSE(FsArchiveWrite((m_folder.Path() / "text.zip").string(), "a.txt", "text"));
+  const auto text = FsArchiveWrite((m_folder.Path() / "text.zip").string(), "a.txt", "text");
+  ASSERT_FALSE(text);
+  EXPECT_EQ(text.error().Describe(),
+            "open \"" + (m_folder.Path() / "text.zip").string() + "\": zip: not an archive");
   EXPECT_EQ(m_folder.Read("text.zip"), "not an archive");
   ASSERT_EQ(mkfifo((m_folder.Path() / "fifo.zip").c_str(), 0600), 0);
   EXPECT_FALSE(FsArchiveWrite((m_folder.Path() / "fifo.zip").string(), "a.txt", "text"));
@@ -238,7 +279,11 @@ TEST_F(ArchiveWrite, AFailedWriteLeavesTheArchiveAsItWas) {
   const std::string before = ReadFileBytes(ArchivePath());
 
   // A name too long for a ZIP header.
-  EXPECT_FALSE(FsArchiveWrite(ArchivePath(), std::string(65536, 'n'), "text"));
+  const auto tooLong = FsArchiveWrite(ArchivePath(), std::string(65536, 'n'), "text");
+  ASSERT_FALSE(tooLong);
+  EXPECT_EQ(tooLong.error().Describe(),
+            "write archive \"" + ArchivePath() +
+                "\": zip: name, extra field or comment too long for its header");
   EXPECT_EQ(ReadFileBytes(ArchivePath()), before);
   EXPECT_EQ(FolderFiles(), (NameList{"a.zip"}));
 
@@ -296,23 +341,46 @@ std::map<std::string, std::string> IndependentContents(const std::filesystem::pa
 }
 
 TEST_F(ArchiveWrite, CountsPastTheClassicEndRecordNeedAndGetZip64Records) {
-  // 65,534 entries: the write makes 65,535, which only a ZIP64 end record can state, and the next
-  // write must find every entry again.
-  std::vector<CIndependentEntry> entries;
-  for (int i = 0; i < 65534; ++i) {
-    entries.push_back({"f" + std::to_string(i), "x", 0});
+  // Rewrites to 1, 2, 65,535 and 65,536 entries: from 65,535 on only a ZIP64 end record can state
+  // the count, and Info-ZIP's unzip, Python's zipfile and the next write must all find every entry.
+  for (int before : {0, 1, 65534, 65535}) {
+    SCOPED_TRACE(before);
+    std::vector<CIndependentEntry> entries;
+    for (int i = 0; i < before; ++i) {
+      entries.push_back({"f" + std::to_string(i), "x", 0});
+    }
+    MakeArchive(ArchivePath(), entries);
+    ASSERT_TRUE(FsArchiveWrite(ArchivePath(), "new.txt", "new"));
+    const CListing listing = ListArchive(ArchivePath());
+    ASSERT_TRUE(listing.m_read);
+    EXPECT_TRUE(listing.m_crcsPass);
+    ASSERT_EQ(listing.m_entries.size(), static_cast<std::size_t>(before) + 1);
+    EXPECT_EQ(listing.m_entries.back().m_data, "new");
+    EXPECT_TRUE(UnzipTestPasses(ArchivePath()));
+    EXPECT_EQ(FsArchiveRead(ArchivePath(), "new.txt"), "new");
+    if (before > 0) {
+      EXPECT_EQ(FsArchiveRead(ArchivePath(), "f" + std::to_string(before - 1)), "x");
+    }
   }
-  MakeArchive(ArchivePath(), entries);
-  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), "new.txt", "first"));
-  EXPECT_EQ(FsArchiveRead(ArchivePath(), "new.txt"), "first");
-  EXPECT_EQ(FsArchiveRead(ArchivePath(), "f65533"), "x");
-  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), "second.txt", "second"));
+}
+
+TEST_F(ArchiveWrite, ARewriteWithoutEntriesIsAnEmptyArchive) {
+  MakeArchive(ArchivePath(), {{"a.txt", "old"}}, "kept");
+  {
+    auto archive = zip::CZipReader::Open(ArchivePath(), zip::CZipReader::Access::Update);
+    ASSERT_TRUE(archive);
+    auto writer = zip::CZipWriter::CreateReplacement(*archive);
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(writer->Commit(archive->Comment()));
+  }
   const CListing listing = ListArchive(ArchivePath());
   ASSERT_TRUE(listing.m_read);
-  EXPECT_TRUE(listing.m_crcsPass);
-  EXPECT_EQ(listing.m_entries.size(), 65536u);
-  EXPECT_TRUE(UnzipTestPasses(ArchivePath()));
-  EXPECT_EQ(FsArchiveRead(ArchivePath(), "second.txt"), "second");
+  EXPECT_TRUE(listing.m_entries.empty());
+  EXPECT_EQ(listing.m_comment, "kept");
+  EXPECT_EQ(UnzipTestListing(ArchivePath()),
+            "warning [" + ArchivePath() + "]:  zipfile is empty\n");
+  EXPECT_TRUE(FsArchiveWrite(ArchivePath(), "a.txt", "new"));
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), "a.txt"), "new");
 }
 
 TEST_F(ArchiveWrite, AStubTheWholeCommentAndZip64RecordsAreKept) {

@@ -55,12 +55,19 @@ void Make(const std::filesystem::path& path, const std::vector<CIndependentEntry
   nlohmann::json spec{
       {"comment_hex", Hex(comment)}, {"entries", nlohmann::json::array()}, {"streamed", streamed}};
   for (const auto& entry : entries) {
-    spec["entries"].push_back({{"name_hex", Hex(entry.m_name)},
-                               {"data_hex", Hex(entry.m_data)},
-                               {"method", entry.m_method},
-                               {"utf8", entry.m_utf8},
-                               {"comment_hex", Hex(entry.m_comment)},
-                               {"extra_hex", Hex(entry.m_extra)}});
+    nlohmann::json item{{"name_hex", Hex(entry.m_name)},
+                        {"data_hex", Hex(entry.m_data)},
+                        {"method", entry.m_method},
+                        {"utf8", entry.m_utf8},
+                        {"comment_hex", Hex(entry.m_comment)},
+                        {"extra_hex", Hex(entry.m_extra)}};
+    if (const auto& field = entry.m_unicodePath) {
+      item["unicode_path"] = {{"name_hex", Hex(field->m_utf8Name)}, {"version", field->m_version}};
+      if (field->m_crcOf) {
+        item["unicode_path"]["crc_of_hex"] = Hex(*field->m_crcOf);
+      }
+    }
+    spec["entries"].push_back(std::move(item));
   }
   RunChild({OnPath("python3"), ToolPath(), "make", path.string()}, spec.dump());
 }
@@ -98,9 +105,21 @@ CListing ListArchive(const std::filesystem::path& path) {
     entry.m_crc = item["crc"];
     entry.m_data = FromHex(item["data_hex"]);
     entry.m_comment = FromHex(item["comment_hex"]);
+    if (!item["unicode_path_hex"].is_null()) {
+      entry.m_unicodePath = FromHex(item["unicode_path_hex"]);
+    }
     listing.m_entries.push_back(std::move(entry));
   }
   return listing;
+}
+
+std::string UnzipListing(const std::filesystem::path& path) {
+  return RunChild({OnPath("env"), "LC_ALL=C.UTF-8", OnPath("unzip"), "-l", path.string()}, "")
+      .m_output;
+}
+
+std::string UnzipTestListing(const std::filesystem::path& path) {
+  return RunChild({OnPath("unzip"), "-t", "-qq", path.string()}, "").m_output;
 }
 
 bool UnzipTestPasses(const std::filesystem::path& path, const std::string& password) {

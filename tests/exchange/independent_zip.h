@@ -1,11 +1,19 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 // ZIP archives made and read by tools independent of the programs: Python's zipfile and
 // Info-ZIP's zip and unzip.
+
+// An Info-ZIP Unicode Path field (0x7075) to add to an entry's extra field.
+struct CUnicodePathField {
+  std::string m_utf8Name;
+  int m_version = 1;
+  std::optional<std::string> m_crcOf = {};  // the bytes its CRC-32 is of; the stored name if unset
+};
 
 struct CIndependentEntry {
   std::string m_name;  // stored bytes
@@ -14,6 +22,7 @@ struct CIndependentEntry {
   bool m_utf8 = false;  // store the name as UTF-8 with flag bit 11
   std::string m_comment = {};
   std::string m_extra = {};  // the extra field, local and central, as given
+  std::optional<CUnicodePathField> m_unicodePath = {};  // added after m_extra
 };
 
 // Writes a new archive with zipfile.
@@ -33,6 +42,8 @@ struct CListedEntry {
   unsigned m_crc = 0;
   std::string m_data;
   std::string m_comment;
+  // The UTF-8 name of the central header's Unicode Path field, when it is sound.
+  std::optional<std::string> m_unicodePath;
 };
 
 struct CListing {
@@ -44,6 +55,12 @@ struct CListing {
 
 // Reads an archive with zipfile.
 CListing ListArchive(const std::filesystem::path& path);
+
+// Info-ZIP's "unzip -l" under a UTF-8 locale: its listing as text.
+std::string UnzipListing(const std::filesystem::path& path);
+
+// Info-ZIP's "unzip -t -qq": what it says on standard output.
+std::string UnzipTestListing(const std::filesystem::path& path);
 
 // Info-ZIP's "unzip -t": true when it finds the archive and every entry sound.
 bool UnzipTestPasses(const std::filesystem::path& path, const std::string& password = {});

@@ -15,6 +15,7 @@
 #include "exchange/archive_read.h"
 #include "exchange/archive_write.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "zip/unicode_path.h"
 #include "zip/zip_reader.h"
 
 namespace {
@@ -41,20 +42,30 @@ std::string FileBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-std::vector<std::string> EntryNames(const std::string& path) {
-  std::vector<std::string> names;
+std::vector<zip::CZipEntry> Entries(const std::string& path) {
   if (auto archive = zip::CZipReader::Open(path, zip::CZipReader::Access::Read)) {
-    for (const auto& entry : archive->Entries()) {
-      names.push_back(entry.m_name);
-    }
+    return archive->Entries();
+  }
+  return {};
+}
+
+std::vector<std::string> Names(const std::vector<zip::CZipEntry>& entries) {
+  std::vector<std::string> names;
+  for (const auto& entry : entries) {
+    names.push_back(entry.m_name);
   }
   return names;
 }
 
-// Whether a stored name is found as "note.txt": ASCII names compare with A-Z folded, and a name
-// ends at its first zero byte as the narrow strings of the programs do.
-bool NamesNote(const std::string& stored) {
-  std::string name = stored.substr(0, stored.find('\0'));
+// Whether an entry is found as "note.txt": by its Unicode Path field when one is bound to its
+// stored name, else by that name; ASCII names compare with A-Z folded, and a name ends at its
+// first zero byte as the narrow strings of the programs do.
+bool NamesNote(const zip::CZipEntry& entry) {
+  std::string name = entry.m_name;
+  if (!entry.Utf8Name()) {
+    name = zip::UnicodePathName(entry.m_extra, entry.m_name).value_or(name);
+  }
+  name = name.substr(0, name.find('\0'));
   for (char& c : name) {
     c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
   }
@@ -69,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 
   FsArchiveRead(path, "note.txt");
-  auto names = EntryNames(path);
+  const auto entries = Entries(path);
   FUZZ_CHECK(FileBytes(path) == bytes);
 
   if (!FsArchiveWrite(path, "note.txt", "fuzz")) {
@@ -77,21 +88,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   // Every entry but the replaced one is still there, in its order, and the new one comes last.
-  auto after = EntryNames(path);
+  auto after = Names(Entries(path));
   FUZZ_CHECK(!after.empty() && after.back() == "note.txt");
   after.pop_back();
   std::vector<std::string> kept;
   bool replaced = false;
   bool anotherMatches = false;
-  for (const auto& name : names) {
-    if (NamesNote(name)) {
+  for (const auto& entry : entries) {
+    if (NamesNote(entry)) {
       anotherMatches = replaced;
       if (!replaced) {
         replaced = true;
         continue;
       }
     }
-    kept.push_back(name);
+    kept.push_back(entry.m_name);
   }
   FUZZ_CHECK(after == kept);
   // The first entry of that name is found again, which is the new one unless an older

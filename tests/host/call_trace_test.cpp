@@ -58,7 +58,7 @@ TEST(CallTrace, ArgumentsAndResultsReadAsScriptWritesThem) {
 TEST(CallTrace, AFailureEndsWithItsCauseAsTheServiceDescribesIt) {
   const platform::CError cause = platform::CError::System(ENOENT);
   const std::vector<ScriptValue> arguments{std::string("/nonexistent/a.txt"), std::string("t")};
-  const CInvocationResult result{std::nullopt, 0.0, {true, cause}};
+  const CInvocationResult result{std::nullopt, 0.0, {true, cause.Describe()}};
   const std::string text = DescribeBridgeCall("fs_write", arguments, result);
   EXPECT_EQ(text, R"(fs_write("/nonexistent/a.txt", "t") → 0: )" + cause.Describe());
   EXPECT_NE(text.find("No such file or directory"), std::string::npos);

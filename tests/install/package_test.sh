@@ -87,7 +87,7 @@ appstreamcli validate --no-net "$work/deb/usr/share/metainfo/$app_id.metainfo.xm
 # Depends: computed from the binaries, so it names the libraries they link, and no -dev package;
 # and the programs of the pages' sandbox.
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libgtk-3-0 libwebkit2gtk-4.1-0 libcurl4 libminizip1 libssl3 zlib1g \
+for library in libc6 libgtk-3-0 libwebkit2gtk-4.1-0 libcurl4 libssl3 zlib1g \
                bubblewrap xdg-dbus-proxy; do
   [[ ", $depends," == *", $library "* || ", $depends," == *", $library,"* ]] ||
     Fail "Depends lacks $library: $depends"

@@ -24,8 +24,6 @@ TEST(CError, DescribeNamesTheCallItsSubjectAndTheLibrarysWords) {
        "open \"/a b/c.txt\": No such file or directory"},
       {CError::System(ECONNREFUSED, "connect"), "connect: Connection refused"},
       {CError::System(EACCES), "system: Permission denied"},
-      {{CError::Source::Zip, platform::kZipNotAnArchive, "open", "/x.zip"},
-       "open \"/x.zip\": zip: not an archive"},
       {library, "libcurl: Couldn't connect to server"},
       {loading, "dlopen \"libcurl.so.4\": libcurl: libcurl cannot be loaded"},
   };
@@ -41,7 +39,6 @@ TEST(CError, CausesCompareByCodeAlone) {
   CError described = CError::System(ECONNREFUSED);
   described.m_detail = "libcurl: Couldn't connect to server";
   EXPECT_EQ(described, CError::System(ECONNREFUSED)) << "the words are for the reader";
-  EXPECT_NE(CError::System(1), (CError{CError::Source::Zip, 1}));
 }
 
 using CResultDeathTest = testing::Test;
