@@ -20,6 +20,11 @@ namespace {
 constexpr std::size_t kInputSize = std::size_t{32} << 20;
 constexpr double kRequiredMBps = 50;
 
+const std::string kProse =
+    "Заявка принята к исполнению 12.03.2024 — ответ придёт в течение «трёх» рабочих дней.\r\n";
+const std::string kMarkup =
+    "<task url=\"http://127.0.0.1:8080/files/report.zip\" name=\"Отчёт\" size=\"1048576\"/>\n";
+
 std::string Repeated(const std::string& unit) {
   std::string text;
   text.reserve(kInputSize + unit.size());
@@ -64,6 +69,15 @@ int main() {
        [](const std::string& t) {
          return ConvertCharset(kCharsetWindows1251, platform::Utf8ToAnsi(t), kCharsetUtf8);
        }},
+      // The strict conversion alone, both ways, on Russian prose and on mostly ASCII markup.
+      {"ConvertCharset UTF-8 prose to windows-1251", Repeated(kProse),
+       [](const std::string& t) { return ConvertCharset(kCharsetUtf8, t, kCharsetWindows1251); }},
+      {"ConvertCharset windows-1251 prose to UTF-8", Repeated(platform::Utf8ToAnsi(kProse)),
+       [](const std::string& t) { return ConvertCharset(kCharsetWindows1251, t, kCharsetUtf8); }},
+      {"ConvertCharset UTF-8 markup to windows-1251", Repeated(kMarkup),
+       [](const std::string& t) { return ConvertCharset(kCharsetUtf8, t, kCharsetWindows1251); }},
+      {"ConvertCharset windows-1251 markup to UTF-8", Repeated(platform::Utf8ToAnsi(kMarkup)),
+       [](const std::string& t) { return ConvertCharset(kCharsetWindows1251, t, kCharsetUtf8); }},
   };
   bool allFast = true;
   for (const Case& c : kCases) {
