@@ -13,6 +13,15 @@ namespace {
 // One descriptor per pair and thread: opening one costs far more than a short conversion.
 iconv_t DescriptorFor(const char* fromSet, const char* toSet) {
   struct CEntry {
+    CEntry(const char* from, const char* to)
+        : m_from(from), m_to(to), m_descriptor(iconv_open(to, from)) {}
+    CEntry(const CEntry&) = delete;
+    CEntry& operator=(const CEntry&) = delete;
+    ~CEntry() {
+      if (m_descriptor != reinterpret_cast<iconv_t>(-1)) {
+        iconv_close(m_descriptor);
+      }
+    }
     std::string m_from;
     std::string m_to;
     iconv_t m_descriptor;
@@ -24,12 +33,11 @@ iconv_t DescriptorFor(const char* fromSet, const char* toSet) {
       return entry.m_descriptor;
     }
   }
-  iconv_t descriptor = iconv_open(toSet, fromSet);
-  if (descriptor == reinterpret_cast<iconv_t>(-1)) {
+  const CEntry& entry = entries.emplace_back(fromSet, toSet);
+  if (entry.m_descriptor == reinterpret_cast<iconv_t>(-1)) {
     throw std::runtime_error(std::string("iconv cannot convert ") + fromSet + " to " + toSet);
   }
-  entries.push_back(CEntry{fromSet, toSet, descriptor});
-  return descriptor;
+  return entry.m_descriptor;
 }
 
 std::size_t Utf8SequenceLength(const char* at, std::size_t left) {
