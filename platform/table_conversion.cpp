@@ -1,5 +1,6 @@
 #include "platform/table_conversion.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -173,30 +174,46 @@ std::size_t InvalidSequenceLength(std::string_view text) {
 }
 
 // One-byte text into UTF-8, the hot path of every listing and script string: a lookup and a
-// copy per byte. The result's length is counted first, so that it is allocated and filled once.
+// copy per byte, runs of ASCII copied whole. The result is filled a block at a time in place:
+// each block gets room for the most it can become and is cut back to what it took.
 std::string OneByteToUtf8(std::string_view text, const CCodePage& from, bool replace) {
-  std::size_t length = 0;
-  std::size_t end = 0;
-  for (; end < text.size(); ++end) {
-    const std::size_t bytes = from.Utf8(static_cast<unsigned char>(text[end])).m_length;
-    if (bytes == 0 && !replace) {
-      break;  // the conversion stops at a byte with no character
+  constexpr std::size_t kBlock = 4096;
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  std::size_t at = 0;
+  bool stopped = false;
+  while (at < text.size() && !stopped) {
+    const std::size_t end = std::min(text.size(), at + kBlock);
+    const std::size_t before = out.size();
+    // Three bytes per byte at most, and three more that a copy of four may write past the last.
+    out.resize(before + (end - at) * 3 + 3);
+    char* write = out.data() + before;
+    while (at < end) {
+      const auto byte = static_cast<unsigned char>(text[at]);
+      if (byte < 0x80) {
+        std::size_t run = at + 1;
+        while (run < end && static_cast<unsigned char>(text[run]) < 0x80) {
+          ++run;
+        }
+        std::memcpy(write, text.data() + at, run - at);
+        write += run - at;
+        at = run;
+        continue;
+      }
+      const CCodePage::CUtf8Form& form = from.Utf8(byte);
+      if (form.m_length != 0) {
+        std::memcpy(write, form.m_bytes, sizeof form.m_bytes);
+        write += form.m_length;
+      } else if (replace) {
+        *write++ = '?';
+      } else {
+        stopped = true;  // the conversion stops at a byte with no character
+        break;
+      }
+      ++at;
     }
-    length += bytes == 0 ? 1 : bytes;
+    out.resize(write - out.data());
   }
-  // Room for the three bytes that a copy of four may write past the last form.
-  std::string out(length + 3, '\0');
-  char* write = out.data();
-  for (std::size_t at = 0; at < end; ++at) {
-    const CCodePage::CUtf8Form& form = from.Utf8(static_cast<unsigned char>(text[at]));
-    if (form.m_length == 0) {
-      *write++ = '?';
-      continue;
-    }
-    std::memcpy(write, form.m_bytes, sizeof form.m_bytes);
-    write += form.m_length;
-  }
-  out.resize(length);
   return out;
 }
 
