@@ -173,31 +173,49 @@ std::size_t InvalidSequenceLength(std::string_view text) {
   return length;
 }
 
-// One-byte text into UTF-8, the hot path of every listing and script string: a lookup and a
-// copy per byte, runs of ASCII copied whole. The result is filled a block at a time in place:
-// each block gets room for the most it can become and is cut back to what it took.
-std::string OneByteToUtf8(std::string_view text, const CCodePage& from, bool replace) {
+// Converts a block of the input at a time straight into the result: each block gets room for
+// the most it can become (`bytesPerByte` for each of its bytes, and four more for a character
+// that starts in it and ends past it, or a copy of four bytes for a shorter one) and is cut back
+// to what it took, so that no more of the result is touched than it needs. `step(at, end,
+// write)` converts from `at` up to `end`, moving both cursors; it returns false where the
+// conversion stops.
+template <typename Step>
+std::string ConvertInBlocks(std::string_view text, std::size_t bytesPerByte, Step step) {
   constexpr std::size_t kBlock = 4096;
   std::string out;
-  out.reserve(text.size() + text.size() / 2);
+  out.reserve(text.size() + 4);  // a text converted byte for byte needs no second allocation
   std::size_t at = 0;
-  bool stopped = false;
-  while (at < text.size() && !stopped) {
+  bool going = true;
+  while (at < text.size() && going) {
     const std::size_t end = std::min(text.size(), at + kBlock);
     const std::size_t before = out.size();
-    // Three bytes per byte at most, and three more that a copy of four may write past the last.
-    out.resize(before + (end - at) * 3 + 3);
+    out.resize(before + (end - at) * bytesPerByte + 4);
     char* write = out.data() + before;
+    going = step(at, end, write);
+    out.resize(write - out.data());
+  }
+  return out;
+}
+
+// Copies the run of ASCII at `at` (before `end`), which every set here keeps as it is.
+void CopyAscii(std::string_view text, std::size_t& at, std::size_t end, char*& write) {
+  std::size_t run = at + 1;
+  while (run < end && static_cast<unsigned char>(text[run]) < 0x80) {
+    ++run;
+  }
+  std::memcpy(write, text.data() + at, run - at);
+  write += run - at;
+  at = run;
+}
+
+// One-byte text into UTF-8, the hot path of every listing and script string: a lookup and a
+// copy per byte, three bytes at most for each.
+std::string OneByteToUtf8(std::string_view text, const CCodePage& from, bool replace) {
+  return ConvertInBlocks(text, 3, [&](std::size_t& at, std::size_t end, char*& write) {
     while (at < end) {
       const auto byte = static_cast<unsigned char>(text[at]);
       if (byte < 0x80) {
-        std::size_t run = at + 1;
-        while (run < end && static_cast<unsigned char>(text[run]) < 0x80) {
-          ++run;
-        }
-        std::memcpy(write, text.data() + at, run - at);
-        write += run - at;
-        at = run;
+        CopyAscii(text, at, end, write);
         continue;
       }
       const CCodePage::CUtf8Form& form = from.Utf8(byte);
@@ -207,14 +225,12 @@ std::string OneByteToUtf8(std::string_view text, const CCodePage& from, bool rep
       } else if (replace) {
         *write++ = '?';
       } else {
-        stopped = true;  // the conversion stops at a byte with no character
-        break;
+        return false;  // a byte with no character
       }
       ++at;
     }
-    out.resize(write - out.data());
-  }
-  return out;
+    return true;
+  });
 }
 
 }  // namespace
@@ -232,45 +248,43 @@ std::optional<std::string> ConvertByTable(std::string_view text, const char* fro
   }
   // Every other pair never gives more bytes than it takes: a character keeps its UTF-8 length or
   // becomes one byte, and a "?" stands for one byte or more.
-  std::string out(text.size(), '\0');
-  char* write = out.data();
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80) {
-      *write++ = text[at++];  // ASCII is the same in every set here
-      continue;
-    }
-    char32_t character = 0;
-    std::size_t length = 1;
-    bool valid = true;
-    if (from) {
-      character = from->Character(lead);
-      valid = character != 0;
-    } else {
-      const Decoded decoded = DecodeUtf8(text.substr(at), character, length);
-      valid = decoded == Decoded::Character;
-      if (decoded == Decoded::Invalid) {
-        length = InvalidSequenceLength(text.substr(at));
-      } else if (decoded == Decoded::Incomplete) {
-        length = text.size() - at;
+  return ConvertInBlocks(text, 1, [&](std::size_t& at, std::size_t end, char*& write) {
+    while (at < end) {
+      const auto lead = static_cast<unsigned char>(text[at]);
+      if (lead < 0x80) {
+        CopyAscii(text, at, end, write);
+        continue;
       }
+      char32_t character = 0;
+      std::size_t length = 1;
+      bool valid = true;
+      if (from) {
+        character = from->Character(lead);
+        valid = character != 0;
+      } else {
+        const Decoded decoded = DecodeUtf8(text.substr(at), character, length);
+        valid = decoded == Decoded::Character;
+        if (decoded == Decoded::Invalid) {
+          length = InvalidSequenceLength(text.substr(at));
+        } else if (decoded == Decoded::Incomplete) {
+          length = text.size() - at;
+        }
+      }
+      // The character is past ASCII, so byte 0 means the target set has none for it.
+      const unsigned char byte = valid && to ? to->Byte(character) : 0;
+      if (valid && !to) {
+        write = PutUtf8(write, character);
+      } else if (byte != 0) {
+        *write++ = static_cast<char>(byte);
+      } else if (replace) {
+        *write++ = '?';
+      } else {
+        return false;
+      }
+      at += length;
     }
-    // The character is past ASCII, so byte 0 means the target set has none for it.
-    const unsigned char byte = valid && to ? to->Byte(character) : 0;
-    if (valid && !to) {
-      write = PutUtf8(write, character);
-    } else if (byte != 0) {
-      *write++ = static_cast<char>(byte);
-    } else if (replace) {
-      *write++ = '?';
-    } else {
-      break;
-    }
-    at += length;
-  }
-  out.resize(write - out.data());
-  return out;
+    return true;
+  });
 }
 
 }  // namespace platform

@@ -143,39 +143,55 @@ TEST(CodePageTables, MalformedUtf8StopsAndIsReplacedAsIconvHasIt) {
   }
 }
 
-// Texts strung together from pieces of every kind, so that what one piece leaves behind meets
-// the next.
+// Texts strung together from pieces, so that what one piece leaves behind meets the next.
 TEST(CodePageTables, MixedTextsConvertAsIconvHasThem) {
-  const std::vector<std::string> kPieces = {"a",
-                                            "Ж",
-                                            "€",
-                                            "\xE2\x84\x96",
-                                            "\xC2\xA0",
-                                            "\xF0\x9F\x98\x80",
-                                            "\xE4\xB8\xAD",
-                                            "\xFF",
-                                            "\x80",
-                                            "\xC0\x80",
-                                            "\xE0\x80\x80",
-                                            "\xED\xA0\x80",
-                                            "\xF4\x90\x80\x80",
-                                            "\xD0",
-                                            "\xE2\x84",
-                                            "\xF0\x9F\x98",
-                                            "\x98",
-                                            "\xA4",
-                                            "\xB9",
-                                            "\r\n",
-                                            "\xEF\xBB\xBF"};
+  // The first four are characters that both code pages have.
+  const char* const kPieces[] = {"a",
+                                 "Ж",
+                                 "№",
+                                 "\xC2\xA0",
+                                 "€",
+                                 "\xF0\x9F\x98\x80",
+                                 "\xE4\xB8\xAD",
+                                 "\xFF",
+                                 "\x80",
+                                 "\xC0\x80",
+                                 "\xE0\x80\x80",
+                                 "\xED\xA0\x80",
+                                 "\xF4\x90\x80\x80",
+                                 "\xD0",
+                                 "\xE2\x84",
+                                 "\xF0\x9F\x98",
+                                 "\x98",
+                                 "\xA4",
+                                 "\xB9",
+                                 "\r\n",
+                                 "\xEF\xBB\xBF"};
+  constexpr std::size_t kCount = std::size(kPieces);
   std::mt19937 random(26);
+  const auto piece = [&](std::size_t first, std::size_t count) {
+    return kPieces[first + random() % count];
+  };
   std::vector<std::string> texts;
   for (int i = 0; i < 20000; ++i) {
     std::string text;
-    const int pieces = static_cast<int>(random() % 12);
-    for (int p = 0; p < pieces; ++p) {
-      text += kPieces[random() % kPieces.size()];
+    for (int p = static_cast<int>(random() % 12); p > 0; --p) {
+      text += piece(0, kCount);
     }
     texts.push_back(text);
+  }
+  // Long texts, which the conversion goes through in parts: pieces of every kind at every
+  // offset, and texts that convert whole but for one piece somewhere far into them.
+  for (int i = 0; i < 20; ++i) {
+    std::string text;
+    std::string convertible;
+    const int unconvertibleAt = static_cast<int>(random() % 5000);
+    for (int p = 0; p < 5000; ++p) {
+      text += piece(0, kCount);
+      convertible += p == unconvertibleAt ? piece(4, kCount - 4) : piece(0, 4);
+    }
+    texts.push_back(text);
+    texts.push_back(convertible);
   }
   for (const char* from : {platform::kUtf8Charset, platform::kAnsiCharset, platform::kOemCharset}) {
     for (const char* to : {platform::kUtf8Charset, platform::kAnsiCharset, platform::kOemCharset}) {
