@@ -22,8 +22,8 @@ enum class Unconvertible {
   ReplaceWithQuestionMark,
 };
 
-// `text` (up to its first zero byte) from `fromSet` to `toSet`, as iconv names the sets. An
-// unknown set gives the empty text.
+// `text` (up to its first zero byte) from `fromSet` to `toSet`, each one of the three sets above
+// (names case-blind). Any other set gives the empty text.
 std::string ConvertText(std::string_view text, const char* fromSet, const char* toSet,
                         Unconvertible unconvertible);
 

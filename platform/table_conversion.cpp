@@ -1,89 +1,122 @@
 #include "platform/table_conversion.h"
 
+#include <algorithm>
 #include <array>
-#include <cstdint>
-#include <memory>
-#include <vector>
+#include <cstring>
 
 #include "platform/ascii_text.h"
-#include "platform/iconv_descriptor.h"
+#include "platform/code_page_tables.h"
 
 namespace platform {
 
 namespace {
 
-// One code page: the character of every byte, and the byte of every character it has (all of
-// them lie in the Basic Multilingual Plane). 0 stands for "none" beside byte 0 itself.
-struct CCodePageTable {
-  std::array<char32_t, 256> m_characters{};
-  std::array<std::string, 256> m_utf8;  // the UTF-8 form of each byte's character
-  std::vector<unsigned char> m_bytes = std::vector<unsigned char>(0x10000, 0);
+// One code page, built at compile time from its upper half: the character of every byte, the
+// UTF-8 form of each, and the byte of every character it has. 0 stands for "none" beside byte 0
+// itself.
+class CCodePage {
+ public:
+  // The UTF-8 form of one byte's character: up to three bytes (all lie in the Basic Multilingual
+  // Plane), and a fourth so that a writer can always copy four; no bytes where there is none.
+  struct CUtf8Form {
+    char m_bytes[4];
+    unsigned char m_length;
+  };
+
+  explicit constexpr CCodePage(const std::array<char16_t, 128>& upperHalf) {
+    for (int byte = 0; byte < 256; ++byte) {
+      const char16_t character = byte < 0x80 ? static_cast<char16_t>(byte) : upperHalf[byte - 0x80];
+      m_characters[byte] = character;
+      if (character == 0 && byte != 0) {
+        continue;  // a byte with no character
+      }
+      m_utf8[byte] = Utf8Form(character);
+      unsigned char& block = m_blockOf[character >> 8];
+      if (block == 0) {
+        if (m_blocksUsed == kBlocks) {
+          throw "the characters of a code page span more blocks than the table has";
+        }
+        block = static_cast<unsigned char>(m_blocksUsed++);
+      }
+      unsigned char& entry = m_blocks[block][character & 0xFF];
+      if (entry == 0) {
+        entry = static_cast<unsigned char>(byte);  // of two bytes with one character, the first
+      }
+    }
+  }
+
+  char16_t Character(unsigned char byte) const { return m_characters[byte]; }
+
+  const CUtf8Form& Utf8(unsigned char byte) const { return m_utf8[byte]; }
+
+  // The byte of `character`, 0 when the code page has none (or the character is U+0000).
+  unsigned char Byte(char32_t character) const {
+    return character < 0x10000 ? m_blocks[m_blockOf[character >> 8]][character & 0xFF] : 0;
+  }
+
+ private:
+  static constexpr CUtf8Form Utf8Form(char16_t character) {
+    if (character < 0x80) {
+      return {{static_cast<char>(character)}, 1};
+    }
+    if (character < 0x800) {
+      return {{static_cast<char>(0xC0 | (character >> 6)),
+               static_cast<char>(0x80 | (character & 0x3F))},
+              2};
+    }
+    return {{static_cast<char>(0xE0 | (character >> 12)),
+             static_cast<char>(0x80 | ((character >> 6) & 0x3F)),
+             static_cast<char>(0x80 | (character & 0x3F))},
+            3};
+  }
+
+  // Characters are found in two steps: the high byte picks a block of 256 (block 0, the one of
+  // every high byte that the code page does not use, holds no byte), the low byte the entry.
+  static constexpr std::size_t kBlocks = 8;
+
+  std::array<char16_t, 256> m_characters{};
+  std::array<CUtf8Form, 256> m_utf8{};
+  std::array<unsigned char, 256> m_blockOf{};
+  std::array<std::array<unsigned char, 256>, kBlocks> m_blocks{};
+  std::size_t m_blocksUsed = 1;
 };
 
-void AppendUtf8(std::string& out, char32_t character) {
-  if (character < 0x80) {
-    out += static_cast<char>(character);
-  } else if (character < 0x800) {
-    out += static_cast<char>(0xC0 | (character >> 6));
-    out += static_cast<char>(0x80 | (character & 0x3F));
-  } else if (character < 0x10000) {
-    out += static_cast<char>(0xE0 | (character >> 12));
-    out += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (character & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (character >> 18));
-    out += static_cast<char>(0x80 | ((character >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (character & 0x3F));
-  }
-}
+constexpr CCodePage kWindows1251(kWindows1251UpperHalf);
+constexpr CCodePage kIbm866(kIbm866UpperHalf);
 
-std::unique_ptr<CCodePageTable> BuildTable(const char* charset) {
-  auto descriptor = CIconvDescriptor::Open(charset, "UTF-32LE");
-  if (!descriptor) {
-    return nullptr;
-  }
-  auto table = std::make_unique<CCodePageTable>();
-  for (int byte = 1; byte < 256; ++byte) {
-    descriptor->Reset();
-    const char input = static_cast<char>(byte);
-    const char* in = &input;
-    std::size_t inLeft = 1;
-    char output[8];
-    char* out = output;
-    std::size_t outLeft = sizeof output;
-    if (descriptor->Convert(in, inLeft, out, outLeft) != CIconvDescriptor::Stop::Done ||
-        sizeof output - outLeft != 4) {
-      continue;  // a byte with no character
-    }
-    const auto character = static_cast<char32_t>(
-        static_cast<unsigned char>(output[0]) | (static_cast<unsigned char>(output[1]) << 8) |
-        (static_cast<unsigned char>(output[2]) << 16) |
-        (static_cast<std::uint32_t>(static_cast<unsigned char>(output[3])) << 24));
-    table->m_characters[byte] = character;
-    AppendUtf8(table->m_utf8[byte], character);
-    if (character < 0x10000 && table->m_bytes[character] == 0) {
-      table->m_bytes[character] = static_cast<unsigned char>(byte);
-    }
-  }
-  return table;
-}
-
-// The table of a one-byte set, built on first use; nullptr for any other set.
-const CCodePageTable* TableFor(const char* charset) {
-  static const std::unique_ptr<CCodePageTable> windows1251 = BuildTable(kAnsiCharset);
-  static const std::unique_ptr<CCodePageTable> ibm866 = BuildTable(kOemCharset);
+// The code page of a one-byte set; nullptr for any other set.
+const CCodePage* CodePageNamed(const char* charset) {
   if (EqualsIgnoringAsciiCase(charset, kAnsiCharset)) {
-    return windows1251.get();
+    return &kWindows1251;
   }
   if (EqualsIgnoringAsciiCase(charset, kOemCharset)) {
-    return ibm866.get();
+    return &kIbm866;
   }
   return nullptr;
 }
 
 bool IsUtf8(const char* charset) {
   return EqualsIgnoringAsciiCase(charset, kUtf8Charset);
+}
+
+// Writes `character` as UTF-8 at `out`; returns the end of what it wrote.
+char* PutUtf8(char* out, char32_t character) {
+  if (character < 0x80) {
+    *out++ = static_cast<char>(character);
+  } else if (character < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (character >> 6));
+    *out++ = static_cast<char>(0x80 | (character & 0x3F));
+  } else if (character < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (character >> 12));
+    *out++ = static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (character & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (character >> 18));
+    *out++ = static_cast<char>(0x80 | ((character >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (character & 0x3F));
+  }
+  return out;
 }
 
 bool Continuation(unsigned char byte) {
@@ -140,84 +173,118 @@ std::size_t InvalidSequenceLength(std::string_view text) {
   return length;
 }
 
+// Converts a block of the input at a time straight into the result: each block gets room for
+// the most it can become (`bytesPerByte` for each of its bytes, and four more for a character
+// that starts in it and ends past it, or a copy of four bytes for a shorter one) and is cut back
+// to what it took, so that no more of the result is touched than it needs. `step(at, end,
+// write)` converts from `at` up to `end`, moving both cursors; it returns false where the
+// conversion stops.
+template <typename Step>
+std::string ConvertInBlocks(std::string_view text, std::size_t bytesPerByte, Step step) {
+  constexpr std::size_t kBlock = 4096;
+  std::string out;
+  out.reserve(text.size() + 4);  // a text converted byte for byte needs no second allocation
+  std::size_t at = 0;
+  bool going = true;
+  while (at < text.size() && going) {
+    const std::size_t end = std::min(text.size(), at + kBlock);
+    const std::size_t before = out.size();
+    out.resize(before + (end - at) * bytesPerByte + 4);
+    char* write = out.data() + before;
+    going = step(at, end, write);
+    out.resize(write - out.data());
+  }
+  return out;
+}
+
+// Copies the run of ASCII at `at` (before `end`), which every set here keeps as it is.
+void CopyAscii(std::string_view text, std::size_t& at, std::size_t end, char*& write) {
+  std::size_t run = at + 1;
+  while (run < end && static_cast<unsigned char>(text[run]) < 0x80) {
+    ++run;
+  }
+  std::memcpy(write, text.data() + at, run - at);
+  write += run - at;
+  at = run;
+}
+
+// One-byte text into UTF-8, the hot path of every listing and script string: a lookup and a
+// copy per byte, three bytes at most for each.
+std::string OneByteToUtf8(std::string_view text, const CCodePage& from, bool replace) {
+  return ConvertInBlocks(text, 3, [&](std::size_t& at, std::size_t end, char*& write) {
+    while (at < end) {
+      const auto byte = static_cast<unsigned char>(text[at]);
+      if (byte < 0x80) {
+        CopyAscii(text, at, end, write);
+        continue;
+      }
+      const CCodePage::CUtf8Form& form = from.Utf8(byte);
+      if (form.m_length != 0) {
+        std::memcpy(write, form.m_bytes, sizeof form.m_bytes);
+        write += form.m_length;
+      } else if (replace) {
+        *write++ = '?';
+      } else {
+        return false;  // a byte with no character
+      }
+      ++at;
+    }
+    return true;
+  });
+}
+
 }  // namespace
 
 std::optional<std::string> ConvertByTable(std::string_view text, const char* fromSet,
                                           const char* toSet, Unconvertible unconvertible) {
-  const CCodePageTable* from = TableFor(fromSet);
-  const CCodePageTable* to = TableFor(toSet);
+  const CCodePage* from = CodePageNamed(fromSet);
+  const CCodePage* to = CodePageNamed(toSet);
   if ((!from && !IsUtf8(fromSet)) || (!to && !IsUtf8(toSet))) {
     return std::nullopt;
   }
   const bool replace = unconvertible == Unconvertible::ReplaceWithQuestionMark;
-  std::string out;
-  out.reserve(text.size());
-  // Puts one character into the target set; false when the target has no form for it.
-  const auto put = [&](char32_t character) {
-    if (!to) {
-      AppendUtf8(out, character);
-      return true;
-    }
-    const unsigned char byte = character < 0x10000 ? to->m_bytes[character] : 0;
-    if (byte == 0 && character != 0) {
-      return false;
-    }
-    out += static_cast<char>(byte);
-    return true;
-  };
-  // One-byte text into UTF-8 is the hot path of every listing and script string: a lookup and a
-  // copy per byte.
   if (from && !to) {
-    for (std::size_t at = 0; at < text.size(); ++at) {
-      // Both one-byte sets keep ASCII as it is: a run of it is copied whole.
-      std::size_t run = at;
-      while (run < text.size() && static_cast<unsigned char>(text[run]) - 1u < 0x7Fu) {
-        ++run;
-      }
-      if (run != at) {
-        out.append(text, at, run - at);
-        at = run - 1;
+    return OneByteToUtf8(text, *from, replace);
+  }
+  // Every other pair never gives more bytes than it takes: a character keeps its UTF-8 length or
+  // becomes one byte, and a "?" stands for one byte or more.
+  return ConvertInBlocks(text, 1, [&](std::size_t& at, std::size_t end, char*& write) {
+    while (at < end) {
+      const auto lead = static_cast<unsigned char>(text[at]);
+      if (lead < 0x80) {
+        CopyAscii(text, at, end, write);
         continue;
       }
-      const std::string& character = from->m_utf8[static_cast<unsigned char>(text[at])];
-      if (character.empty() && text[at] != 0) {
-        if (!replace) {
-          break;
-        }
-        out += '?';
+      char32_t character = 0;
+      std::size_t length = 1;
+      bool valid = true;
+      if (from) {
+        character = from->Character(lead);
+        valid = character != 0;
       } else {
-        out += character;
+        const Decoded decoded = DecodeUtf8(text.substr(at), character, length);
+        valid = decoded == Decoded::Character;
+        if (decoded == Decoded::Invalid) {
+          length = InvalidSequenceLength(text.substr(at));
+        } else if (decoded == Decoded::Incomplete) {
+          length = text.size() - at;
+        }
       }
-    }
-    return out;
-  }
-  std::size_t at = 0;
-  while (at < text.size()) {
-    char32_t character = 0;
-    std::size_t length = 1;
-    bool valid = true;
-    if (from) {
-      const auto byte = static_cast<unsigned char>(text[at]);
-      character = from->m_characters[byte];
-      valid = character != 0 || byte == 0;
-    } else {
-      const Decoded decoded = DecodeUtf8(text.substr(at), character, length);
-      valid = decoded == Decoded::Character;
-      if (decoded == Decoded::Invalid) {
-        length = InvalidSequenceLength(text.substr(at));
-      } else if (decoded == Decoded::Incomplete) {
-        length = text.size() - at;
+      // The character is past ASCII, so byte 0 means the target set has none for it.
+      const unsigned char byte = valid && to ? to->Byte(character) : 0;
+      if (valid && !to) {
+        write = PutUtf8(write, character);
+      } else if (byte != 0) {
+        *write++ = static_cast<char>(byte);
+      } else if (replace) {
+        *write++ = '?';
+      } else {
+        return false;
       }
+      at += length;
     }
-    if (!valid || !put(character)) {
-      if (!replace) {
-        break;
-      }
-      out += '?';
-    }
-    at += length;
-  }
-  return out;
+    return true;
+  });
 }
 
 }  // namespace platform

@@ -42,6 +42,9 @@ const Case kCases[] = {
     {"every other upper byte of windows-1251 converts", kCharsetWindows1251, "\x80\x97\x99\xFF",
      kCharsetUtf8, "\xD0\x82\xE2\x80\x94\xE2\x84\xA2\xD1\x8F"},
     {"an unknown character set", "no-such-set", "abc", kCharsetUtf8, ""},
+    {"a set other than the code pages", kCharsetUtf8, "abc", "ISO-8859-5", ""},
+    {"set names are case-blind", "WINDOWS-1251", "\xCC\xE8\xF0", "utf-8", "Мир"},
+    {"the OEM code page", "ibm866", "\x8C\xA8\xE0", kCharsetWindows1251, "\xCC\xE8\xF0"},
 };
 
 TEST(ConvertCharset, ConvertsStrictlyAndStopsAtTheFirstUnconvertibleSequence) {
@@ -61,13 +64,8 @@ TEST(ConvertCharset, RoundTripsEveryAssignedWindows1251Byte) {
   EXPECT_EQ(ConvertCharset(kCharsetUtf8, utf8, kCharsetWindows1251), all);
 }
 
-// Descriptors are kept between calls: a conversion that leaves a shift state behind must not
-// change how the next one begins.
-TEST(ConvertCharset, EveryConversionStartsInTheInitialState) {
-  const std::string first = ConvertCharset(kCharsetUtf8, "日本", "ISO-2022-JP");
-  ASSERT_EQ(first.substr(0, 3), "\x1B$B");
-  EXPECT_EQ(ConvertCharset(kCharsetUtf8, "日本", "ISO-2022-JP"), first);
-  // A conversion stopped in the middle of a sequence leaves nothing behind either.
+// A conversion stopped in the middle of a sequence leaves nothing behind for the next one.
+TEST(ConvertCharset, EveryConversionStartsAfresh) {
   EXPECT_EQ(ConvertCharset(kCharsetUtf8, "ab\xD0", kCharsetWindows1251), "ab");
   EXPECT_EQ(ConvertCharset(kCharsetUtf8, "\xB0", kCharsetWindows1251), "");
 }

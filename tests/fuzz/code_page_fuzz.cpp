@@ -7,6 +7,7 @@
 
 #include "platform/code_page.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/support/iconv_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
@@ -26,5 +27,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The OEM code page: every byte converts to something.
   FUZZ_CHECK(platform::OemToAnsi(text).size() == upToZero.size());
   FUZZ_CHECK(platform::AnsiToOem(text).size() == upToZero.size());
+
+  // Each replaces what glibc's iconv cannot convert, one "?" for each sequence.
+  using platform::kAnsiCharset, platform::kOemCharset, platform::kUtf8Charset;
+  FUZZ_CHECK(ansi == ConvertWithIconv(text, kUtf8Charset, kAnsiCharset).m_replaced);
+  FUZZ_CHECK(platform::AnsiToUtf8(text) ==
+             ConvertWithIconv(text, kAnsiCharset, kUtf8Charset).m_replaced);
+  FUZZ_CHECK(platform::AnsiToOem(text) ==
+             ConvertWithIconv(text, kAnsiCharset, kOemCharset).m_replaced);
+  FUZZ_CHECK(platform::OemToAnsi(text) ==
+             ConvertWithIconv(text, kOemCharset, kAnsiCharset).m_replaced);
+  FUZZ_CHECK(platform::ConvertText(text, kUtf8Charset, kOemCharset,
+                                   platform::Unconvertible::ReplaceWithQuestionMark) ==
+             ConvertWithIconv(text, kUtf8Charset, kOemCharset).m_replaced);
   return 0;
 }

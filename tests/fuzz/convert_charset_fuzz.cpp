@@ -6,6 +6,7 @@
 
 #include "common/convert_charset.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/support/iconv_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
@@ -21,5 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(ansi.size() <= upToZero.size());
   std::string again = ConvertCharset(kCharsetWindows1251, ansi, kCharsetUtf8);
   FUZZ_CHECK(upToZero.compare(0, again.size(), again) == 0);
+
+  // Both stop where glibc's iconv stops.
+  FUZZ_CHECK(ansi == ConvertWithIconv(text, "UTF-8", "WINDOWS-1251").m_stopped);
+  FUZZ_CHECK(utf8 == ConvertWithIconv(text, "WINDOWS-1251", "UTF-8").m_stopped);
   return 0;
 }
