@@ -88,9 +88,9 @@ families_allowed() {
   esac
 }
 
-# Files that still call POSIX themselves until CFile moves into the backend and the code
-# pages come from tables of their own; they leave this list then.
-not_yet_moved=" platform/descriptor.cpp platform/file.cpp platform/iconv_descriptor.h "
+# Files that still call POSIX themselves until the code pages come from tables of their own;
+# they leave this list then.
+not_yet_moved=" platform/iconv_descriptor.h "
 
 for layer in "${layers[@]}"; do
   while IFS=: read -r file _ header; do
