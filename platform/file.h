@@ -6,7 +6,6 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/descriptor.h"
 #include "platform/result.h"
 
 namespace platform {
@@ -37,15 +36,22 @@ class CFile {
   static CResult<CFile> CreateNewForAppending(const std::string& path);
   // "wb": created when missing, emptied when it exists.
   static CResult<CFile> CreateEmpty(const std::string& path);
-  // open() with any flags (O_RDONLY, O_WRONLY | O_CREAT, ...); a read-only open refuses a folder.
-  static CResult<CFile> Open(const std::string& path, int flags);
-  // The same for a path already in the system's own form (UTF-8).
-  static CResult<CFile> OpenOsPath(const std::string& osPath, int flags);
-  // The same with a mode of the enum.
+  // An existing regular file opened as `mode` says; a folder cannot be opened as a file (EISDIR).
   static CResult<CFile> Open(const std::string& path, FileOpenMode mode);
+  // The same for a path already in the system's own form (UTF-8).
   static CResult<CFile> OpenOsPath(const std::string& osPath, FileOpenMode mode);
 
-  explicit CFile(CDescriptor descriptor) : m_descriptor(std::move(descriptor)) {}
+  CFile(CFile&& other) noexcept : m_handle(std::exchange(other.m_handle, kNoHandle)) {}
+  CFile& operator=(CFile&& other) noexcept {
+    if (this != &other) {
+      Close();
+      m_handle = std::exchange(other.m_handle, kNoHandle);
+    }
+    return *this;
+  }
+  CFile(const CFile&) = delete;
+  CFile& operator=(const CFile&) = delete;
+  ~CFile() { Close(); }
 
   CResult<std::uint64_t> Size() const;
 
@@ -76,11 +82,16 @@ class CFile {
   // Tells the system that the file will be read from start to end, so it reads ahead further.
   void AdviseSequentialReading();
 
-  int Descriptor() const { return m_descriptor.Get(); }
-  void Close() { m_descriptor.Close(); }
+  // Closes it now; the object then holds nothing.
+  void Close();
 
  private:
-  CDescriptor m_descriptor;
+  friend struct CFileHandle;  // the backend's access to the system's handle
+  CFile() = default;
+  static constexpr std::intptr_t kNoHandle = -1;
+  // The system's handle for the file, whose type only the backend knows: it fits here whether
+  // it is a descriptor or a pointer-sized one.
+  std::intptr_t m_handle = kNoHandle;
 };
 
 // Makes the file at `path` (created when missing) hold exactly `bytes`, written over its old

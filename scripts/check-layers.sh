@@ -88,14 +88,10 @@ families_allowed() {
   esac
 }
 
-# Files that still call POSIX themselves until CFile moves into the backend; they leave this
-# list then.
-not_yet_moved=" platform/descriptor.cpp platform/file.cpp "
-
 for layer in "${layers[@]}"; do
   while IFS=: read -r file _ header; do
     family "$header"
-    [[ -z "$kind" || "$not_yet_moved" == *" $file "* ]] && continue
+    [[ -z "$kind" ]] && continue
     families_allowed "$file"
     if [[ " $families " != *" $kind "* ]]; then
       echo "$file includes <$header>: $kind headers belong in that system's own folders"

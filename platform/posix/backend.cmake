@@ -4,8 +4,10 @@ find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 target_sources(kestrane_platform PRIVATE
   posix/clock.cpp
   posix/crypto_library.cpp
+  posix/descriptor.cpp
   posix/directory_search.cpp
   posix/extended_attribute.cpp
+  posix/file.cpp
   posix/file_copy.cpp
   posix/file_replacement.cpp
   posix/file_system.cpp

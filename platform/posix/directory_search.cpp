@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <memory>
 
-#include "platform/descriptor.h"
 #include "platform/file_system.h"
+#include "platform/posix/descriptor.h"
 #include "platform/posix/system_calls.h"
 
 namespace platform {

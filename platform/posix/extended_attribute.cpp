@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/posix/file_handle.h"
 #include "platform/posix/system_calls.h"
 
 namespace platform {
@@ -20,7 +21,7 @@ bool NoAttribute(int error) {
 CResult<std::optional<std::string>> ReadExtendedAttribute(const CFile& file, const char* name) {
   // The value may change between asking its size and reading it: ERANGE means ask again.
   for (;;) {
-    const ssize_t size = sys::fgetxattr(file.Descriptor(), name, nullptr, 0);
+    const ssize_t size = sys::fgetxattr(CFileHandle::Of(file), name, nullptr, 0);
     if (size < 0) {
       if (NoAttribute(errno)) {
         return std::optional<std::string>();
@@ -28,7 +29,7 @@ CResult<std::optional<std::string>> ReadExtendedAttribute(const CFile& file, con
       return CError::FromErrno("fgetxattr", name);
     }
     std::string value(static_cast<std::size_t>(size), '\0');
-    const ssize_t read = sys::fgetxattr(file.Descriptor(), name, value.data(), value.size());
+    const ssize_t read = sys::fgetxattr(CFileHandle::Of(file), name, value.data(), value.size());
     if (read >= 0) {
       value.resize(static_cast<std::size_t>(read));
       return std::optional<std::string>(std::move(value));
@@ -43,14 +44,14 @@ CResult<std::optional<std::string>> ReadExtendedAttribute(const CFile& file, con
 }
 
 CResult<void> WriteExtendedAttribute(const CFile& file, const char* name, std::string_view value) {
-  if (sys::fsetxattr(file.Descriptor(), name, value.data(), value.size(), 0) != 0) {
+  if (sys::fsetxattr(CFileHandle::Of(file), name, value.data(), value.size(), 0) != 0) {
     return CError::FromErrno("fsetxattr", name);
   }
   return {};
 }
 
 CResult<void> RemoveExtendedAttribute(const CFile& file, const char* name) {
-  if (sys::fremovexattr(file.Descriptor(), name) != 0 && !NoAttribute(errno)) {
+  if (sys::fremovexattr(CFileHandle::Of(file), name) != 0 && !NoAttribute(errno)) {
     return CError::FromErrno("fremovexattr", name);
   }
   return {};

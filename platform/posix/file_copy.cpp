@@ -12,6 +12,7 @@
 #include "platform/file.h"
 #include "platform/file_replacement.h"
 #include "platform/file_system.h"
+#include "platform/posix/file_handle.h"
 #include "platform/posix/system_calls.h"
 
 namespace platform {
@@ -188,7 +189,7 @@ CResult<void> CopyFileInChunks(const std::string& source, const std::string& tar
   }
   const std::string osSource = ToOsPath(source);
   struct stat sourceStatus {};
-  if (sys::fstat(input->Descriptor(), &sourceStatus) != 0) {
+  if (sys::fstat(CFileHandle::Of(*input), &sourceStatus) != 0) {
     return CError::FromErrno("fstat", osSource);
   }
   if (!S_ISREG(sourceStatus.st_mode)) {
@@ -206,8 +207,8 @@ CResult<void> CopyFileInChunks(const std::string& source, const std::string& tar
   if (!replacement) {
     return replacement.error();
   }
-  const int from = input->Descriptor();
-  const int to = replacement->File().Descriptor();
+  const int from = CFileHandle::Of(*input);
+  const int to = CFileHandle::Of(replacement->File());
   const auto total = static_cast<std::uint64_t>(sourceStatus.st_size);
   input->AdviseSequentialReading();
   CByteMover mover(from, to, osSource, osTarget);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/posix/file_handle.h"
 #include "platform/posix/system_calls.h"
 #include "platform/random_token.h"
 
@@ -50,7 +51,7 @@ CResult<CStagedFile> CreateStagedFile(const std::string& folder, StagingFile kin
   if (kind == StagingFile::UnnamedWhereSupported) {
     auto unnamed = CDescriptor::Open(folder, O_TMPFILE | O_RDWR, 0666);
     if (unnamed) {
-      return CStagedFile{CFile(std::move(*unnamed)), {}};
+      return CStagedFile{CFileHandle::Adopt(std::move(*unnamed)), {}};
     }
     // Older kernels and some file systems have no unnamed files; anything else is a real cause.
     const CError cause = unnamed.error();
@@ -66,7 +67,7 @@ CResult<CStagedFile> CreateStagedFile(const std::string& folder, StagingFile kin
     }
     auto named = CDescriptor::Open(*osPath, O_RDWR | O_CREAT | O_EXCL, 0666);
     if (named) {
-      return CStagedFile{CFile(std::move(*named)), std::move(*osPath)};
+      return CStagedFile{CFileHandle::Adopt(std::move(*named)), std::move(*osPath)};
     }
     if (named.error() != CError::System(EEXIST) || attempt == 15) {
       return named.error();
@@ -167,7 +168,7 @@ CResult<CFileReplacement> CFileReplacement::Begin(const std::string& osTarget,
       if (!staged->m_osPath.empty()) {
         replacement.m_name.reset(new std::string(std::move(staged->m_osPath)));
       }
-      if (!exists || TakeOverOwnerAndMode(replacement.m_file.Descriptor(), target)) {
+      if (!exists || TakeOverOwnerAndMode(CFileHandle::Of(replacement.m_file), target)) {
         return replacement;
       }
     }
@@ -176,12 +177,12 @@ CResult<CFileReplacement> CFileReplacement::Begin(const std::string& osTarget,
   // leave with the old content, or a new file could not keep its owner. Atomicity is impossible
   // here; the content is written over the old one.
   // Without blocking (inside OpenOsPath): what stood there at the check may be a FIFO now.
-  auto targetFile = CFile::OpenOsPath(osTarget, O_WRONLY);
+  auto targetFile = CFileHandle::OpenOsPath(osTarget, O_WRONLY);
   if (!targetFile) {
     return targetFile.error();
   }
   if (inPlace == InPlaceWriting::Direct) {
-    if (sys::ftruncate(targetFile->Descriptor(), 0) != 0) {
+    if (sys::ftruncate(CFileHandle::Of(*targetFile), 0) != 0) {
       return CError::FromErrno("ftruncate", osTarget);
     }
     CFileReplacement replacement(osTarget, std::move(*targetFile), true);
@@ -211,7 +212,7 @@ CResult<void> CFileReplacement::Commit() {
   if (m_target) {
     return CopyOverTarget();
   }
-  if (sys::fsync(m_file.Descriptor()) != 0) {
+  if (sys::fsync(CFileHandle::Of(m_file)) != 0) {
     return CError::FromErrno("fsync", m_osTarget);
   }
   return m_inPlace ? CResult<void>() : RenameOverTarget();
@@ -220,7 +221,7 @@ CResult<void> CFileReplacement::Commit() {
 CResult<void> CFileReplacement::RenameOverTarget() {
   if (!m_name) {
     // A new target appears under its name complete, or not at all.
-    if (!m_targetExisted && LinkUnnamed(m_file.Descriptor(), m_osTarget)) {
+    if (!m_targetExisted && LinkUnnamed(CFileHandle::Of(m_file), m_osTarget)) {
       return {};
     }
     if (m_targetExisted || errno == EEXIST) {
@@ -230,7 +231,7 @@ CResult<void> CFileReplacement::RenameOverTarget() {
         if (!osPath) {
           return osPath.error();
         }
-        if (LinkUnnamed(m_file.Descriptor(), *osPath)) {
+        if (LinkUnnamed(CFileHandle::Of(m_file), *osPath)) {
           m_name.reset(new std::string(std::move(*osPath)));
           break;
         }
@@ -252,8 +253,8 @@ CResult<void> CFileReplacement::RenameOverTarget() {
 }
 
 CResult<void> CFileReplacement::CopyOverTarget() {
-  const int from = m_file.Descriptor();
-  const int to = m_target->Descriptor();
+  const int from = CFileHandle::Of(m_file);
+  const int to = CFileHandle::Of(*m_target);
   struct stat staged {};
   if (sys::fstat(from, &staged) != 0) {
     return CError::FromErrno("fstat");

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/descriptor.h"
+#include "platform/posix/descriptor.h"
 #include "platform/posix/system_calls.h"
 #include "platform/posix/unix_address.h"
 #include "platform/private_folder.h"

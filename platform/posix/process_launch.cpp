@@ -12,8 +12,8 @@
 #include <cstdlib>
 
 #include "platform/code_page.h"
-#include "platform/descriptor.h"
 #include "platform/file_system.h"
+#include "platform/posix/descriptor.h"
 
 extern char** environ;
 

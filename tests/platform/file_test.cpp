@@ -1,8 +1,6 @@
 #include "platform/file.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -13,23 +11,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(CDescriptor, OpenGivesTheCauseAndReleaseHandsOverTheDescriptor) {
+TEST(CFile, AFolderIsNoFile) {
   CTempFolder folder;
-  auto missing = platform::CDescriptor::Open(folder.Slashed() + "missing", O_RDONLY);
-  ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), platform::CError::System(ENOENT));
-  EXPECT_EQ(missing.error().Describe(),
-            "open \"" + folder.Slashed() + "missing\": No such file or directory");
-
-  auto opened = platform::CDescriptor::Open(folder.Slashed() + "made", O_WRONLY | O_CREAT);
-  ASSERT_TRUE(opened);
-  EXPECT_EQ(fcntl(opened->Get(), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
-  const int raw = opened->Release();
-  EXPECT_FALSE(*opened);
-  opened = platform::CDescriptor::Open(folder.Slashed() + "made", O_RDONLY);
-  EXPECT_NE(fcntl(raw, F_GETFD), -1) << "a released descriptor stays open";
-  close(raw);
-
   auto folderAsFile = platform::CFile::OpenForReading(folder.Slashed());
   ASSERT_FALSE(folderAsFile);
   EXPECT_EQ(folderAsFile.error(), platform::CError::System(EISDIR));

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/file.h"
 #include "platform/file_replacement.h"
 #include "tests/support/temp_folder.h"
 
@@ -80,7 +81,9 @@ TEST_P(SystemCallFaults, AnInterruptedCallAnywhereIsMadeAgain) {
     EXPECT_TRUE(
         Replace(m_folder.Slashed() + "target", "call " + std::to_string(failAt), GetParam()));
     EXPECT_TRUE(faults.Fired());
-    EXPECT_EQ(faults.Calls(), calls + 1) << "the interrupted call and the one made again";
+    // A close is never made again: the descriptor is gone whatever it reports.
+    EXPECT_EQ(faults.Calls(), faults.FiredKind() == SystemCallKind::Close ? calls : calls + 1)
+        << "the interrupted call and the one made again";
     EXPECT_EQ(m_folder.Read("target"), "call " + std::to_string(failAt));
     EXPECT_EQ(NamesIn(m_folder.Path()), std::vector<std::string>{"target"});
   }
@@ -101,6 +104,58 @@ TEST(SystemCallFaultsPlan, CountsOnlyItsKindAndNothingOnceDisarmed) {
   ASSERT_TRUE(Replace(folder.Slashed() + "target", "newer", StagingFile::Named));
   CSystemCallFaults later(SystemCallKind::Sync, 1, EIO);
   EXPECT_EQ(later.Calls(), 0u);
+}
+
+TEST(SystemCallFaultsPlan, FailsAFilesReadsAndWrites) {
+  CTempFolder folder;
+  const std::string path = folder.Write("f", "0123456789").string();
+  using Call = platform::CResult<void> (*)(platform::CFile&);
+  const struct {
+    const char* m_operation;
+    SystemCallKind m_kind;
+    Call m_call;
+  } kCalls[] = {
+      {"write", SystemCallKind::Write, [](platform::CFile& file) { return file.Write("ab"); }},
+      {"pwrite", SystemCallKind::Write,
+       [](platform::CFile& file) { return file.WriteAt(4, "ab"); }},
+      {"read", SystemCallKind::Read,
+       [](platform::CFile& file) -> platform::CResult<void> {
+         char buffer[4];
+         if (auto read = file.Read(buffer, sizeof buffer); !read) {
+           return read.error();
+         }
+         return {};
+       }},
+      {"pread", SystemCallKind::Read,
+       [](platform::CFile& file) -> platform::CResult<void> {
+         char buffer[4];
+         if (auto read = file.ReadAt(2, buffer, sizeof buffer); !read) {
+           return read.error();
+         }
+         return {};
+       }},
+  };
+  for (const auto& c : kCalls) {
+    for (const int error : {EIO, ENOSPC, EINTR}) {
+      SCOPED_TRACE(std::string(c.m_operation) + ": " + std::strerror(error));
+      auto file = platform::CFile::OpenOsPath(path, platform::FileOpenMode::ReadWriteExisting);
+      ASSERT_TRUE(file);
+      CSystemCallFaults faults(c.m_kind, 1, error);
+      auto done = c.m_call(*file);
+      EXPECT_TRUE(faults.Fired());
+      EXPECT_EQ(faults.FiredKind(), c.m_kind);
+      if (error == EINTR) {
+        EXPECT_TRUE(done) << "made again";
+        EXPECT_EQ(faults.Calls(), 2u);
+      } else {
+        ASSERT_FALSE(done);
+        EXPECT_EQ(done.error(), platform::CError::System(error));
+        EXPECT_STREQ(done.error().m_operation, c.m_operation);
+        EXPECT_EQ(faults.Calls(), 1u);
+      }
+    }
+  }
+  EXPECT_EQ(folder.Read("f"), "ab23ab6789") << "only the writes made again reached the file";
 }
 
 }  // namespace

@@ -11,29 +11,28 @@
 #include <utility>
 
 #include "platform/file_system.h"
+#include "platform/posix/file_handle.h"
+#include "platform/posix/system_calls.h"
 
 namespace platform {
 
-CResult<CFile> CFile::Open(const std::string& path, int flags) {
-  return OpenOsPath(ToOsPath(path), flags);
-}
-
-CResult<CFile> CFile::OpenOsPath(const std::string& osPath, int flags) {
+CResult<CFile> CFileHandle::OpenOsPath(const std::string& osPath, int flags) {
   // Without blocking: opening a FIFO waits for its other end, forever if none comes. Only a
   // regular file is a file here; a folder, a FIFO or a device (whose data never ends) is not.
   auto descriptor = CDescriptor::Open(osPath, flags | O_NONBLOCK);
   if (!descriptor) {
     return descriptor.error();
   }
-  CFile file(std::move(*descriptor));
+  CFile file = Adopt(std::move(*descriptor));
+  const int opened = Of(file);
   struct stat status {};
-  if (fstat(file.Descriptor(), &status) != 0) {
+  if (sys::fstat(opened, &status) != 0) {
     return CError::FromErrno("fstat", osPath);
   }
   if (!S_ISREG(status.st_mode)) {
     return CError::System(S_ISDIR(status.st_mode) ? EISDIR : EINVAL, "open", osPath);
   }
-  if (fcntl(file.Descriptor(), F_SETFL, fcntl(file.Descriptor(), F_GETFL) & ~O_NONBLOCK) != 0) {
+  if (fcntl(opened, F_SETFL, fcntl(opened, F_GETFL) & ~O_NONBLOCK) != 0) {
     return CError::FromErrno("fcntl", osPath);
   }
   return file;
@@ -51,57 +50,65 @@ int OpenFlags(FileOpenMode mode) {
   return O_RDONLY;
 }
 
+CResult<CFile> OpenWithFlags(const std::string& path, int flags) {
+  return CFileHandle::OpenOsPath(ToOsPath(path), flags);
+}
+
 }  // namespace
 
 CResult<CFile> CFile::Open(const std::string& path, FileOpenMode mode) {
-  return Open(path, OpenFlags(mode));
+  return OpenWithFlags(path, OpenFlags(mode));
 }
 
 CResult<CFile> CFile::OpenOsPath(const std::string& osPath, FileOpenMode mode) {
-  return OpenOsPath(osPath, OpenFlags(mode));
+  return CFileHandle::OpenOsPath(osPath, OpenFlags(mode));
+}
+
+void CFile::Close() {
+  if (m_handle != kNoHandle) {
+    sys::close(static_cast<int>(std::exchange(m_handle, kNoHandle)));
+  }
 }
 
 CResult<CFile> CFile::OpenForReading(const std::string& path) {
-  return Open(path, O_RDONLY);
+  return OpenWithFlags(path, O_RDONLY);
 }
 
 CResult<CFile> CFile::OpenForAppending(const std::string& path) {
-  return Open(path, O_WRONLY | O_CREAT | O_APPEND);
+  return OpenWithFlags(path, O_WRONLY | O_CREAT | O_APPEND);
 }
 
 CResult<CFile> CFile::OpenExistingForAppending(const std::string& path) {
-  return Open(path, O_WRONLY | O_APPEND);
+  return OpenWithFlags(path, O_WRONLY | O_APPEND);
 }
 
 CResult<CFile> CFile::CreateNewForAppending(const std::string& path) {
-  return Open(path, O_WRONLY | O_CREAT | O_EXCL | O_APPEND);
+  return OpenWithFlags(path, O_WRONLY | O_CREAT | O_EXCL | O_APPEND);
 }
 
 CResult<CFile> CFile::CreateEmpty(const std::string& path) {
-  return Open(path, O_WRONLY | O_CREAT | O_TRUNC);
+  return OpenWithFlags(path, O_WRONLY | O_CREAT | O_TRUNC);
 }
 
 CResult<std::uint64_t> CFile::Size() const {
   struct stat status {};
-  if (fstat(Descriptor(), &status) != 0) {
+  if (sys::fstat(CFileHandle::Of(*this), &status) != 0) {
     return CError::FromErrno("fstat");
   }
   return static_cast<std::uint64_t>(status.st_size);
 }
 
 void CFile::AdviseSequentialReading() {
-  posix_fadvise(Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  posix_fadvise(CFileHandle::Of(*this), 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 CResult<std::size_t> CFile::Read(void* buffer, std::size_t size) {
   auto* at = static_cast<char*>(buffer);
   std::size_t total = 0;
   while (total < size) {
-    ssize_t count = read(Descriptor(), at + total, std::min<std::size_t>(size - total, SSIZE_MAX));
+    ssize_t count = sys::read(CFileHandle::Of(*this), at + total,
+                              std::min<std::size_t>(size - total, SSIZE_MAX));
     if (count < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
       return CError::FromErrno("read");
     }
     if (count == 0) {
@@ -115,12 +122,9 @@ CResult<std::size_t> CFile::Read(void* buffer, std::size_t size) {
 CResult<void> CFile::Write(std::string_view bytes) {
   std::size_t total = 0;
   while (total < bytes.size()) {
-    ssize_t count = write(Descriptor(), bytes.data() + total,
-                          std::min<std::size_t>(bytes.size() - total, SSIZE_MAX));
+    ssize_t count = sys::write(CFileHandle::Of(*this), bytes.data() + total,
+                               std::min<std::size_t>(bytes.size() - total, SSIZE_MAX));
     if (count < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
       return CError::FromErrno("write");
     }
     total += static_cast<std::size_t>(count);
@@ -132,13 +136,10 @@ CResult<std::size_t> CFile::ReadAt(std::uint64_t offset, void* buffer, std::size
   auto* at = static_cast<char*>(buffer);
   std::size_t total = 0;
   while (total < size) {
-    const ssize_t count =
-        pread(Descriptor(), at + total, std::min<std::size_t>(size - total, SSIZE_MAX),
-              static_cast<off_t>(offset + total));
+    const ssize_t count = sys::pread(CFileHandle::Of(*this), at + total,
+                                     std::min<std::size_t>(size - total, SSIZE_MAX),
+                                     static_cast<off_t>(offset + total));
     if (count < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
       return CError::FromErrno("pread");
     }
     if (count == 0) {
@@ -152,13 +153,10 @@ CResult<std::size_t> CFile::ReadAt(std::uint64_t offset, void* buffer, std::size
 CResult<void> CFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
   std::size_t total = 0;
   while (total < bytes.size()) {
-    const ssize_t count = pwrite(Descriptor(), bytes.data() + total,
-                                 std::min<std::size_t>(bytes.size() - total, SSIZE_MAX),
-                                 static_cast<off_t>(offset + total));
+    const ssize_t count = sys::pwrite(CFileHandle::Of(*this), bytes.data() + total,
+                                      std::min<std::size_t>(bytes.size() - total, SSIZE_MAX),
+                                      static_cast<off_t>(offset + total));
     if (count < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
       return CError::FromErrno("pwrite");
     }
     total += static_cast<std::size_t>(count);
@@ -167,14 +165,15 @@ CResult<void> CFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
 }
 
 CResult<void> CFile::Truncate(std::uint64_t size) {
-  if (ftruncate(Descriptor(), static_cast<off_t>(size)) != 0) {
+  if (sys::ftruncate(CFileHandle::Of(*this), static_cast<off_t>(size)) != 0) {
     return CError::FromErrno("ftruncate");
   }
   return {};
 }
 
 CResult<void> CFile::Lock(FileLock lock) {
-  if (flock(Descriptor(), (lock == FileLock::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+  if (sys::flock(CFileHandle::Of(*this),
+                 (lock == FileLock::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
     return CError::FromErrno("flock");
   }
   return {};
@@ -183,12 +182,13 @@ CResult<void> CFile::Lock(FileLock lock) {
 bool CFile::IsAt(const std::string& osPath) const {
   struct stat opened {};
   struct stat named {};
-  return fstat(Descriptor(), &opened) == 0 && stat(osPath.c_str(), &named) == 0 &&
-         opened.st_ino == named.st_ino && opened.st_dev == named.st_dev;
+  return sys::fstat(CFileHandle::Of(*this), &opened) == 0 &&
+         sys::stat(osPath.c_str(), &named) == 0 && opened.st_ino == named.st_ino &&
+         opened.st_dev == named.st_dev;
 }
 
 CResult<void> OverwriteFile(const std::string& path, std::string_view bytes) {
-  auto file = CFile::Open(path, O_WRONLY | O_CREAT);
+  auto file = OpenWithFlags(path, O_WRONLY | O_CREAT);
   if (!file) {
     return file.error();
   }

@@ -7,7 +7,8 @@
 namespace platform {
 
 // The one owner of a file descriptor: closed when the object goes, unless released first. Every
-// descriptor of the platform layer lives in one of these from the moment it is made.
+// descriptor of the POSIX backend lives in one of these (or in a CFile or CSocket) from the moment
+// it is made. Its open and close go through the backend's seam (system_calls.h).
 class CDescriptor {
  public:
   CDescriptor() = default;
