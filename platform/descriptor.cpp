@@ -5,10 +5,12 @@
 
 #include <utility>
 
+#include "platform/posix/system_calls.h"
+
 namespace platform {
 
 CResult<CDescriptor> CDescriptor::Open(const std::string& osPath, int flags, unsigned mode) {
-  int descriptor = open(osPath.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+  int descriptor = sys::open(osPath.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
   if (descriptor < 0) {
     return CError::FromErrno("open", osPath);
   }
@@ -28,7 +30,7 @@ CDescriptor& CDescriptor::operator=(CDescriptor&& other) noexcept {
 
 void CDescriptor::Close() {
   if (m_descriptor >= 0) {
-    close(m_descriptor);
+    sys::close(m_descriptor);
     m_descriptor = -1;
   }
 }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/file_system.h"
+#include "platform/posix/system_calls.h"
 
 namespace platform {
 
@@ -26,7 +27,7 @@ CResult<CFile> CFile::OpenOsPath(const std::string& osPath, int flags) {
   }
   CFile file(std::move(*descriptor));
   struct stat status {};
-  if (fstat(file.Descriptor(), &status) != 0) {
+  if (sys::fstat(file.Descriptor(), &status) != 0) {
     return CError::FromErrno("fstat", osPath);
   }
   if (!S_ISREG(status.st_mode)) {
@@ -60,14 +61,14 @@ CResult<CFile> CFile::CreateEmpty(const std::string& path) {
 
 CResult<std::uint64_t> CFile::Size() const {
   struct stat status {};
-  if (fstat(Descriptor(), &status) != 0) {
+  if (sys::fstat(Descriptor(), &status) != 0) {
     return CError::FromErrno("fstat");
   }
   return static_cast<std::uint64_t>(status.st_size);
 }
 
 CResult<void> CFile::Empty() {
-  if (ftruncate(Descriptor(), 0) != 0) {
+  if (sys::ftruncate(Descriptor(), 0) != 0) {
     return CError::FromErrno("ftruncate");
   }
   return {};
@@ -81,7 +82,8 @@ CResult<std::size_t> CFile::Read(void* buffer, std::size_t size) {
   auto* at = static_cast<char*>(buffer);
   std::size_t total = 0;
   while (total < size) {
-    ssize_t count = read(Descriptor(), at + total, std::min<std::size_t>(size - total, SSIZE_MAX));
+    ssize_t count =
+        sys::read(Descriptor(), at + total, std::min<std::size_t>(size - total, SSIZE_MAX));
     if (count < 0) {
       if (errno == EINTR) {
         continue;
@@ -99,8 +101,8 @@ CResult<std::size_t> CFile::Read(void* buffer, std::size_t size) {
 CResult<void> CFile::Write(std::string_view bytes) {
   std::size_t total = 0;
   while (total < bytes.size()) {
-    ssize_t count = write(Descriptor(), bytes.data() + total,
-                          std::min<std::size_t>(bytes.size() - total, SSIZE_MAX));
+    ssize_t count = sys::write(Descriptor(), bytes.data() + total,
+                               std::min<std::size_t>(bytes.size() - total, SSIZE_MAX));
     if (count < 0) {
       if (errno == EINTR) {
         continue;
@@ -124,7 +126,7 @@ CResult<void> OverwriteFile(const std::string& path, std::string_view bytes) {
   // Cutting a file to the size it has is not free on every file system: only a longer old
   // content is cut.
   if ((!oldSize || *oldSize > bytes.size()) &&
-      ftruncate(file->Descriptor(), static_cast<off_t>(bytes.size())) != 0) {
+      sys::ftruncate(file->Descriptor(), static_cast<off_t>(bytes.size())) != 0) {
     return CError::FromErrno("ftruncate", ToOsPath(path));
   }
   return {};

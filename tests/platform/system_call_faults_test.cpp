@@ -77,10 +77,13 @@ TEST_P(SystemCallFaults, AnInterruptedCallAnywhereIsMadeAgain) {
   for (std::uint64_t failAt = 1; failAt <= calls; ++failAt) {
     SCOPED_TRACE("call " + std::to_string(failAt));
     CSystemCallFaults faults(SystemCallKind::Any, failAt, EINTR);
-    EXPECT_TRUE(Replace(m_folder.Slashed() + "target", "call " + std::to_string(failAt),
-                        GetParam()));
+    EXPECT_TRUE(
+        Replace(m_folder.Slashed() + "target", "call " + std::to_string(failAt), GetParam()));
     EXPECT_TRUE(faults.Fired());
-    EXPECT_EQ(faults.Calls(), calls + 1) << "the interrupted call and the one made again";
+    // A close is never made again: the descriptor is gone whatever it reports.
+    const bool closing = faults.FiredKind() == SystemCallKind::Close;
+    EXPECT_EQ(faults.Calls(), closing ? calls : calls + 1)
+        << "the interrupted call and the one made again";
     EXPECT_EQ(m_folder.Read("target"), "call " + std::to_string(failAt));
     EXPECT_EQ(NamesIn(m_folder.Path()), std::vector<std::string>{"target"});
   }
