@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/file_replacement.h"
 #include "platform/file_system.h"
 #include "platform/posix/system_calls.h"
 
@@ -125,9 +126,15 @@ CResult<void> OverwriteFile(const std::string& path, std::string_view bytes) {
   }
   // Cutting a file to the size it has is not free on every file system: only a longer old
   // content is cut.
+  // A cut that fails would leave the new bytes followed by the old tail: the file is then
+  // replaced whole instead, so that it holds either text and never a mix of the two.
   if ((!oldSize || *oldSize > bytes.size()) &&
       sys::ftruncate(file->Descriptor(), static_cast<off_t>(bytes.size())) != 0) {
-    return CError::FromErrno("ftruncate", ToOsPath(path));
+    CError cut = CError::FromErrno("ftruncate", ToOsPath(path));
+    file->Close();
+    if (!ReplaceFileContents(path, bytes)) {
+      return cut;
+    }
   }
   return {};
 }
