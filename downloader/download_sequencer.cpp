@@ -88,6 +88,7 @@ void CDownloadSequencer::StartNextTask() {
   auto text = ReadTaskFile(run.m_taskFilePath);
   if (!text) {
     run.m_errorText = platform::Utf8ToAnsi("Ошибка чтения файла: ") + run.m_taskFilePath;
+    run.m_failureCause = text.error().Describe();
     Post(WM_DL_ERROR, 0);
     return;
   }

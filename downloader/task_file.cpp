@@ -53,10 +53,10 @@ std::string FindNextTaskFile(const std::string& taskFolder) {
   return taskFolder + entries->front().m_name;
 }
 
-std::optional<std::string> ReadTaskFile(const std::string& path) {
+platform::CResult<std::string> ReadTaskFile(const std::string& path) {
   auto contents = ReadWholeFile(path);
   if (!contents) {
-    return std::nullopt;
+    return contents.error();
   }
   contents->resize(platform::NarrowString(*contents).size());
   return std::move(*contents);

@@ -130,10 +130,12 @@ TEST(ReadTaskFile, ReadsUpToTheFirstZeroByteAndFailsOnlyWhenUnreadable) {
   CTempFolder folder;
   folder.Write("a.xml", std::string("abc\0def", 7));
   folder.Write("empty.xml", "");
-  EXPECT_EQ(ReadTaskFile(folder.Slashed() + "a.xml"), "abc");
-  EXPECT_EQ(ReadTaskFile(folder.Slashed() + "empty.xml"), "");
-  EXPECT_EQ(ReadTaskFile(folder.Slashed() + "missing.xml"), std::nullopt);
-  EXPECT_EQ(ReadTaskFile(folder.Slashed()), std::nullopt) << "a folder is no task file";
+  EXPECT_EQ(ReadTaskFile(folder.Slashed() + "a.xml").value_or("?"), "abc");
+  EXPECT_EQ(ReadTaskFile(folder.Slashed() + "empty.xml").value_or("?"), "");
+  EXPECT_EQ(ReadTaskFile(folder.Slashed() + "missing.xml").error(),
+            platform::CError::System(ENOENT));
+  EXPECT_EQ(ReadTaskFile(folder.Slashed()).error(), platform::CError::System(EISDIR))
+      << "a folder is no task file";
 }
 
 TEST(ReadCommandLine, SetsTheTaskFolderAndTheFirstFile) {
