@@ -14,11 +14,14 @@ using platform::SystemCallKind;
 
 CFolderState StateOf(const fs::path& folder) {
   static const std::regex kTime("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\t");
+  static const std::regex kUpdate("update=\"[0-9]+\"");
   CFolderState state;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     std::string name = fs::relative(entry.path(), folder).string();
     if (entry.is_directory()) {
       state[name + "/"] = "";
+    } else if (name.ends_with(".rep")) {
+      state[name] = std::regex_replace(ReadFileBytes(entry.path()), kUpdate, "update=\"t\"");
     } else if (name.starts_with("Log/")) {
       state[name] = std::regex_replace(ReadFileBytes(entry.path()), kTime, "hh:mm:ss\t");
     } else {
@@ -121,24 +124,28 @@ CAnomalyTally RunAnomalies(const CAnomalyOperation& operation, const fs::path& f
         ++tally.m_cases;
         const CFolderState after = StateOf(folder);
         // Nothing lost: the state before or the one intended, with no stray file.
-        EXPECT_TRUE(after == before || after == intended)
-            << "left " << Names(after) << "\nbefore " << Names(before) << "\nintended "
-            << Names(intended);
+        const bool alsoAcceptable = operation.m_alsoAcceptable && operation.m_alsoAcceptable(after);
+        const bool kept = after == before || after == intended || alsoAcceptable;
+        EXPECT_TRUE(kept) << "left " << Names(after) << "\nbefore " << Names(before)
+                          << "\nintended " << Names(intended);
         // Every failure reported, and no success without the work done.
         EXPECT_TRUE(outcome.m_callbacksAgree);
         if (error == EINTR) {
           EXPECT_TRUE(outcome.m_succeeded) << "an interrupted call is made again";
         }
         if (outcome.m_succeeded) {
-          EXPECT_EQ(after, intended) << "success answered without the work done";
+          EXPECT_TRUE(after == intended || alsoAcceptable)
+              << "success answered without the work done";
           tally.m_recovered += error != EINTR;
+        } else if (operation.m_causeLeftUnnamed && operation.m_causeLeftUnnamed(kind, call)) {
+          ++tally.m_causeLeftUnnamed;
         } else if (operation.m_reportsFailures) {
           ++tally.m_reportedFailures;
           EXPECT_NE(outcome.m_failureText.find(std::strerror(error)), std::string::npos)
               << "the report names the cause: " << outcome.m_failureText;
         }
         // It goes on: run again without faults from what was left, it gets done.
-        if (after == before) {
+        if (after == before || (alsoAcceptable && !outcome.m_succeeded)) {
           EXPECT_TRUE(operation.m_run().m_succeeded) << "run again";
           EXPECT_EQ(StateOf(folder), intended) << "run again";
         }

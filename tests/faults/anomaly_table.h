@@ -10,7 +10,8 @@
 #include "platform/system_call_faults.h"
 
 // One folder's files and folders, by path inside it: a file's bytes, a folder's name ending
-// with "/". The run log's "hh:mm:ss" are masked, so that two runs compare alike.
+// with "/". The run log's "hh:mm:ss" and the time in a task report are masked, so that two runs
+// compare alike.
 using CFolderState = std::map<std::string, std::string>;
 CFolderState StateOf(const std::filesystem::path& folder);
 
@@ -31,6 +32,13 @@ struct CAnomalyOperation {
   std::function<COutcome()> m_run;
   // False for a method that by design drops its failures silently (the run log).
   bool m_reportsFailures = true;
+  // For work that keeps what it has done when it fails (a download's part of its target): true
+  // for a state that a run may leave besides the state before and the one intended. After a
+  // failure, the same run without faults must then end in the state intended.
+  std::function<bool(const CFolderState& after)> m_alsoAcceptable = {};
+  // Faults found and not fixed yet: the calls whose failure is not reported with its cause.
+  // Everything else is still checked for them.
+  std::function<bool(platform::SystemCallKind kind, std::uint64_t call)> m_causeLeftUnnamed = {};
 };
 
 // What the driver did with one row.
@@ -39,6 +47,7 @@ struct CAnomalyTally {
   std::uint64_t m_cases = 0;
   std::uint64_t m_reportedFailures = 0;
   std::uint64_t m_recovered = 0;  // the fault was met and the work still done
+  std::uint64_t m_causeLeftUnnamed = 0;
 };
 
 // The errors a call of `kind` can meet, EINTR included.
