@@ -77,8 +77,16 @@ void CDownloadSequencer::StartNextTask() {
   if (!run.m_startFrom.empty()) {
     run.m_taskFilePath = run.m_taskFolder + run.m_startFrom;
     run.m_startFrom.clear();
+  } else if (auto next = FindNextTaskFile(run.m_taskFolder)) {
+    run.m_taskFilePath = std::move(*next);
   } else {
-    run.m_taskFilePath = FindNextTaskFile(run.m_taskFolder);
+    // A folder that cannot be read ends the run as an empty one does, its cause on standard
+    // error: there is no task to report on.
+    run.m_taskFilePath.clear();
+    run.m_failureCause = next.error().Describe();
+    WriteFailureLine(run, false);
+    EndRun();
+    return;
   }
   if (run.m_taskFilePath.empty()) {
     EndRun();

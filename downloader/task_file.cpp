@@ -45,10 +45,13 @@ std::optional<std::string> CutGuid(const std::string& text) {
 
 }  // namespace
 
-std::string FindNextTaskFile(const std::string& taskFolder) {
+platform::CResult<std::string> FindNextTaskFile(const std::string& taskFolder) {
   auto entries = platform::SearchDirectory(taskFolder, "*.xml");
-  if (!entries || entries->empty() || !entries->front().m_hasArchiveAttribute) {
-    return {};
+  if (!entries) {
+    return entries.error();
+  }
+  if (entries->empty() || !entries->front().m_hasArchiveAttribute) {
+    return std::string();
   }
   return taskFolder + entries->front().m_name;
 }

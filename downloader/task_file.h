@@ -8,8 +8,9 @@
 #include "platform/result.h"
 
 // The full path of the next task file in `taskFolder`: the first "*.xml" entry in name order,
-// taken only when it is a regular file. Empty when there is none, which ends the run.
-std::string FindNextTaskFile(const std::string& taskFolder);
+// taken only when it is a regular file. Empty when there is none, which ends the run; the cause
+// when the folder cannot be read.
+platform::CResult<std::string> FindNextTaskFile(const std::string& taskFolder);
 
 // The text of a task file, up to its first zero byte; an empty file reads as an empty text.
 // The cause when the file cannot be opened or read.

@@ -112,18 +112,19 @@ TEST(ParseTaskFile, RejectsWhatIsNoTaskFileAndKeepsThePreviousTask) {
 
 TEST(FindNextTaskFile, TakesTheFirstXmlEntryByNameOnlyWhenItIsAFile) {
   CTempFolder folder;
-  EXPECT_EQ(FindNextTaskFile(folder.Slashed()), "") << "nothing to do";
+  EXPECT_EQ(FindNextTaskFile(folder.Slashed()).value_or("?"), "") << "nothing to do";
   folder.Write("b.xml", "x");
   folder.Write("c.XML", "x");
   folder.Write("a.txt", "x");
   folder.Write("a.xml.rep", "x");
-  EXPECT_EQ(FindNextTaskFile(folder.Slashed()), folder.Slashed() + "b.xml");
+  EXPECT_EQ(FindNextTaskFile(folder.Slashed()).value_or("?"), folder.Slashed() + "b.xml");
   std::filesystem::remove(folder.Path() / "b.xml");
-  EXPECT_EQ(FindNextTaskFile(folder.Slashed()), folder.Slashed() + "c.XML");
+  EXPECT_EQ(FindNextTaskFile(folder.Slashed()).value_or("?"), folder.Slashed() + "c.XML");
   // A folder first in order has no archive attribute: the run ends although a file follows.
   std::filesystem::create_directory(folder.Path() / "a.xml");
-  EXPECT_EQ(FindNextTaskFile(folder.Slashed()), "");
-  EXPECT_EQ(FindNextTaskFile(folder.Slashed() + "missing/"), "");
+  EXPECT_EQ(FindNextTaskFile(folder.Slashed()).value_or("?"), "");
+  EXPECT_EQ(FindNextTaskFile(folder.Slashed() + "missing/").error(),
+            platform::CError::System(ENOENT));
 }
 
 TEST(ReadTaskFile, ReadsUpToTheFirstZeroByteAndFailsOnlyWhenUnreadable) {

@@ -81,11 +81,9 @@ TEST(Anomalies, EveryCallOfADownloadFailsInTurnAndTheNextRunCompletesIt) {
                (after.contains("targets/data.bin") && after.at("targets/data.bin") == source);
       },
       [](SystemCallKind kind, std::uint64_t call) {
-        // The task folder's check (status 1) and listing (open 2, readdir): the run says the
-        // folder is missing, or ends as if it held no task. The target folder's check (status
-        // 5): the cause named is the target's missing file.
-        return (kind == SystemCallKind::Status && (call == 1 || call == 5)) ||
-               (kind == SystemCallKind::Open && call == 2) || kind == SystemCallKind::ReadFolder;
+        // The task folder's check (status 1): the run says the folder is missing. The target
+        // folder's check (status 5): the cause named is the target's missing file.
+        return kind == SystemCallKind::Status && (call == 1 || call == 5);
       }};
 
   const auto started = std::chrono::steady_clock::now();
