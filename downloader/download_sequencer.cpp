@@ -55,9 +55,12 @@ void CDownloadSequencer::Initialise(const std::vector<std::string>& arguments) {
   ReadCommandLine(arguments, *m_run);
   // The folder exactly as written, its trailing separator included, so that a file of that name
   // does not pass for a folder.
-  if (!platform::PathExists(m_run->m_taskFolder)) {
+  if (auto folder = platform::IsFolderChecked(m_run->m_taskFolder); !folder || !*folder) {
     m_window.ShowPathMessage(m_run->m_taskFolder);
     m_run->m_errorText = platform::Utf8ToAnsi("Каталог с заданием не найден");
+    if (!folder) {
+      m_run->m_failureCause = folder.error().Describe();
+    }
     Post(WM_DL_ERROR, 0);
     return;
   }

@@ -137,8 +137,6 @@ CAnomalyTally RunAnomalies(const CAnomalyOperation& operation, const fs::path& f
           EXPECT_TRUE(after == intended || alsoAcceptable)
               << "success answered without the work done";
           tally.m_recovered += error != EINTR;
-        } else if (operation.m_causeLeftUnnamed && operation.m_causeLeftUnnamed(kind, call)) {
-          ++tally.m_causeLeftUnnamed;
         } else if (operation.m_reportsFailures) {
           ++tally.m_reportedFailures;
           EXPECT_NE(outcome.m_failureText.find(std::strerror(error)), std::string::npos)

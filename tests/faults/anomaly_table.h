@@ -36,9 +36,6 @@ struct CAnomalyOperation {
   // for a state that a run may leave besides the state before and the one intended. After a
   // failure, the same run without faults must then end in the state intended.
   std::function<bool(const CFolderState& after)> m_alsoAcceptable = {};
-  // Faults found and not fixed yet: the calls whose failure is not reported with its cause.
-  // Everything else is still checked for them.
-  std::function<bool(platform::SystemCallKind kind, std::uint64_t call)> m_causeLeftUnnamed = {};
 };
 
 // What the driver did with one row.
@@ -47,7 +44,6 @@ struct CAnomalyTally {
   std::uint64_t m_cases = 0;
   std::uint64_t m_reportedFailures = 0;
   std::uint64_t m_recovered = 0;  // the fault was met and the work still done
-  std::uint64_t m_causeLeftUnnamed = 0;
 };
 
 // The errors a call of `kind` can meet, EINTR included.

@@ -22,7 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using platform::SystemCallKind;
 
 // A report as the downloader writes it, whichever its status: never a piece of two.
 bool AWholeReport(const std::string& report) {
@@ -79,11 +78,6 @@ TEST(Anomalies, EveryCallOfADownloadFailsInTurnAndTheNextRunCompletesIt) {
         }
         return after.contains("tasks/task.xml") ||
                (after.contains("targets/data.bin") && after.at("targets/data.bin") == source);
-      },
-      [](SystemCallKind kind, std::uint64_t call) {
-        // The task folder's check (status 1): the run says the folder is missing. The target
-        // folder's check (status 5): the cause named is the target's missing file.
-        return kind == SystemCallKind::Status && (call == 1 || call == 5);
       }};
 
   const auto started = std::chrono::steady_clock::now();
@@ -94,14 +88,11 @@ TEST(Anomalies, EveryCallOfADownloadFailsInTurnAndTheNextRunCompletesIt) {
       calls += std::string(KindName(kind)) + " " + std::to_string(count) + ", ";
     }
   }
-  std::printf(
-      "download: %llu cases, %llu reported, %llu recovered, %llu cause left unnamed; "
-      "%s\n%.1f s\n",
-      static_cast<unsigned long long>(tally.m_cases),
-      static_cast<unsigned long long>(tally.m_reportedFailures),
-      static_cast<unsigned long long>(tally.m_recovered),
-      static_cast<unsigned long long>(tally.m_causeLeftUnnamed), calls.c_str(),
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  std::printf("download: %llu cases, %llu reported, %llu recovered; %s\n%.1f s\n",
+              static_cast<unsigned long long>(tally.m_cases),
+              static_cast<unsigned long long>(tally.m_reportedFailures),
+              static_cast<unsigned long long>(tally.m_recovered), calls.c_str(),
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }
 
 }  // namespace
