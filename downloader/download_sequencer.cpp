@@ -55,9 +55,12 @@ void CDownloadSequencer::Initialise(const std::vector<std::string>& arguments) {
   ReadCommandLine(arguments, *m_run);
   // The folder exactly as written, its trailing separator included, so that a file of that name
   // does not pass for a folder.
-  if (!platform::PathExists(m_run->m_taskFolder)) {
+  if (auto folder = platform::IsFolderChecked(m_run->m_taskFolder); !folder || !*folder) {
     m_window.ShowPathMessage(m_run->m_taskFolder);
     m_run->m_errorText = platform::Utf8ToAnsi("Каталог с заданием не найден");
+    if (!folder) {
+      m_run->m_failureCause = folder.error().Describe();
+    }
     Post(WM_DL_ERROR, 0);
     return;
   }
@@ -77,8 +80,16 @@ void CDownloadSequencer::StartNextTask() {
   if (!run.m_startFrom.empty()) {
     run.m_taskFilePath = run.m_taskFolder + run.m_startFrom;
     run.m_startFrom.clear();
+  } else if (auto next = FindNextTaskFile(run.m_taskFolder)) {
+    run.m_taskFilePath = std::move(*next);
   } else {
-    run.m_taskFilePath = FindNextTaskFile(run.m_taskFolder);
+    // A folder that cannot be read ends the run as an empty one does, its cause on standard
+    // error: there is no task to report on.
+    run.m_taskFilePath.clear();
+    run.m_failureCause = next.error().Describe();
+    WriteFailureLine(run, false);
+    EndRun();
+    return;
   }
   if (run.m_taskFilePath.empty()) {
     EndRun();
@@ -88,6 +99,7 @@ void CDownloadSequencer::StartNextTask() {
   auto text = ReadTaskFile(run.m_taskFilePath);
   if (!text) {
     run.m_errorText = platform::Utf8ToAnsi("Ошибка чтения файла: ") + run.m_taskFilePath;
+    run.m_failureCause = text.error().Describe();
     Post(WM_DL_ERROR, 0);
     return;
   }

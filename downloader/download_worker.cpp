@@ -62,10 +62,13 @@ int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& 
     if (resumeOffset == 0) {
       kept.reset();
     }
-  } else if (existing.error() != platform::CError::System(ENOENT) ||
-             !platform::IsFolder(
-                 task.m_targetPath.substr(0, task.m_targetPath.size() - name.size()))) {
+  } else if (existing.error() != platform::CError::System(ENOENT)) {
     return failOnFile(existing.error());
+  } else if (auto folder = platform::IsFolderChecked(
+                 task.m_targetPath.substr(0, task.m_targetPath.size() - name.size()));
+             !folder || !*folder) {
+    // A folder that cannot be looked at names its own cause, not the missing file's.
+    return failOnFile(folder ? existing.error() : folder.error());
   }
 
   auto url = http::SplitHttpUrl(task.m_url);

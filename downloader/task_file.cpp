@@ -45,18 +45,21 @@ std::optional<std::string> CutGuid(const std::string& text) {
 
 }  // namespace
 
-std::string FindNextTaskFile(const std::string& taskFolder) {
+platform::CResult<std::string> FindNextTaskFile(const std::string& taskFolder) {
   auto entries = platform::SearchDirectory(taskFolder, "*.xml");
-  if (!entries || entries->empty() || !entries->front().m_hasArchiveAttribute) {
-    return {};
+  if (!entries) {
+    return entries.error();
+  }
+  if (entries->empty() || !entries->front().m_hasArchiveAttribute) {
+    return std::string();
   }
   return taskFolder + entries->front().m_name;
 }
 
-std::optional<std::string> ReadTaskFile(const std::string& path) {
+platform::CResult<std::string> ReadTaskFile(const std::string& path) {
   auto contents = ReadWholeFile(path);
   if (!contents) {
-    return std::nullopt;
+    return contents.error();
   }
   contents->resize(platform::NarrowString(*contents).size());
   return std::move(*contents);

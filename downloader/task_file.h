@@ -5,14 +5,16 @@
 #include <string_view>
 
 #include "downloader/download_run.h"
+#include "platform/result.h"
 
 // The full path of the next task file in `taskFolder`: the first "*.xml" entry in name order,
-// taken only when it is a regular file. Empty when there is none, which ends the run.
-std::string FindNextTaskFile(const std::string& taskFolder);
+// taken only when it is a regular file. Empty when there is none, which ends the run; the cause
+// when the folder cannot be read.
+platform::CResult<std::string> FindNextTaskFile(const std::string& taskFolder);
 
 // The text of a task file, up to its first zero byte; an empty file reads as an empty text.
-// Nullopt when the file cannot be opened or sized.
-std::optional<std::string> ReadTaskFile(const std::string& path);
+// The cause when the file cannot be opened or read.
+platform::CResult<std::string> ReadTaskFile(const std::string& path);
 
 // Cuts the four task values out of `text` (UTF-8 as read). Returns 0 and replaces `task` on
 // success; returns -1 and leaves `task` as it was when the text is not a task file.

@@ -22,6 +22,8 @@ std::string WithTrailingSeparator(std::string folder);
 // True when anything (file, folder, device) exists at `path`; existence only, no permission test.
 bool PathExists(const std::string& path);
 bool IsFolder(const std::string& path);
+// IsFolder with the cause when the path cannot be looked at (false for nothing there).
+CResult<bool> IsFolderChecked(const std::string& path);
 
 // Creates one folder level with the default permissions; fails when it exists already (EEXIST)
 // or its parent is missing (ENOENT).

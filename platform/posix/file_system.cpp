@@ -36,6 +36,18 @@ bool IsFolder(const std::string& path) {
   return sys::stat(ToOsPath(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+CResult<bool> IsFolderChecked(const std::string& path) {
+  struct stat status {};
+  const std::string osPath = ToOsPath(path);
+  if (sys::stat(osPath.c_str(), &status) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      return false;
+    }
+    return CError::FromErrno("stat", osPath);
+  }
+  return S_ISDIR(status.st_mode);
+}
+
 namespace {
 
 // The outcome of the system call `operation` on `osPath`, which answered 0 or -1 with errno.

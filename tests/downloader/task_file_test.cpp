@@ -112,28 +112,31 @@ TEST(ParseTaskFile, RejectsWhatIsNoTaskFileAndKeepsThePreviousTask) {
 
 TEST(FindNextTaskFile, TakesTheFirstXmlEntryByNameOnlyWhenItIsAFile) {
   CTempFolder folder;
-  EXPECT_EQ(FindNextTaskFile(folder.Slashed()), "") << "nothing to do";
+  EXPECT_EQ(FindNextTaskFile(folder.Slashed()).value_or("?"), "") << "nothing to do";
   folder.Write("b.xml", "x");
   folder.Write("c.XML", "x");
   folder.Write("a.txt", "x");
   folder.Write("a.xml.rep", "x");
-  EXPECT_EQ(FindNextTaskFile(folder.Slashed()), folder.Slashed() + "b.xml");
+  EXPECT_EQ(FindNextTaskFile(folder.Slashed()).value_or("?"), folder.Slashed() + "b.xml");
   std::filesystem::remove(folder.Path() / "b.xml");
-  EXPECT_EQ(FindNextTaskFile(folder.Slashed()), folder.Slashed() + "c.XML");
+  EXPECT_EQ(FindNextTaskFile(folder.Slashed()).value_or("?"), folder.Slashed() + "c.XML");
   // A folder first in order has no archive attribute: the run ends although a file follows.
   std::filesystem::create_directory(folder.Path() / "a.xml");
-  EXPECT_EQ(FindNextTaskFile(folder.Slashed()), "");
-  EXPECT_EQ(FindNextTaskFile(folder.Slashed() + "missing/"), "");
+  EXPECT_EQ(FindNextTaskFile(folder.Slashed()).value_or("?"), "");
+  EXPECT_EQ(FindNextTaskFile(folder.Slashed() + "missing/").error(),
+            platform::CError::System(ENOENT));
 }
 
 TEST(ReadTaskFile, ReadsUpToTheFirstZeroByteAndFailsOnlyWhenUnreadable) {
   CTempFolder folder;
   folder.Write("a.xml", std::string("abc\0def", 7));
   folder.Write("empty.xml", "");
-  EXPECT_EQ(ReadTaskFile(folder.Slashed() + "a.xml"), "abc");
-  EXPECT_EQ(ReadTaskFile(folder.Slashed() + "empty.xml"), "");
-  EXPECT_EQ(ReadTaskFile(folder.Slashed() + "missing.xml"), std::nullopt);
-  EXPECT_EQ(ReadTaskFile(folder.Slashed()), std::nullopt) << "a folder is no task file";
+  EXPECT_EQ(ReadTaskFile(folder.Slashed() + "a.xml").value_or("?"), "abc");
+  EXPECT_EQ(ReadTaskFile(folder.Slashed() + "empty.xml").value_or("?"), "");
+  EXPECT_EQ(ReadTaskFile(folder.Slashed() + "missing.xml").error(),
+            platform::CError::System(ENOENT));
+  EXPECT_EQ(ReadTaskFile(folder.Slashed()).error(), platform::CError::System(EISDIR))
+      << "a folder is no task file";
 }
 
 TEST(ReadCommandLine, SetsTheTaskFolderAndTheFirstFile) {
