@@ -183,7 +183,9 @@ template <typename Step>
 std::string ConvertInBlocks(std::string_view text, std::size_t bytesPerByte, Step step) {
   constexpr std::size_t kBlock = 4096;
   std::string out;
-  out.reserve(text.size() + 4);  // a text converted byte for byte needs no second allocation
+  // Room for the longest result at once: a second allocation would copy what is done and hold
+  // both blocks at the peak, while room that is never written costs no memory.
+  out.reserve(text.size() * bytesPerByte + 4);
   std::size_t at = 0;
   bool going = true;
   while (at < text.size() && going) {
