@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/file_replacement.h"
 #include "platform/file_system.h"
 #include "platform/posix/file_handle.h"
 #include "platform/posix/system_calls.h"
@@ -197,10 +198,14 @@ CResult<void> OverwriteFile(const std::string& path, std::string_view bytes) {
     return written;
   }
   // Cutting a file to the size it has is not free on every file system: only a longer old
-  // content is cut.
+  // content is cut. A cut that fails would leave the new bytes followed by the old tail: the file
+  // is then replaced whole instead, so that it holds either text and never a mix of the two.
   if (!oldSize || *oldSize > bytes.size()) {
     if (auto cut = file->Truncate(bytes.size()); !cut) {
-      return CError::System(cut.error().m_code, "ftruncate", ToOsPath(path));
+      file->Close();
+      if (!ReplaceFileContents(path, bytes)) {
+        return CError::System(cut.error().m_code, "ftruncate", ToOsPath(path));
+      }
     }
   }
   return {};
