@@ -111,9 +111,7 @@ TEST(FullDisk, EveryWriteFailsCleanlyAndTheFilesThereKeepTheirBytes) {
   EXPECT_EQ(written.error(), platform::CError::System(ENOSPC)) << written.error().Describe();
   auto stored = FsArchiveWrite((at / "archive.zip").string(), "b.txt", PatternBytes(1 << 20));
   ASSERT_FALSE(stored);
-  // The ZIP kit turns the refused write into a damaged entry of its own, so its words are
-  // not held to naming the full disk.
-  EXPECT_FALSE(stored.error().Describe().empty());
+  EXPECT_NE(stored.error().Describe().find(full), std::string::npos) << stored.error().Describe();
   const std::string failure = Download(at / "tasks");
   EXPECT_NE(failure.find(full), std::string::npos) << failure;
 
