@@ -45,15 +45,16 @@ window.addEventListener("load", function () {
     log: texts("#log-lines td:last-child"), errors: errors()
   });
 
-  // A user picks data.bin in the listing and presses the copy button.
+  // A user picks data.bin in the listing and presses the copy button. The status is watched
+  // from the press on: a bridge call of the pick may already deliver the pick's own status.
+  [].find.call(document.querySelectorAll("#entries .file"), function (e) {
+    return e.textContent === "data.bin";
+  }).click();
   var copyStatus = watch("copy-status"), pageProgress = window.progress_onprogress;
   window.progress_onprogress = function (total, copied) {
     pageProgress(total, copied);
     note(copyStatus, "copy-status");
   };
-  [].find.call(document.querySelectorAll("#entries .file"), function (e) {
-    return e.textContent === "data.bin";
-  }).click();
   var target = document.getElementById("copy-target").value;
   document.getElementById("copy-start").click();
   // progress_onend comes once the page is idle after fs_copy.
