@@ -156,8 +156,10 @@ void CDownloadSequencer::ShowProgress(std::int64_t runningCount) {
   m_shownCount = runningCount;
   std::int64_t loaded = runningCount / 1024;
   m_window.SetProgressPosition(loaded);
-  // The count as the worker sent it, not limited to the range: it may pass the total.
-  WriteTaskReport(*m_run, ReportStatus::Loading, loaded, m_window.ProgressUpper());
+  // The count as the worker sent it, not limited to the range: it may pass the total. A LOADING
+  // report that cannot be written keeps the one before; the run goes on.
+  static_cast<void>(
+      WriteTaskReport(*m_run, ReportStatus::Loading, loaded, m_window.ProgressUpper()));
   UpdateProgressCaption(loaded);
 }
 
@@ -179,16 +181,43 @@ void CDownloadSequencer::StopFollowingProgress() {
 
 void CDownloadSequencer::OnDownloadDone() {
   StopFollowingProgress();
-  WriteTaskReport(*m_run, ReportStatus::Done, m_window.ProgressPosition(),
-                  m_window.ProgressUpper());
+  // The start-up's DONE comes before any task: there is nothing to report or delete.
+  if (m_workerStarted && !FinishTask()) {
+    return;
+  }
   m_window.SetProgressPosition(0);
   StartNextTask();
 }
 
+bool CDownloadSequencer::FinishTask() {
+  DownloadRun& run = *m_run;
+  // The task file goes only once the DONE report is on disk: gone with its report still at
+  // LOADING, the task would be lost to the report's reader and to the next run alike. Kept, the
+  // next run downloads the file again and reports it done.
+  if (auto reported = WriteTaskReport(run, ReportStatus::Done, m_window.ProgressPosition(),
+                                      m_window.ProgressUpper());
+      !reported) {
+    run.m_failureCause = "report: " + reported.error().Describe();
+    WriteFailureLine(run, true);
+    m_window.SetProgressPosition(0);
+    EndRun();
+    return false;
+  }
+  if (auto deleted = platform::DeleteFile(run.m_taskFilePath); !deleted) {
+    run.m_errorText = platform::Utf8ToAnsi("Ошибка удаления файла: ") + run.m_taskFilePath;
+    run.m_failureCause = "task file: " + deleted.error().Describe();
+    OnDownloadError();
+    return false;
+  }
+  return true;
+}
+
 void CDownloadSequencer::OnDownloadError() {
   StopFollowingProgress();
-  WriteTaskReport(*m_run, ReportStatus::Error, m_window.ProgressPosition(),
-                  m_window.ProgressUpper());
+  // An ERROR report that cannot be written keeps the one before: the failure line and the task
+  // file, which stays, still tell the failure.
+  static_cast<void>(WriteTaskReport(*m_run, ReportStatus::Error, m_window.ProgressPosition(),
+                                    m_window.ProgressUpper()));
   WriteFailureLine(*m_run, m_workerStarted);
   m_window.SetProgressPosition(0);
   EndRun();
@@ -208,7 +237,8 @@ void CDownloadSequencer::OnWindowDestroyed() {
   if (m_shownCount) {
     std::int64_t latest = m_run->m_runningCount;
     if (latest > *m_shownCount) {
-      WriteTaskReport(*m_run, ReportStatus::Loading, latest / 1024, m_window.ProgressUpper());
+      static_cast<void>(
+          WriteTaskReport(*m_run, ReportStatus::Loading, latest / 1024, m_window.ProgressUpper()));
     }
     m_shownCount.reset();
   }

@@ -70,6 +70,9 @@ class CDownloadSequencer {
   void OnDownloadStart(std::int64_t contentLength);
   void OnDownloadProgress(std::int64_t runningCount);
   void OnDownloadDone();
+  // The finished task's DONE report, then the deletion of its task file. False, the run ended
+  // with the cause on standard error, when either fails.
+  bool FinishTask();
   void OnDownloadError();
   void EndRun();
   // Shows a running count: the bar, the LOADING report and the caption, as WM_DL_PROGRESS does.

@@ -223,13 +223,8 @@ int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& 
   static_cast<void>(ForgetResumeRecord(*target));
   target->Close();
   {
-    // The transfer ends before the task file goes.
+    // The transfer ends before the window thread lets the task file go.
     http::CHttpResponse finished = std::move(*response);
-  }
-
-  if (auto deleted = platform::DeleteFile(run->m_taskFilePath); !deleted) {
-    return fail(platform::Utf8ToAnsi("Ошибка удаления файла: ") + run->m_taskFilePath,
-                "task file: " + deleted.error().Describe());
   }
   post(WM_DL_DONE, static_cast<std::int64_t>(length));
   return 0;

@@ -34,13 +34,12 @@ std::string FormatTaskReport(const DownloadRun& run, ReportStatus status, std::i
   return text;
 }
 
-void WriteTaskReport(const DownloadRun& run, ReportStatus status, std::int64_t loaded,
-                     std::int64_t total) {
+platform::CResult<void> WriteTaskReport(const DownloadRun& run, ReportStatus status,
+                                        std::int64_t loaded, std::int64_t total) {
   auto updateTime = static_cast<std::int32_t>(platform::SecondsSinceEpoch());
   std::string utf8 = ConvertCharset(
       kCharsetWindows1251, FormatTaskReport(run, status, loaded, total, updateTime), kCharsetUtf8);
   // Rewritten in place rather than emptied first: the report changes after every chunk, and
   // emptying a file frees its blocks, which some file systems make costly (discards, flushes).
-  // A report that cannot be written is simply missing: the run goes on as it would.
-  static_cast<void>(platform::OverwriteFile(run.m_reportPath, utf8));
+  return platform::OverwriteFile(run.m_reportPath, utf8);
 }

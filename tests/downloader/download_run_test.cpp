@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -732,14 +734,27 @@ TEST_F(DownloadRunTest, FifosInPlaceOfItsFilesNeverHoldTheRunUp) {
   EXPECT_TRUE(TaskFileExists("a.xml"));
   fs::remove(m_targets.Path() / "data.bin");
 
-  // A FIFO as the report is skipped like any report that cannot be written.
+  // A FIFO as the report is a report that cannot be written: the download goes on, but the
+  // finished task keeps its task file, with the cause on standard error, until a run can
+  // report it done.
   fs::remove(m_tasks.Path() / "a.xml.rep");
   ASSERT_EQ(mkfifo((m_tasks.Path() / "a.xml.rep").c_str(), 0600), 0);
   m_window = CRecordingWindow();
+  testing::internal::CaptureStderr();
   RunFolder();
+  const std::string failure = testing::internal::GetCapturedStderr();
   EXPECT_EQ(m_errorText, "");
-  EXPECT_FALSE(TaskFileExists("a.xml"));
+  EXPECT_NE(failure.find("\treport: open \"" + m_tasks.Slashed() +
+                         "a.xml.rep\": " + std::strerror(ENXIO)),
+            std::string::npos)
+      << failure;
+  EXPECT_TRUE(TaskFileExists("a.xml"));
   EXPECT_EQ(m_targets.Read("data.bin"), PatternBytes(1000));
+  fs::remove(m_tasks.Path() / "a.xml.rep");
+  m_window = CRecordingWindow();
+  RunFolder();
+  EXPECT_FALSE(TaskFileExists("a.xml"));
+  ExpectReport(Report("a.xml"), "g", ExpectedStatus::Done, "", 0, 0);
 }
 
 TEST_F(DownloadRunTest, StartFromComesFirstThenTheFolderInNameOrder) {

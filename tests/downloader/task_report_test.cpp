@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "platform/code_page.h"
 #include "tests/downloader/task_files.h"
 #include "tests/support/temp_folder.h"
@@ -36,20 +38,22 @@ TEST(WriteTaskReport, WritesUtf8WithValuesUnescaped) {
   run.m_reportPath = folder.Slashed() + "a.xml.rep";
   run.m_task.m_guid = "a&b<c";
   run.m_errorText = platform::Utf8ToAnsi("Прервано пользователем & <x>");
-  WriteTaskReport(run, ReportStatus::Error, 50, 71680);
+  ASSERT_TRUE(WriteTaskReport(run, ReportStatus::Error, 50, 71680));
   ExpectReport(folder.Read("a.xml.rep"), "a&b<c", ExpectedStatus::Error,
                "Прервано пользователем & <x>", 50, 71680);
   // Rewritten whole, never appended to.
-  WriteTaskReport(run, ReportStatus::Done, 1, 2);
+  ASSERT_TRUE(WriteTaskReport(run, ReportStatus::Done, 1, 2));
   ExpectReport(folder.Read("a.xml.rep"), "a&b<c", ExpectedStatus::Done, "", 1, 2);
 }
 
-TEST(WriteTaskReport, SkipsAReportThatCannotBeOpened) {
+TEST(WriteTaskReport, AReportThatCannotBeOpenedWritesNothingAndSaysWhy) {
   CTempFolder folder;
   DownloadRun run;
-  WriteTaskReport(run, ReportStatus::Done, 0, 100);  // no path yet: nothing happens
+  EXPECT_FALSE(WriteTaskReport(run, ReportStatus::Done, 0, 100));  // no path yet
   run.m_reportPath = folder.Slashed() + "missing/a.xml.rep";
-  WriteTaskReport(run, ReportStatus::Done, 0, 100);
+  auto written = WriteTaskReport(run, ReportStatus::Done, 0, 100);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), platform::CError::System(ENOENT)) << written.error().Describe();
   EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
 }
 

@@ -1,7 +1,7 @@
 // Every file and folder call of a download fails in turn: the target writes, the report
 // rewrites, the resume record and the deletion of the finished task. A failed run keeps its
 // task, names the cause on standard error, leaves no mixed report and a target that the next
-// run completes.
+// run completes. A task is gone only with its DONE report written.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +30,8 @@ bool AWholeReport(const std::string& report) {
          report.find("</REPORT>") == report.size() - 10;
 }
 
+constexpr const char* kDone = R"(<STATUS cname="DONE">)";
+
 TEST(Anomalies, EveryCallOfADownloadFailsInTurnAndTheNextRunCompletesIt) {
   CTestHttpServer server;
   // Three chunks: target writes after the first, between and at the end.
@@ -55,18 +57,20 @@ TEST(Anomalies, EveryCallOfADownloadFailsInTurnAndTheNextRunCompletesIt) {
         const bool ended = platform::RunMessagesUntil([&] { return window.m_destroyed; }, 60s);
         std::string standardError = testing::internal::GetCapturedStderr();
         const std::string errorText = platform::AnsiToUtf8(sequencer.Run().m_errorText);
-        // Done: the target whole and the task gone. A report is written when it can be: one
+        // Done: the target whole, the DONE report written and the task gone. A LOADING report
         // that cannot be rewritten keeps its last whole text and the run goes on.
         const bool done = ended && standardError.empty() && errorText.empty() &&
                           !fs::exists(tasks / "task.xml") &&
-                          ReadFileBytes(targets / "data.bin") == source;
+                          ReadFileBytes(targets / "data.bin") == source &&
+                          ReadFileBytes(tasks / "task.xml.rep").find(kDone) != std::string::npos;
         return COutcome{done, standardError + errorText};
       },
       true,
       [&](const CFolderState& after) {
         // The report, when one could be written, is whole. A failed run keeps its task and a
-        // target that is missing or holds the start of the file, for the next run to resume; a
-        // run that is done has the whole target, and its report may be the one before the last.
+        // target that is missing or holds the start of the file, for the next run to resume,
+        // also when the download was complete and only its DONE report could not be written.
+        // A run that is done leaves the state intended, DONE report and all.
         for (const auto& [name, bytes] : after) {
           const bool allowed = name == "tasks/" || name == "targets/" ||
                                (name == "tasks/task.xml" && bytes == task) ||
@@ -76,8 +80,7 @@ TEST(Anomalies, EveryCallOfADownloadFailsInTurnAndTheNextRunCompletesIt) {
             return false;
           }
         }
-        return after.contains("tasks/task.xml") ||
-               (after.contains("targets/data.bin") && after.at("targets/data.bin") == source);
+        return after.contains("tasks/task.xml");
       }};
 
   const auto started = std::chrono::steady_clock::now();
