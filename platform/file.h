@@ -76,8 +76,9 @@ class CFile {
   // The lock goes with the file.
   CResult<void> Lock(FileLock lock);
 
-  // Whether `osPath` names this very file (not one put in its place since it was opened).
-  bool IsAt(const std::string& osPath) const;
+  // Whether `osPath` names this very file (not one put in its place since it was opened, nor
+  // nothing at all); the cause when either file's status cannot be read.
+  CResult<bool> IsAt(const std::string& osPath) const;
 
   // Tells the system that the file will be read from start to end, so it reads ahead further.
   void AdviseSequentialReading();

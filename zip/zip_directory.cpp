@@ -154,6 +154,21 @@ bool ApplyZip64Extra(const std::string& extra, CZipEntry& entry, std::uint64_t& 
 
 }  // namespace
 
+ZipByteReader KeepingReadFailure(
+    std::optional<platform::CError>& failure,
+    std::function<platform::CResult<bool>(std::uint64_t, std::size_t, char*)> read) {
+  return [&failure, read = std::move(read)](std::uint64_t offset, std::size_t size, char* buffer) {
+    auto all = read(offset, size, buffer);
+    if (!all) {
+      if (!failure) {
+        failure = all.error();
+      }
+      return false;
+    }
+    return *all;
+  };
+}
+
 std::optional<CZipDirectory> ReadZipDirectory(std::uint64_t fileSize, const ZipByteReader& read) {
   auto end = ReadEnd(fileSize, read);
   if (!end || end->m_size > end->m_position || end->m_offset > end->m_position - end->m_size) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/result.h"
 #include "zip/zip_reader.h"
 
 // Reading a ZIP archive's end records and central directory, ZIP64 records included, and
@@ -16,6 +17,13 @@ namespace zip {
 
 // Reads `size` bytes at `offset` into `buffer`; false when they are not all there.
 using ZipByteReader = std::function<bool(std::uint64_t offset, std::size_t size, char* buffer)>;
+
+// A reader of a file, as ReadZipDirectory takes it, from `read`, which tells a file that ends
+// too soon (false) from a read that fails (its cause). The first such cause is kept in
+// `failure`: the archive is then not to blame, whatever the directory's reading concludes.
+ZipByteReader KeepingReadFailure(
+    std::optional<platform::CError>& failure,
+    std::function<platform::CResult<bool>(std::uint64_t, std::size_t, char*)> read);
 
 struct CZipDirectory {
   std::vector<CZipEntry> m_entries;  // with m_localHeaderOffset and m_dataOffset filled in

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "platform/bounded_append.h"
@@ -40,17 +41,28 @@ CZipResult<CZipReader> CZipReader::Open(const std::string& path, Access access) 
     return CZipError(platform::CError::System(locked.error().m_code, "flock", osPath));
   }
   // An update that replaced the file between our open and our lock would be lost by ours.
-  if (update && !reader.m_file.IsAt(osPath)) {
-    return CZipError(platform::CError::System(EWOULDBLOCK, "flock", osPath));
+  if (update) {
+    auto same = reader.m_file.IsAt(osPath);
+    if (!same) {
+      return CZipError(same.error());
+    }
+    if (!*same) {
+      return CZipError(platform::CError::System(EWOULDBLOCK, "flock", osPath));
+    }
   }
   auto size = reader.m_file.Size();
   if (!size) {
     return CZipError(size.error());
   }
-  auto directory =
-      ReadZipDirectory(*size, [&reader](std::uint64_t offset, std::size_t count, char* buffer) {
-        return reader.ReadRaw(offset, count, buffer);
-      });
+  std::optional<platform::CError> readFailure;
+  auto directory = ReadZipDirectory(
+      *size, KeepingReadFailure(readFailure,
+                                [&reader](std::uint64_t offset, std::size_t count, char* buffer) {
+                                  return reader.ReadRaw(offset, count, buffer);
+                                }));
+  if (readFailure) {
+    return CZipError(*readFailure);
+  }
   if (!directory) {
     return CZipError(CZipError::Kind::NotAnArchive, "open", osPath);
   }
@@ -60,9 +72,13 @@ CZipResult<CZipReader> CZipReader::Open(const std::string& path, Access access) 
   return reader;
 }
 
-bool CZipReader::ReadRaw(std::uint64_t offset, std::size_t size, char* buffer) const {
+platform::CResult<bool> CZipReader::ReadRaw(std::uint64_t offset, std::size_t size,
+                                            char* buffer) const {
   auto read = m_file.ReadAt(offset, buffer, size);
-  return read && *read == size;
+  if (!read) {
+    return read.error();
+  }
+  return *read == size;
 }
 
 CZipResult<std::string> CZipReader::ReadEntry(std::size_t index, std::size_t limit) {
@@ -94,8 +110,14 @@ CZipResult<std::string> CZipReader::ReadEntry(std::size_t index, std::size_t lim
   try {
     while (!ended) {
       const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, kPiece));
-      if (piece > 0 && !ReadRaw(position, piece, input.data())) {
-        return CZipError(CZipError::Kind::DamagedEntry, "read entry", m_osPath);
+      if (piece > 0) {
+        auto read = ReadRaw(position, piece, input.data());
+        if (!read) {
+          return CZipError(read.error());
+        }
+        if (!*read) {
+          return CZipError(CZipError::Kind::DamagedEntry, "read entry", m_osPath);
+        }
       }
       position += piece;
       left -= piece;

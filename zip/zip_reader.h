@@ -68,8 +68,9 @@ class CZipReader {
  private:
   friend class CZipWriter;
   explicit CZipReader(platform::CFile file) : m_file(std::move(file)) {}
-  // Reads exactly `size` bytes at `offset` of the archive file.
-  bool ReadRaw(std::uint64_t offset, std::size_t size, char* buffer) const;
+  // Reads `size` bytes at `offset` of the archive file: false when the file ends before them,
+  // the system's cause when the read fails (the archive is then not to blame).
+  platform::CResult<bool> ReadRaw(std::uint64_t offset, std::size_t size, char* buffer) const;
 
   platform::CFile m_file;
   std::string m_osPath;  // the file itself, symbolic links resolved

@@ -143,7 +143,11 @@ CZipResult<CZipWriter> CZipWriter::CreateReplacement(const CZipReader& original)
   for (std::uint64_t at = 0; at < original.PrefixSize();) {
     const auto piece =
         static_cast<std::size_t>(std::min<std::uint64_t>(original.PrefixSize() - at, kCopyPiece));
-    if (!original.ReadRaw(at, piece, buffer.data())) {
+    auto read = original.ReadRaw(at, piece, buffer.data());
+    if (!read) {
+      return CZipError(read.error());
+    }
+    if (!*read) {
       return Damaged(original.m_osPath);
     }
     if (auto written = writer.Append(std::string_view(buffer.data(), piece)); !written) {
@@ -271,7 +275,11 @@ CZipResult<void> CZipWriter::CopyEntry(CZipReader& reader, std::size_t index) {
   for (std::uint64_t at = 0; at < entry.m_compressedSize;) {
     const auto piece =
         static_cast<std::size_t>(std::min<std::uint64_t>(entry.m_compressedSize - at, kCopyPiece));
-    if (!reader.ReadRaw(entry.m_dataOffset + at, piece, buffer.data())) {
+    auto read = reader.ReadRaw(entry.m_dataOffset + at, piece, buffer.data());
+    if (!read) {
+      return CZipError(read.error());
+    }
+    if (!*read) {
       return Damaged(m_osPath);
     }
     if (auto written = Append(std::string_view(buffer.data(), piece)); !written) {
@@ -340,11 +348,20 @@ CZipResult<void> CZipWriter::Commit(const std::string& comment) {
   }
   // The new archive replaces the old one only when it reads back whole with every entry.
   platform::CFile& file = m_replacement.File();
-  auto check =
-      ReadZipDirectory(m_position, [&file](std::uint64_t offset, std::size_t size, char* buffer) {
-        auto read = file.ReadAt(offset, buffer, size);
-        return read && *read == size;
-      });
+  std::optional<platform::CError> readFailure;
+  auto check = ReadZipDirectory(
+      m_position, KeepingReadFailure(readFailure,
+                                     [&file](std::uint64_t offset, std::size_t size,
+                                             char* buffer) -> platform::CResult<bool> {
+                                       auto read = file.ReadAt(offset, buffer, size);
+                                       if (!read) {
+                                         return read.error();
+                                       }
+                                       return *read == size;
+                                     }));
+  if (readFailure) {
+    return CZipError(*readFailure);
+  }
   if (!check || check->m_entries.size() != m_entryCount || check->m_comment != comment) {
     return Damaged(m_osPath);
   }

@@ -180,12 +180,19 @@ CResult<void> CFile::Lock(FileLock lock) {
   return {};
 }
 
-bool CFile::IsAt(const std::string& osPath) const {
+CResult<bool> CFile::IsAt(const std::string& osPath) const {
   struct stat opened {};
   struct stat named {};
-  return sys::fstat(CFileHandle::Of(*this), &opened) == 0 &&
-         sys::stat(osPath.c_str(), &named) == 0 && opened.st_ino == named.st_ino &&
-         opened.st_dev == named.st_dev;
+  if (sys::fstat(CFileHandle::Of(*this), &opened) != 0) {
+    return CError::FromErrno("fstat", osPath);
+  }
+  if (sys::stat(osPath.c_str(), &named) != 0) {
+    if (errno == ENOENT) {
+      return false;
+    }
+    return CError::FromErrno("stat", osPath);
+  }
+  return opened.st_ino == named.st_ino && opened.st_dev == named.st_dev;
 }
 
 CResult<void> OverwriteFile(const std::string& path, std::string_view bytes) {

@@ -12,6 +12,46 @@ namespace fs = std::filesystem;
 using platform::CSystemCallFaults;
 using platform::SystemCallKind;
 
+namespace {
+
+std::uint32_t LittleEndian(const std::string& bytes, std::size_t at, std::size_t size) {
+  std::uint32_t value = 0;
+  for (std::size_t i = size; i-- > 0;) {
+    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  }
+  return value;
+}
+
+// The archive with the MS-DOS time and date of every entry, in its central and local headers,
+// set to zero: a rewrite stamps its new entry with the time of the run. Every other byte stays,
+// so a mix of two archives still shows. Bytes whose central directory does not lead to local
+// headers stay as they are.
+std::string WithoutEntryTimes(std::string archive) {
+  constexpr std::size_t kEndSize = 22, kCentralSize = 46, kLocalSize = 30;
+  const std::size_t end = archive.rfind(std::string("PK\5\6", 4));
+  if (end == std::string::npos || end + kEndSize > archive.size()) {
+    return archive;
+  }
+  const std::string unchanged = archive;
+  std::size_t central = LittleEndian(archive, end + 16, 4);
+  for (std::uint32_t count = LittleEndian(archive, end + 10, 2); count > 0; --count) {
+    if (central + kCentralSize > end || archive.compare(central, 4, "PK\1\2", 4) != 0) {
+      return unchanged;
+    }
+    const std::size_t local = LittleEndian(archive, central + 42, 4);
+    if (local + kLocalSize > archive.size() || archive.compare(local, 4, "PK\3\4", 4) != 0) {
+      return unchanged;
+    }
+    archive.replace(central + 12, 4, 4, '\0');
+    archive.replace(local + 10, 4, 4, '\0');
+    central += kCentralSize + LittleEndian(archive, central + 28, 2) +
+               LittleEndian(archive, central + 30, 2) + LittleEndian(archive, central + 32, 2);
+  }
+  return archive;
+}
+
+}  // namespace
+
 CFolderState StateOf(const fs::path& folder) {
   static const std::regex kTime("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\t");
   static const std::regex kUpdate("update=\"[0-9]+\"");
@@ -22,6 +62,8 @@ CFolderState StateOf(const fs::path& folder) {
       state[name + "/"] = "";
     } else if (name.ends_with(".rep")) {
       state[name] = std::regex_replace(ReadFileBytes(entry.path()), kUpdate, "update=\"t\"");
+    } else if (name.ends_with(".zip")) {
+      state[name] = WithoutEntryTimes(ReadFileBytes(entry.path()));
     } else if (name.starts_with("Log/")) {
       state[name] = std::regex_replace(ReadFileBytes(entry.path()), kTime, "hh:mm:ss\t");
     } else {

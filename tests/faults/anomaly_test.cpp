@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "exchange/archive_write.h"
 #include "files/copy_messages.h"
 #include "files/file_copy.h"
 #include "files/run_log.h"
@@ -14,6 +15,7 @@
 #include "files/text_files.h"
 #include "platform/message_loop.h"
 #include "tests/faults/anomaly_table.h"
+#include "tests/support/raw_zip.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -34,6 +36,10 @@ class CLastCopyMessage : public IMessageTarget {
 };
 
 COutcome Answer(const platform::CResult<void>& result) {
+  return {static_cast<bool>(result), result ? "" : result.error().Describe()};
+}
+
+COutcome Answer(const zip::CZipResult<void>& result) {
   return {static_cast<bool>(result), result ? "" : result.error().Describe()};
 }
 
@@ -96,6 +102,16 @@ TEST(Anomalies, EveryFileServiceCallFailsInTurnAndNothingIsLost) {
          Put(at / "b.txt", "kept");
        },
        [&] { return Answer(FsDel(folder + "a.txt")); }},
+      {"fs_arhive_write",
+       [](const fs::path& at) {
+         // One entry kept as it is stored, the other replaced by a rewrite of the whole archive.
+         CRawZip archive;
+         archive.m_entries = {DeflatedZipEntry("a.txt", "kept entry, kept entry, kept entry"),
+                              StoredZipEntry("b.txt", "old text")};
+         archive.m_comment = "the comment";
+         Put(at / "archive.zip", BuildRawZip(archive));
+       },
+       [&] { return Answer(FsArchiveWrite(folder + "archive.zip", "b.txt", "the new text")); }},
       {"fs_log",
        [&](const fs::path& at) {
          fs::create_directory(at / "Log");

@@ -51,9 +51,11 @@ TEST(CFile, ReadsAndWritesAtOffsetsCutsAndLocks) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), platform::CError::System(EWOULDBLOCK));
 
-  EXPECT_TRUE(file->IsAt(path));
+  EXPECT_EQ(file->IsAt(path), true);
   fs::rename(folder.Write("g", "other"), path);
-  EXPECT_FALSE(file->IsAt(path));
+  EXPECT_EQ(file->IsAt(path), false);
+  fs::remove(path);
+  EXPECT_EQ(file->IsAt(path), false) << "nothing there is no file of ours";
   EXPECT_FALSE(platform::CFile::OpenOsPath(folder.Slashed() + "missing",
                                            platform::FileOpenMode::ReadExisting));
 }
