@@ -8,8 +8,8 @@
 #include "common/program_folder.h"
 #include "downloader/download_sequencer.h"
 #include "downloader/gtk/downloader_dlg.h"
+#include "downloader/single_instance.h"
 #include "platform/code_page.h"
-#include "platform/instance_checker.h"
 
 int main(int argc, char** argv) {
   // Taken before the toolkit sees them: the command line is the program's alone.
@@ -30,18 +30,13 @@ int main(int argc, char** argv) {
   }
 
   platform::CInstanceChecker checker("Downloader");
-  // Without the guard two runs could write one target at once: fail closed.
-  if (auto locked = checker.Lock(); !locked) {
-    std::fprintf(stderr,
-                 "downloader: cannot start: no private folder for the single-instance lock "
-                 "(XDG_RUNTIME_DIR of this user with mode 0700, or XDG_CACHE_HOME or HOME/.cache "
-                 "that only this user can write): %s\n",
-                 locked.error().Describe().c_str());
-    return 1;
-  }
-  if (checker.IsAnotherInstanceRunning()) {
-    checker.ActivateRunningInstance();
-    return 0;
+  switch (CheckSingleInstance(checker)) {
+    case StartVerdict::Refused:
+      return 1;
+    case StartVerdict::HandedOver:
+      return 0;
+    case StartVerdict::Run:
+      break;
   }
   if (!CDownloaderDlg::InitToolkit()) {
     return 1;

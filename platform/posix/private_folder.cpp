@@ -32,6 +32,21 @@ std::string FolderFromEnvironment(const char* name) {
   return folder.back() == '/' ? folder : folder + "/";
 }
 
+// Makes the folder `folder` with mode 0700 unless something is there, then gives the status of
+// what is there (of a link itself with `ofLink`). When nothing is, the cause is why it could not
+// be made.
+CResult<struct stat> MadeFolderStatus(const std::string& folder, bool ofLink) {
+  const int made = sys::mkdir(folder.c_str(), 0700) == 0 ? 0 : errno;
+  struct stat status {};
+  if ((ofLink ? sys::lstat(folder.c_str(), &status) : sys::stat(folder.c_str(), &status)) == 0) {
+    return status;
+  }
+  if (errno == ENOENT && made != 0 && made != EEXIST) {
+    return CError::System(made, "mkdir", folder);
+  }
+  return CError::FromErrno(ofLink ? "lstat" : "stat", folder);
+}
+
 // The user's cache folder ($XDG_CACHE_HOME, or .cache in the home folder), made with mode 0700
 // when missing; a failure when there is none or someone else could change what is in it.
 CResult<std::string> UserCacheFolder() {
@@ -43,15 +58,14 @@ CResult<std::string> UserCacheFolder() {
     }
     cache = home + ".cache/";
   }
-  sys::mkdir(cache.c_str(), 0700);
-  struct stat status {};
-  if (sys::stat(cache.c_str(), &status) != 0) {
-    return CError::FromErrno("stat", cache);
+  auto status = MadeFolderStatus(cache, false);
+  if (!status) {
+    return status.error();
   }
   // It may be a link (to a larger disk) and need not be private, but it must be the user's and
   // writable by nobody else, or our folder inside it could be swapped for another.
-  if (!S_ISDIR(status.st_mode) || (status.st_uid != geteuid() && status.st_uid != 0) ||
-      (status.st_mode & 022) != 0) {
+  if (!S_ISDIR(status->st_mode) || (status->st_uid != geteuid() && status->st_uid != 0) ||
+      (status->st_mode & 022) != 0) {
     return CError::System(EACCES, kNotPrivate, cache);
   }
   return cache;
@@ -62,8 +76,16 @@ CResult<std::string> UserCacheFolder() {
 CResult<std::string> UserRuntimeFolder() {
   struct stat status {};
   std::string runtime = FolderFromEnvironment("XDG_RUNTIME_DIR");
-  if (!runtime.empty() && sys::stat(runtime.c_str(), &status) == 0 && IsPrivateFolder(status)) {
-    return runtime;
+  if (!runtime.empty()) {
+    if (sys::stat(runtime.c_str(), &status) == 0) {
+      if (IsPrivateFolder(status)) {
+        return runtime;
+      }
+    } else if (errno != ENOENT && errno != ENOTDIR) {
+      // The folder may be there, only unseen now: a lock taken elsewhere would let a second
+      // instance run beside one that found it.
+      return CError::FromErrno("stat", runtime);
+    }
   }
   // Never a shared folder such as /tmp: another user could create our name there first.
   auto cache = UserCacheFolder();
@@ -71,12 +93,12 @@ CResult<std::string> UserRuntimeFolder() {
     return cache.error();
   }
   std::string folder = *cache + "kestrane";
-  sys::mkdir(folder.c_str(), 0700);
   // lstat: a link planted under our name is not our folder.
-  if (sys::lstat(folder.c_str(), &status) != 0) {
-    return CError::FromErrno("lstat", folder);
+  auto made = MadeFolderStatus(folder, true);
+  if (!made) {
+    return made.error();
   }
-  if (!IsPrivateFolder(status)) {
+  if (!IsPrivateFolder(*made)) {
     return CError::System(EACCES, kNotPrivate, folder);
   }
   return folder + "/";

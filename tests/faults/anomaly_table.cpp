@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <regex>
 
@@ -60,6 +62,8 @@ CFolderState StateOf(const fs::path& folder) {
     std::string name = fs::relative(entry.path(), folder).string();
     if (entry.is_directory()) {
       state[name + "/"] = "";
+    } else if (entry.is_socket()) {
+      state[name] = "(socket)";
     } else if (name.ends_with(".rep")) {
       state[name] = std::regex_replace(ReadFileBytes(entry.path()), kUpdate, "update=\"t\"");
     } else if (name.ends_with(".zip")) {
@@ -149,7 +153,9 @@ CAnomalyTally RunAnomalies(const CAnomalyOperation& operation, const fs::path& f
     tally.m_calls[kind] = counting.Calls();
     intended = StateOf(folder);
   }
-  EXPECT_NE(intended, before) << "the operation changes nothing";
+  if (operation.m_changesFiles) {
+    EXPECT_NE(intended, before) << "the operation changes nothing";
+  }
 
   for (SystemCallKind kind : kKinds) {
     for (int error : ErrorsFor(kind)) {
@@ -193,4 +199,25 @@ CAnomalyTally RunAnomalies(const CAnomalyOperation& operation, const fs::path& f
     }
   }
   return tally;
+}
+
+void RunAnomalyTable(const std::vector<CAnomalyOperation>& operations, const fs::path& folder) {
+  const auto started = std::chrono::steady_clock::now();
+  std::printf("%-28s %6s %8s %9s  calls by kind\n", "operation", "cases", "reported", "recovered");
+  for (const auto& operation : operations) {
+    const CAnomalyTally tally = RunAnomalies(operation, folder);
+    std::string calls;
+    for (const auto& [kind, count] : tally.m_calls) {
+      if (count != 0) {
+        calls +=
+            (calls.empty() ? "" : ", ") + std::string(KindName(kind)) + " " + std::to_string(count);
+      }
+    }
+    std::printf("%-28s %6llu %8llu %9llu  %s\n", operation.m_name,
+                static_cast<unsigned long long>(tally.m_cases),
+                static_cast<unsigned long long>(tally.m_reportedFailures),
+                static_cast<unsigned long long>(tally.m_recovered), calls.c_str());
+  }
+  std::printf("%.1f s\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }

@@ -10,8 +10,8 @@
 #include "platform/system_call_faults.h"
 
 // One folder's files and folders, by path inside it: a file's bytes, a folder's name ending
-// with "/". The run log's "hh:mm:ss", the time in a task report and the entries' times in a ZIP
-// archive are masked, so that two runs compare alike.
+// with "/", a socket's "(socket)". The run log's "hh:mm:ss", the time in a task report and the
+// entries' times in a ZIP archive are masked, so that two runs compare alike.
 using CFolderState = std::map<std::string, std::string>;
 CFolderState StateOf(const std::filesystem::path& folder);
 
@@ -36,6 +36,9 @@ struct CAnomalyOperation {
   // for a state that a run may leave besides the state before and the one intended. After a
   // failure, the same run without faults must then end in the state intended.
   std::function<bool(const CFolderState& after)> m_alsoAcceptable = {};
+  // False for an operation whose work leaves no file changed (it hands over to a process that
+  // runs); its answer alone then tells whether it was done.
+  bool m_changesFiles = true;
 };
 
 // What the driver did with one row.
@@ -55,3 +58,8 @@ const char* KindName(platform::SystemCallKind kind);
 // that a failure is reported and that the operation then goes on. Failures are GoogleTest
 // failures, traced with the row, the call and the error.
 CAnomalyTally RunAnomalies(const CAnomalyOperation& operation, const std::filesystem::path& folder);
+
+// Runs every row of `operations` in `folder` and prints a line of its tally for each: cases,
+// failures reported, faults met with the work still done, and the calls counted by kind.
+void RunAnomalyTable(const std::vector<CAnomalyOperation>& operations,
+                     const std::filesystem::path& folder);

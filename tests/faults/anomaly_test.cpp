@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 
 #include "exchange/archive_write.h"
@@ -57,7 +55,7 @@ TEST(Anomalies, EveryFileServiceCallFailsInTurnAndNothingIsLost) {
   // Two chunks and a piece: the progress after each chunk, and a write past the first.
   const std::string copied(kCopyChunkSize + 1000, 'c');
 
-  const CAnomalyOperation kOperations[] = {
+  const std::vector<CAnomalyOperation> operations = {
       {"fs_write over a file", [](const fs::path& at) { Put(at / "data.txt", "old text"); },
        [&] {
          auto written = WriteTextFile(folder + "data.txt", "the new text, longer");
@@ -124,23 +122,7 @@ TEST(Anomalies, EveryFileServiceCallFailsInTurnAndNothingIsLost) {
        false},
   };
 
-  const auto started = std::chrono::steady_clock::now();
-  std::printf("%-22s %6s %8s %9s  calls by kind\n", "operation", "cases", "reported", "recovered");
-  for (const auto& operation : kOperations) {
-    CAnomalyTally tally = RunAnomalies(operation, app.Path());
-    std::string calls;
-    for (const auto& [kind, count] : tally.m_calls) {
-      if (count != 0) {
-        calls += std::string(KindName(kind)) + " " + std::to_string(count) + ", ";
-      }
-    }
-    std::printf("%-22s %6llu %8llu %9llu  %s\n", operation.m_name,
-                static_cast<unsigned long long>(tally.m_cases),
-                static_cast<unsigned long long>(tally.m_reportedFailures),
-                static_cast<unsigned long long>(tally.m_recovered), calls.c_str());
-  }
-  std::printf("%.1f s\n",
-              std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  RunAnomalyTable(operations, app.Path());
 }
 
 }  // namespace

@@ -1,16 +1,23 @@
 // Every file and folder call of a download fails in turn: the target writes, the report
 // rewrites, the resume record and the deletion of the finished task. A failed run keeps its
 // task, names the cause on standard error, leaves no mixed report and a target that the next
-// run completes. A task is gone only with its DONE report written.
+// run completes. A task is gone only with its DONE report written. The same for every call of
+// taking the start-up's single-instance lock: a start is refused with its cause or goes on,
+// never as a second instance.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "downloader/download_sequencer.h"
+#include "downloader/single_instance.h"
 #include "platform/code_page.h"
+#include "platform/instance_checker.h"
 #include "platform/message_loop.h"
 #include "tests/downloader/recording_window.h"
 #include "tests/downloader/task_files.h"
@@ -83,19 +90,110 @@ TEST(Anomalies, EveryCallOfADownloadFailsInTurnAndTheNextRunCompletesIt) {
         return after.contains("tasks/task.xml");
       }};
 
-  const auto started = std::chrono::steady_clock::now();
-  CAnomalyTally tally = RunAnomalies(download, app.Path());
-  std::string calls;
-  for (const auto& [kind, count] : tally.m_calls) {
-    if (count != 0) {
-      calls += std::string(KindName(kind)) + " " + std::to_string(count) + ", ";
+  RunAnomalyTable({download}, app.Path());
+}
+
+// The variables that choose where the single-instance lock lives, put back as they were when
+// the object goes.
+class CLockFolderVariables {
+ public:
+  CLockFolderVariables() {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      m_saved.emplace_back(value ? std::optional<std::string>(value) : std::nullopt);
     }
   }
-  std::printf("download: %llu cases, %llu reported, %llu recovered; %s\n%.1f s\n",
-              static_cast<unsigned long long>(tally.m_cases),
-              static_cast<unsigned long long>(tally.m_reportedFailures),
-              static_cast<unsigned long long>(tally.m_recovered), calls.c_str(),
-              std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  ~CLockFolderVariables() {
+    for (std::size_t i = 0; i < std::size(kNames); ++i) {
+      Set(kNames[i], m_saved[i]);
+    }
+  }
+  CLockFolderVariables(const CLockFolderVariables&) = delete;
+  CLockFolderVariables& operator=(const CLockFolderVariables&) = delete;
+
+  static void Set(const char* name, const std::optional<std::string>& value) {
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+
+ private:
+  static constexpr const char* kNames[] = {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME"};
+  std::vector<std::optional<std::string>> m_saved;
+};
+
+// Every call of taking the downloader's single-instance lock fails in turn, in the start-up as
+// the program makes it: a lock that cannot be had refuses the start and says why, an
+// interrupted call is made again, and a start while an instance runs hands over to that one,
+// never running beside it.
+TEST(Anomalies, EveryCallOfTakingTheSingleInstanceLockFailsInTurnAndNoSecondInstanceRuns) {
+  CTempFolder app;
+  const fs::path root = app.Path();
+  CLockFolderVariables variables;
+  // The instance already running, for the row that starts a second one.
+  std::optional<platform::CInstanceChecker> running;
+  int activations = 0;
+  // The start-up's checker outlives the run, as the program's does until it registers: only
+  // the calls of the start-up are counted.
+  std::optional<platform::CInstanceChecker> starting;
+
+  // The environment of a user with a runtime folder (or none), its cache inside `root`.
+  const auto environment = [&](bool runtimeFolder) {
+    starting.reset();
+    running.reset();
+    CLockFolderVariables::Set(
+        "XDG_RUNTIME_DIR", runtimeFolder ? std::optional((root / "run").string()) : std::nullopt);
+    CLockFolderVariables::Set("XDG_CACHE_HOME", (root / "cache").string());
+    CLockFolderVariables::Set("HOME", (root / "home").string());
+  };
+  const auto makeRuntimeFolder = [&] {
+    fs::create_directory(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all);
+  };
+  // One start-up; done when it gives `wanted` and says nothing.
+  const auto start = [&](StartVerdict wanted) {
+    starting.emplace("Downloader");
+    const int before = activations;
+    testing::internal::CaptureStderr();
+    const StartVerdict verdict = CheckSingleInstance(*starting);
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (verdict == StartVerdict::HandedOver) {
+      EXPECT_TRUE(platform::RunMessagesUntil([&] { return activations > before; }, 10s))
+          << "the running instance is asked to raise its window";
+    }
+    return COutcome{verdict == wanted && said.empty(), said};
+  };
+
+  const std::vector<CAnomalyOperation> operations = {
+      {"instance lock, runtime folder",
+       [&](const fs::path&) {
+         environment(true);
+         makeRuntimeFolder();
+       },
+       [&] { return start(StartVerdict::Run); }},
+      {"instance lock, cache folder", [&](const fs::path&) { environment(false); },
+       [&] { return start(StartVerdict::Run); }, true,
+       [](const CFolderState& after) {
+         // A start refused half way may leave the folders it made, empty, for the next one.
+         const CFolderState made = {{"cache/", ""}, {"cache/kestrane/", ""}};
+         return std::includes(made.begin(), made.end(), after.begin(), after.end());
+       }},
+      {"instance lock, one running",
+       [&](const fs::path&) {
+         environment(true);
+         makeRuntimeFolder();
+         running.emplace("Downloader");
+         ASSERT_TRUE(running->Lock());
+         ASSERT_TRUE(running->RegisterInstance([&] { ++activations; }));
+       },
+       [&] { return start(StartVerdict::HandedOver); },
+       true,
+       {},
+       false},
+  };
+  RunAnomalyTable(operations, root);
 }
 
 }  // namespace
