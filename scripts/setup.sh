@@ -1,8 +1,20 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs to build, run, test, fuzz, benchmark and
-# package.
+# package; `setup.sh windows` those of the Windows build and its tests under Wine instead.
 # Quick when everything is already there: apt is not called at all then.
 set -euo pipefail
+
+windows_packages=(
+  # the cross toolchain (-posix: GCC 12's -win32 flavour has no std::thread), windres, zlib
+  cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
+  libz-mingw-w64-dev
+  # built from their sources or headers for the target
+  googletest nlohmann-json3-dev
+  # the tests: Wine, a display for the downloader's window, the local HTTP server
+  wine64 xvfb xauth python3 openssl imagemagick x11-utils
+  # the Windows packages
+  nsis zip unzip
+)
 
 packages=(
   # toolchain
@@ -23,6 +35,10 @@ packages=(
   # type check of the shipped pages against interface/kestrane.d.ts
   nodejs node-typescript
 )
+
+if [[ "${1:-}" == windows ]]; then
+  packages=("${windows_packages[@]}")
+fi
 
 missing=()
 for package in "${packages[@]}"; do

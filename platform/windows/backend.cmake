@@ -1,0 +1,6 @@
+# The Windows backend: Win32 calls with UTF-16 paths, BCrypt, a message-only window for the loop.
+target_sources(kestrane_platform PRIVATE
+)
+target_compile_definitions(kestrane_platform PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
+                                                    _WIN32_WINNT=0x0A00)
+target_link_libraries(kestrane_platform PRIVATE bcrypt)

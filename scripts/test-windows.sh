@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Sets the Windows build up, cross-builds it (scripts/build-windows.sh) and runs every test that
+# applies to Windows under Wine: a fresh Wine prefix in the build folder, one wineserver kept
+# running for the whole run (a program then starts in well under 0.1 s instead of seconds), and
+# a virtual display for the downloader's window.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/build-windows.sh
+build_dir=$PWD/${BUILD_DIR:-build-windows}
+
+export WINEPREFIX=$build_dir/wine-prefix
+export WINEARCH=win64
+# No Wine debug chatter, no dialogs asking to install Mono or Gecko, no crash dialog.
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+rm -rf "$WINEPREFIX"
+wineserver=$(dpkg -L wine64 | grep '/wineserver64$' | head -n1)
+"$wineserver" -k 2> /dev/null || true
+wine=$(dpkg -L wine64 | grep '/wine64$' | head -n1)
+"$wine" wineboot --init > /dev/null 2>&1
+wine_key='HKCU\Software\Wine\WineDbg'
+"$wine" reg add "$wine_key" /v ShowCrashDialog /t REG_DWORD /d 0 /f > /dev/null 2>&1
+"$wineserver" -p
+trap '"$wineserver" -k 2> /dev/null || true' EXIT
+
+cd "$build_dir"
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)" -LE stress "$@"
