@@ -290,7 +290,9 @@ CResult<void> OverwriteFile(const std::string& path, std::string_view bytes) {
     if (auto cut = file->Truncate(bytes.size()); !cut) {
       file->Close();
       if (!ReplaceFileContents(path, bytes)) {
-        return CError::System(cut.error().m_code, "SetFileInformationByHandle", ToOsPath(path));
+        CError cause = cut.error();
+        cause.m_subject = ToOsPath(path);
+        return cause;
       }
     }
   }

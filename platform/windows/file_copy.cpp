@@ -19,6 +19,12 @@ namespace {
 
 constexpr std::size_t kBufferSize = 1 << 20;
 
+// `cause` as the failure of a call on `osPath`.
+CError On(CError cause, const std::string& osPath) {
+  cause.m_subject = osPath;
+  return cause;
+}
+
 // Copies the bytes of [begin, end) of the source, at the same offsets; ENODATA when the source
 // ends before `end` (it has shrunk since the copy began).
 CResult<void> CopyRange(CFile& from, CFile& to, char* buffer, std::uint64_t begin,
@@ -28,15 +34,13 @@ CResult<void> CopyRange(CFile& from, CFile& to, char* buffer, std::uint64_t begi
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(end - at, kBufferSize));
     auto read = from.ReadAt(at, buffer, want);
     if (!read) {
-      return CError::System(read.error().m_code, "ReadFile", osSource);
+      return On(read.error(), osSource);
     }
     if (*read == 0) {
       return CError::System(ENODATA, "ReadFile", osSource);
     }
     if (auto written = to.WriteAt(at, std::string_view(buffer, *read)); !written) {
-      CError cause = written.error();
-      cause.m_subject = osTarget;
-      return cause;
+      return On(written.error(), osTarget);
     }
     at += *read;
   }
@@ -86,19 +90,19 @@ CResult<void> CopyFileInChunks(const std::string& source, const std::string& tar
   for (;;) {
     auto read = input->ReadAt(size, buffer.get(), kBufferSize);
     if (!read) {
-      return CError::System(read.error().m_code, "ReadFile", osSource);
+      return On(read.error(), osSource);
     }
     if (*read == 0) {
       break;
     }
     if (auto written = output.WriteAt(size, std::string_view(buffer.get(), *read)); !written) {
-      return written;
+      return On(written.error(), osTarget);
     }
     size += *read;
   }
   // Written in place, the target may hold a longer old content.
   if (auto cut = output.Truncate(size); !cut) {
-    return cut;
+    return On(cut.error(), osTarget);
   }
   // The copy keeps the source's modification time; its attributes are the target's (ReplaceFileW)
   // or a new file's.

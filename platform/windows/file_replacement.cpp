@@ -25,7 +25,7 @@ std::string FolderOf(const std::string& osPath) {
   return osPath.substr(0, separator + (separator == 0 || osPath[separator - 1] == ':' ? 1 : 0));
 }
 
-// A hidden name for a file in `folder` that is short whatever the target's name: a target name
+// A name of ours for a file in `folder` that is short whatever the target's name: a target name
 // at the length limit leaves no room for anything built from it.
 CResult<std::string> ShortNameIn(const std::string& folder) {
   auto random = RandomHex(6);
@@ -86,13 +86,13 @@ CResult<CStagedFile> CreateStagedFile(const std::string& folder, StagingFile kin
 // Gives the staged file the target's attributes (hidden, system, ...), which the rename would
 // otherwise take away; its security is the folder's, as for any new file there.
 bool TakeOverAttributes(HANDLE staged, DWORD attributes) {
-  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-  FILE_BASIC_INFO basic{};
-  basic.FileAttributes = attributes & kKept;
-  if (basic.FileAttributes == 0) {
-    return true;  // a new file's attributes already
+  constexpr DWORD kKept =
+      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  if ((attributes & kKept) == 0) {
+    return true;  // the attributes of every new file, the archive attribute among them
   }
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes = (attributes & kKept) | FILE_ATTRIBUTE_ARCHIVE;
   return sys::SetFileInformationByHandle(staged, FileBasicInfo, &basic, sizeof basic) != FALSE;
 }
 
@@ -105,6 +105,12 @@ bool IsPermissionError(const CError& cause) {
 bool TargetHeld(DWORD error) {
   return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
          error == ERROR_LOCK_VIOLATION;
+}
+
+// `cause` as the failure of a call on the target `osTarget`.
+CError OnTarget(CError cause, const std::string& osTarget) {
+  cause.m_subject = osTarget;
+  return cause;
 }
 
 // Copies all of `from` over `to` from the start, cuts `to` there and puts it on disk.
@@ -124,12 +130,12 @@ CResult<void> CopyContent(CFile& from, CFile& to, const std::string& osTarget) {
       return CError::System(EIO, "ReadFile");
     }
     if (auto written = to.WriteAt(at, std::string_view(buffer.data(), *read)); !written) {
-      return CError::System(written.error().m_code, "WriteFile", osTarget);
+      return OnTarget(written.error(), osTarget);
     }
     at += *read;
   }
   if (auto cut = to.Truncate(*size); !cut) {
-    return CError::System(cut.error().m_code, "SetFileInformationByHandle", osTarget);
+    return OnTarget(cut.error(), osTarget);
   }
   if (!sys::FlushFileBuffers(CFileHandle::Of(to))) {
     return LastError("FlushFileBuffers", osTarget);
@@ -200,7 +206,7 @@ CResult<CFileReplacement> CFileReplacement::Begin(const std::string& osTarget,
   // folder refuses us a new entry. Atomicity is impossible here; the content goes over the old.
   if (inPlace == InPlaceWriting::Direct) {
     if (auto cut = targetFile->Truncate(0); !cut) {
-      return CError::System(cut.error().m_code, "SetFileInformationByHandle", osTarget);
+      return OnTarget(cut.error(), osTarget);
     }
     CFileReplacement replacement(osTarget, std::move(*targetFile), true);
     replacement.m_targetExisted = true;
