@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that every project include points down a layer, as the README's layout says, and that
-# the system's own headers (POSIX, GLib, GTK, WebKit, libcurl, libcrypto, Win32) appear only in the
+# the system's own headers (POSIX, GLib, GTK, WebKit, libcurl, libcrypto) appear only in the
 # folders that hold one system's code: prints each include that breaks a rule and fails when
 # there is one. Inside host/ each folder is a layer of its own.
 set -euo pipefail
@@ -68,7 +68,6 @@ family() {
     webkit2/* | webkit/* | jsc/* | JavaScriptCore/*) kind=webkit ;;
     curl/*) kind=curl ;;
     openssl/*) kind=crypto ;;
-    windows.h | winhttp.h | winsock2.h | ws2tcpip.h | wincrypt.h) kind=windows ;;
   esac
 }
 
@@ -80,7 +79,6 @@ families_allowed() {
   case "$1" in
     platform/posix/*) families="posix glib crypto" ;;
     http/curl/*) families="curl" ;;
-    http/winhttp/*) families="windows" ;;
     # The toolkit's windows are one system's code through and through.
     host/window/*) families="posix gtk glib webkit" ;;
     host/webext/*) families="posix glib webkit" ;;
