@@ -268,7 +268,8 @@ platform::CResult<std::size_t> CHttpResponse::ReadBody(char* buffer, std::size_t
     }
     if (received == 0) {
       // WinHTTP ends a body quietly when the connection closes early: the announced length
-      // tells a cut body from a whole one.
+      // tells a cut body from a whole one. A chunked body cut short ends the same way under
+      // Wine, and nothing here can tell it from a whole one.
       transfer.m_ended = true;
       if (transfer.m_expected && transfer.m_received < *transfer.m_expected) {
         transfer.m_failure =
