@@ -80,8 +80,10 @@ families_allowed() {
   families=""
   case "$1" in
     platform/posix/*) families="posix glib crypto" ;;
-    # The Windows backends: the platform layer, the HTTP client, the downloader's window.
-    platform/windows/* | http/winhttp/* | downloader/win32/*) families="win32" ;;
+    # The Windows backends: the platform layer, the HTTP client, the downloader's window. The
+    # C run time's <fcntl.h> (_O_BINARY for the standard streams) has POSIX's name.
+    platform/windows/*) families="win32 posix" ;;
+    http/winhttp/* | downloader/win32/*) families="win32" ;;
     http/curl/*) families="curl" ;;
     # The toolkit's windows are one system's code through and through.
     host/window/*) families="posix gtk glib webkit" ;;
