@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/file_system.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -51,13 +52,42 @@ TEST(CFile, ReadsAndWritesAtOffsetsCutsAndLocks) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), platform::CError::System(EWOULDBLOCK));
 
+  // Another file put in its place is not this one, nor is a missing one; the file moved away is.
   EXPECT_EQ(file->IsAt(path), true);
-  fs::rename(folder.Write("g", "other"), path);
-  EXPECT_EQ(file->IsAt(path), false);
-  fs::remove(path);
+  fs::rename(path, folder.Slashed() + "moved");
   EXPECT_EQ(file->IsAt(path), false) << "nothing there is no file of ours";
+  EXPECT_EQ(file->IsAt(folder.Slashed() + "moved"), true);
+  folder.Write("f", "other");
+  EXPECT_EQ(file->IsAt(path), false);
   EXPECT_FALSE(platform::CFile::OpenOsPath(folder.Slashed() + "missing",
                                            platform::FileOpenMode::ReadExisting));
+}
+
+// "ab": every write goes to the end, whoever else appends, and the file can still be cut (the
+// downloader empties a partial target it opened so).
+TEST(CFile, AppendingFilesWriteAtTheEndAndCanBeCut) {
+  CTempFolder folder;
+  const std::string path = folder.Slashed() + "log";
+  auto first = platform::CFile::OpenForAppending(path);
+  ASSERT_TRUE(first);
+  auto second = platform::CFile::OpenExistingForAppending(path);
+  ASSERT_TRUE(second);
+  ASSERT_TRUE(first->Write("one "));
+  ASSERT_TRUE(second->Write("two "));
+  ASSERT_TRUE(first->Write("three"));
+  EXPECT_EQ(folder.Read("log"), "one two three");
+  ASSERT_TRUE(second->Truncate(0));
+  EXPECT_EQ(second->Size(), 0u);
+  ASSERT_TRUE(second->Write("again"));
+  EXPECT_EQ(folder.Read("log"), "again");
+
+  auto taken = platform::CFile::CreateNewForAppending(path);
+  ASSERT_FALSE(taken);
+  EXPECT_EQ(taken.error(), platform::CError::System(EEXIST));
+  auto missing = platform::CFile::OpenExistingForAppending(folder.Slashed() + "missing");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), platform::CError::System(ENOENT));
+  EXPECT_FALSE(platform::PathExists(folder.Slashed() + "missing"));
 }
 
 }  // namespace
