@@ -68,7 +68,8 @@ family() {
     webkit2/* | webkit/* | jsc/* | JavaScriptCore/*) kind=webkit ;;
     curl/*) kind=curl ;;
     openssl/*) kind=crypto ;;
-    windows.h | commctrl.h | winhttp.h | bcrypt.h | shellapi.h | shlobj.h | io.h) kind=windows ;;
+    windows.h | bcrypt.h | shellapi.h | winhttp.h | commctrl.h | shlobj.h | io.h | \
+      winsock2.h | ws2tcpip.h) kind=windows ;;
   esac
 }
 
@@ -79,13 +80,16 @@ families_allowed() {
   families=""
   case "$1" in
     platform/posix/*) families="posix glib crypto" ;;
+    # The C run time's <fcntl.h> (_O_BINARY) has POSIX's name.
+    platform/windows/*) families="windows posix" ;;
+    http/winhttp/*) families="windows" ;;
+    # The C run time's <fcntl.h> again: the downloader's standard error is binary.
+    downloader/win32/*) families="windows posix" ;;
     http/curl/*) families="curl" ;;
     # The toolkit's windows are one system's code through and through.
     host/window/*) families="posix gtk glib webkit" ;;
     host/webext/*) families="posix glib webkit" ;;
     host/pickers/* | */gtk/*) families="posix gtk glib" ;;
-    # Win32's windows; <fcntl.h> there is the C run-time's (binary standard streams).
-    */win32/*) families="windows posix" ;;
     # The menu icon is drawn at build time, on Linux alone.
     packaging/*) families="gtk" ;;
   esac
