@@ -25,4 +25,4 @@ target_sources(kestrane_platform PRIVATE
 )
 target_compile_definitions(kestrane_platform PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
                                                     _WIN32_WINNT=0x0A00)
-target_link_libraries(kestrane_platform PRIVATE bcrypt shell32 advapi32)
+target_link_libraries(kestrane_platform PRIVATE bcrypt advapi32 shell32)
