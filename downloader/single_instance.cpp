@@ -2,12 +2,11 @@
 
 #include <cstdio>
 
-StartVerdict CheckSingleInstance(platform::CInstanceChecker& checker) {
+StartVerdict CheckSingleInstance(platform::CInstanceChecker& checker,
+                                 std::string_view guardNeeds) {
   if (auto locked = checker.Lock(); !locked) {
-    std::fprintf(stderr,
-                 "downloader: cannot start without the single-instance lock, which needs a "
-                 "private folder (XDG_RUNTIME_DIR of this user with mode 0700, or XDG_CACHE_HOME "
-                 "or HOME/.cache that only this user can write): %s\n",
+    std::fprintf(stderr, "downloader: cannot start: %.*s: %s\n",
+                 static_cast<int>(guardNeeds.size()), guardNeeds.data(),
                  locked.error().Describe().c_str());
     return StartVerdict::Refused;
   }

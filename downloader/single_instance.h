@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "platform/instance_checker.h"
 
 // What the downloader's start-up does about another instance.
@@ -11,5 +13,7 @@ enum class StartVerdict {
 
 // Takes `checker`'s start-up lock and looks for a running instance. Without the lock two runs
 // could write one target at once, so a lock that cannot be had refuses the start (fails closed)
-// with one line on standard error that names the cause.
-StartVerdict CheckSingleInstance(platform::CInstanceChecker& checker);
+// with one line on standard error that names what the lock needs (`guardNeeds`, the system's
+// own words) and the cause.
+StartVerdict CheckSingleInstance(platform::CInstanceChecker& checker,
+                                 std::string_view guardNeeds);

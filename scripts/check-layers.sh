@@ -83,7 +83,9 @@ families_allowed() {
     # The Windows backends: the platform layer, the HTTP client, the downloader's window. The
     # C run time's <fcntl.h> (_O_BINARY for the standard streams) has POSIX's name.
     platform/windows/*) families="win32 posix" ;;
-    http/winhttp/* | downloader/win32/*) families="win32" ;;
+    http/winhttp/*) families="win32" ;;
+    # The C run time's <fcntl.h> again: the downloader's standard error is binary.
+    downloader/win32/*) families="win32 posix" ;;
     http/curl/*) families="curl" ;;
     # The toolkit's windows are one system's code through and through.
     host/window/*) families="posix gtk glib webkit" ;;

@@ -157,7 +157,7 @@ TEST(Anomalies, EveryCallOfTakingTheSingleInstanceLockFailsInTurnAndNoSecondInst
     starting.emplace("Downloader");
     const int before = activations;
     testing::internal::CaptureStderr();
-    const StartVerdict verdict = CheckSingleInstance(*starting);
+    const StartVerdict verdict = CheckSingleInstance(*starting, "a private folder");
     const std::string said = testing::internal::GetCapturedStderr();
     if (verdict == StartVerdict::HandedOver) {
       EXPECT_TRUE(platform::RunMessagesUntil([&] { return activations > before; }, 10s))
