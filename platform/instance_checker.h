@@ -6,10 +6,13 @@
 
 #include "platform/result.h"
 
-// One running instance per user and instance name. The running instance listens on a Unix-domain
-// socket in the user's private folder (UserRuntimeFolder); a later start that reaches it asks it to
-// raise its window. A lock file (flock) makes the check and the registration one step, so two
-// starts at once cannot both become the running instance.
+// One running instance per user and instance name. A start-up lock makes the check and the
+// registration one step, so two starts at once cannot both become the running instance; a later
+// start that finds the running instance asks it to raise its window. On Linux the lock is a lock
+// file (flock) and the running instance listens on a Unix-domain socket, both in the user's
+// private folder (UserRuntimeFolder). On Windows the lock is a mutex named in the user's session
+// and the running instance a message-only window of that name, which a later start posts its
+// request to.
 namespace platform {
 
 class CInstanceChecker {
@@ -21,7 +24,7 @@ class CInstanceChecker {
   CInstanceChecker& operator=(const CInstanceChecker&) = delete;
 
   // Takes the start-up lock, waiting as long as it takes. Fails when no private folder or no
-  // lock file can be had; the program must then not start, since it could not tell whether
+  // lock file (on Windows, no mutex) can be had; the program must then not start, since it could not tell whether
   // another instance is at work on the same files.
   CResult<void> Lock();
   // True when a running instance answers.
@@ -29,11 +32,12 @@ class CInstanceChecker {
   // Asks the running instance to raise its window, then releases the start-up lock.
   void ActivateRunningInstance();
   // Makes this process the running instance: from now on `onActivate` runs on the main loop
-  // whenever a later start asks. Releases the start-up lock. Fails when the socket cannot be
-  // set up: the process then runs without registering.
+  // whenever a later start asks. Releases the start-up lock. Fails when the socket (the window)
+  // cannot be set up: the process then runs without registering.
   CResult<void> RegisterInstance(std::function<void()> onActivate);
 
-  // Answers the later starts waiting on the socket; run by the socket's watch on the main loop.
+  // Answers the later starts waiting on the socket; run by the socket's watch (on Windows by the
+  // window, once per request) on the main loop.
   void AcceptActivationRequests();
 
  private:

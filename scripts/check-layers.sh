@@ -68,6 +68,8 @@ family() {
     webkit2/* | webkit/* | jsc/* | JavaScriptCore/*) kind=webkit ;;
     curl/*) kind=curl ;;
     openssl/*) kind=crypto ;;
+    windows.h | bcrypt.h | shellapi.h | winhttp.h | commctrl.h | shlobj.h | io.h | \
+      winsock2.h | ws2tcpip.h) kind=windows ;;
   esac
 }
 
@@ -78,6 +80,9 @@ families_allowed() {
   families=""
   case "$1" in
     platform/posix/*) families="posix glib crypto" ;;
+    # The C run time's <fcntl.h> (_O_BINARY) has POSIX's name.
+    platform/windows/*) families="windows posix" ;;
+    http/winhttp/* | downloader/win32/*) families="windows" ;;
     http/curl/*) families="curl" ;;
     # The toolkit's windows are one system's code through and through.
     host/window/*) families="posix gtk glib webkit" ;;

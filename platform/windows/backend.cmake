@@ -1,12 +1,18 @@
 # The Windows backend: Win32 calls with UTF-16 paths, BCrypt, a message-only window for the loop.
 target_sources(kestrane_platform PRIVATE
   windows/clock.cpp
+  windows/command_line_quoting.cpp
+  windows/instance_checker.cpp
   windows/last_error.cpp
+  windows/main_loop_sources.cpp
   windows/md5_hash.cpp
+  windows/message_loop.cpp
+  windows/process_launch.cpp
+  windows/program_start.cpp
   windows/random_token.cpp
   windows/run_time_library.cpp
   windows/utf16_text.cpp
 )
 target_compile_definitions(kestrane_platform PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
                                                     _WIN32_WINNT=0x0A00)
-target_link_libraries(kestrane_platform PRIVATE bcrypt)
+target_link_libraries(kestrane_platform PRIVATE bcrypt shell32)

@@ -1,6 +1,5 @@
 #include "http/http_client.h"
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include "tests/support/test_http_server.h"
@@ -113,6 +112,7 @@ TEST_F(HttpClient, SendsAddedHeadersAndABodyWithItsExactLength) {
   EXPECT_EQ(HeaderValue(requests[0], "Range"), "bytes=5-");
   EXPECT_EQ(HeaderValue(requests[0], "Content-Length"), std::to_string(3 << 20));
   EXPECT_EQ(HeaderValue(requests[0], "Expect"), "");
+  EXPECT_EQ(HeaderValue(requests[0], "Content-Type"), "application/x-www-form-urlencoded");
   EXPECT_EQ(RequestBody(requests[0]), *request.m_body);
 
   request.m_body = "";
@@ -141,6 +141,92 @@ TEST_F(HttpClient, StatusAndReasonOfTheFinalResponse) {
   }
   auto redirected = SendHttpRequest(Get("/redirect/302?to=/files/a.txt"));
   EXPECT_EQ(ReadAll(*redirected), "final");
+}
+
+TEST_F(HttpClient, RedirectsResolveTheirLocationAgainstTheURLTheyCameFrom) {
+  m_server.AddFile("a b.txt", "final");
+  const std::string origin = "127.0.0.1:" + std::to_string(m_server.Port());
+  struct Case {
+    std::string target;
+    std::string finalLine;  // the request line that got the final answer
+  } cases[] = {
+      {"/redirect/302?to=../files/a b.txt", "GET /files/a%20b.txt HTTP/1.1"},
+      {"/redirect/301?to=//" + origin + "/files/x/../a b.txt", "GET /files/a%20b.txt HTTP/1.1"},
+      {"/redirect/307?to=http://" + origin + "/files/./a%20b.txt%23part",
+       "GET /files/a%20b.txt HTTP/1.1"},
+      {"/redirect/302?to=?to=/files/a b.txt", "GET /files/a%20b.txt HTTP/1.1"},
+      {"/files/../files/a b.txt#part", "GET /files/a%20b.txt HTTP/1.1"},
+  };
+  for (const auto& c : cases) {
+    auto response = SendHttpRequest(Get(c.target));
+    ASSERT_TRUE(response) << c.target;
+    EXPECT_EQ(response->StatusCode(), 200) << c.target;
+    EXPECT_EQ(ReadAll(*response), "final") << c.target;
+    EXPECT_EQ(m_server.Requests().back()["request_line"], c.finalLine) << c.target;
+  }
+}
+
+TEST_F(HttpClient, APostGoesOnAsAGetAfter301To303AndAsAPostAfter307) {
+  struct Case {
+    int status;
+    std::string method;
+    std::string body;
+  } cases[] = {
+      {301, "GET", ""},     {302, "GET", ""},     {303, "GET", ""},
+      {307, "POST", "a=1"}, {308, "POST", "a=1"},
+  };
+  for (const auto& c : cases) {
+    CHttpRequest request = Get("/redirect/" + std::to_string(c.status) + "?to=/status/200");
+    request.m_method = "POST";
+    request.m_body = "a=1";
+    auto response = SendHttpRequest(request);
+    ASSERT_TRUE(response) << c.status;
+    EXPECT_EQ(ReadAll(*response), "status body") << c.status;
+    auto requests = m_server.Requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests.back()["method"], c.method) << c.status;
+    EXPECT_EQ(RequestBody(requests.back()), c.body) << c.status;
+    EXPECT_EQ(HeaderValue(requests.back(), "Content-Length"),
+              c.body.empty() ? "" : std::to_string(c.body.size()))
+        << c.status;
+  }
+}
+
+TEST_F(HttpClient, TenRedirectsAreFollowedAndAnEleventhFails) {
+  std::string chain = "/status/200";
+  for (int i = 0; i < 10; ++i) {
+    chain = "/redirect/302?to=" + chain;
+  }
+  auto followed = SendHttpRequest(Get(chain));
+  ASSERT_TRUE(followed);
+  EXPECT_EQ(followed->StatusCode(), 200);
+
+  auto tooMany = SendHttpRequest(Get("/redirect/302?to=" + chain));
+  ASSERT_FALSE(tooMany);
+  EXPECT_EQ(HttpFailureKind(tooMany.error()), HttpFailure::TooManyRedirects);
+
+  auto otherScheme = SendHttpRequest(Get("/redirect/302?to=ftp://127.0.0.1/file"));
+  ASSERT_FALSE(otherScheme);
+  EXPECT_EQ(HttpFailureKind(otherScheme.error()), HttpFailure::BadAddress);
+
+  // A 3xx without a place to go is the final answer.
+  auto nowhere = SendHttpRequest(Get("/status/302"));
+  ASSERT_TRUE(nowhere);
+  EXPECT_EQ(nowhere->StatusCode(), 302);
+  EXPECT_EQ(ReadAll(*nowhere), "status body");
+}
+
+TEST_F(HttpClient, TheCallersAcceptReplacesTheDefaultOne) {
+  CHttpRequest request = Get("/status/200");
+  request.m_headers = {{"Accept", "text/plain"}};
+  ASSERT_TRUE(SendHttpRequest(request));
+  const auto sent = m_server.Requests().back();
+  int accepts = 0;
+  for (const auto& header : sent["headers"]) {
+    accepts += header[0] == "Accept" ? 1 : 0;
+  }
+  EXPECT_EQ(accepts, 1);
+  EXPECT_EQ(HeaderValue(sent, "Accept"), "text/plain");
 }
 
 TEST_F(HttpClient, BodiesWithoutLengthEndWithTheTransfer) {
@@ -190,9 +276,6 @@ TEST(HttpClientFailures, NoAnswerGivesNoResponse) {
   auto refused = SendHttpRequest(closedPort);
   ASSERT_FALSE(refused);
   EXPECT_EQ(HttpFailureKind(refused.error()), HttpFailure::CouldNotConnect);
-  // The log keeps the library's own words (here libcurl's, on Linux).
-  EXPECT_EQ(refused.error().Describe(),
-            std::string("libcurl: ") + curl_easy_strerror(CURLE_COULDNT_CONNECT));
 
   CHttpRequest unresolvable;
   unresolvable.m_url = {false, "no-such-host.invalid", 80, "/"};

@@ -50,6 +50,11 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 PIECE = 64 * 1024
 
 
+def etag_of(stat):
+    """The ETag of a file with that status: its modification time in nanoseconds and its size."""
+    return '"%x-%x"' % (stat.st_mtime_ns, stat.st_size)
+
+
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "KestraneTestServer/1.0"
@@ -157,7 +162,7 @@ class Handler(BaseHTTPRequestHandler):
         stat = os.stat(path)
         size = stat.st_size
         validator = query.get("validator", "etag")
-        etag = '"%x-%x"' % (stat.st_mtime_ns, size) if validator == "etag" else None
+        etag = etag_of(stat) if validator == "etag" else None
         modified = (email.utils.formatdate(stat.st_mtime, usegmt=True)
                     if validator in ("etag", "modified") else None)
         start = 0

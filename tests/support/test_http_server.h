@@ -1,16 +1,19 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/temp_folder.h"
 
-// The local HTTP test server (tests/support/http_test_server.py) as a child process on
-// 127.0.0.1, serving files from its own temporary folder. Stopped when the object goes.
+// The local HTTP test server (tests/support/http_test_server.py) on 127.0.0.1, serving files
+// from its own temporary folder. Stopped when the object goes. On Linux it is a child process;
+// under Wine, where a Linux child can be neither waited for nor stopped, the spawner that
+// scripts/test-windows.sh runs on the Linux side (tests/support/http_server_spawner.py) starts
+// it, in a folder both sides can name.
 class CTestHttpServer {
  public:
   enum class Tls { No, SelfSigned };
@@ -26,16 +29,18 @@ class CTestHttpServer {
   std::filesystem::path AddFile(const std::string& name, std::string_view bytes) const;
   // The ETag that /files/<name> is served with now (it changes with the file).
   std::string ETagOf(const std::string& name) const;
-  const std::filesystem::path& Root() const { return m_root.Path(); }
+  const std::filesystem::path& Root() const { return m_root; }
   // Every request received so far, oldest first: request_line, method, target,
   // headers ([name, value] pairs) and body_hex.
   std::vector<nlohmann::json> Requests() const;
 
  private:
-  CTempFolder m_root;
-  CTempFolder m_state;
+  // The server while it runs, in the system's own form.
+  class CRunning;
+  std::unique_ptr<CRunning> m_running;
+  std::filesystem::path m_root;
+  std::filesystem::path m_log;
   Tls m_tls;
-  pid_t m_pid = -1;
   int m_port = 0;
 };
 
