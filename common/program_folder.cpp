@@ -12,7 +12,8 @@ constexpr std::string_view kWillFail =
 }  // namespace
 
 std::string FolderOfProgramFile(const std::string& programPath) {
-  std::size_t slash = programPath.rfind('/');
+  // A backslash separates too, as everywhere at the file system's boundary.
+  std::size_t slash = programPath.find_last_of("/\\");
   return slash == std::string::npos ? std::string() : programPath.substr(0, slash + 1);
 }
 

@@ -18,7 +18,8 @@
 // install location is followed; a real file or folder the user put under such a name is left
 // alone (a folder of pages of the user's own is shown instead of the installed one).
 
-// The folder of a program file: `programPath` cut after its last "/" (empty when it has none).
+// The folder of a program file: `programPath` cut after its last "/" or "\" (empty when it has
+// none).
 std::string FolderOfProgramFile(const std::string& programPath);
 
 // What the per-user folder links to, by name, in the installed program folder.

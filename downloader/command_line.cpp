@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "common/program_folder.h"
 #include "downloader/task_file.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
@@ -25,9 +26,7 @@ void ReadCommandLine(const std::vector<std::string>& arguments, DownloadRun& run
     // Taken from the path as written, so that a start through a bare name found on PATH looks
     // in orders/ under the current folder.
     std::string program = arguments.empty() ? std::string() : platform::Utf8ToAnsi(arguments[0]);
-    std::size_t slash = program.rfind('/');
-    run.m_taskFolder =
-        (slash == std::string::npos ? std::string() : program.substr(0, slash + 1)) + "orders/";
+    run.m_taskFolder = platform::WithTrailingSeparator(FolderOfProgramFile(program) + "orders");
     return;
   }
   constexpr std::string_view kStartFrom = "start_from=";

@@ -44,11 +44,21 @@ CDownloadSequencer::~CDownloadSequencer() {
 }
 
 void CDownloadSequencer::Post(DownloadMessage message, std::int64_t lParam) {
+  if (m_post) {
+    m_post(message, lParam);
+    return;
+  }
   platform::PostToMainLoop([alive = m_alive, this, message, lParam] {
     if (*alive) {
       HandleMessage(message, lParam);
     }
   });
+}
+
+void CDownloadSequencer::OnMessage(DownloadMessage message, std::int64_t lParam) {
+  if (*m_alive) {
+    HandleMessage(message, lParam);
+  }
 }
 
 void CDownloadSequencer::Initialise(const std::vector<std::string>& arguments) {

@@ -62,6 +62,11 @@ class CDownloadSequencer {
 
   // Posts a message to this run's window thread. Safe from any thread.
   void Post(DownloadMessage message, std::int64_t lParam);
+  // From now on messages go through `post`, a window's own posting, which hands each back to
+  // OnMessage on the window thread; until then they are closures on the main loop.
+  void PostThrough(PostDownloadMessage post) { m_post = std::move(post); }
+  // A message that `post` of PostThrough delivered; dropped once the window is gone.
+  void OnMessage(DownloadMessage message, std::int64_t lParam);
 
   const DownloadRun& Run() const { return *m_run; }
 
@@ -90,6 +95,7 @@ class CDownloadSequencer {
   // Cleared when the window or the sequencer goes, so that messages posted to it afterwards are
   // dropped. Read and written on the window thread only.
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  PostDownloadMessage m_post;  // the window's own posting, when it has one
   std::thread m_worker;
   bool m_workerStarted = false;  // for the current task
   // The running count shown last, from WM_DL_START to the download's end; empty otherwise.

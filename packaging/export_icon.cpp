@@ -19,12 +19,13 @@ constexpr int kPngSizes[] = {16, 22, 24, 32, 48, 64, 128, 256, 512};
 constexpr double kSvgSize = 256;
 
 bool WritePng(const std::filesystem::path& path, int size) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
-  cairo_t* cr = cairo_create(surface);
-  DrawApplicationIcon(cr, size, AppIconSign::ControlCenter);
-  cairo_destroy(cr);
-  const bool written = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(surface);
+  // The same pixels as the window's icon of that size.
+  GdkPixbuf* icon = CreateApplicationIcon(size, AppIconSign::ControlCenter);
+  if (icon == nullptr) {
+    return false;
+  }
+  const bool written = gdk_pixbuf_save(icon, path.c_str(), "png", nullptr, nullptr);
+  g_object_unref(icon);
   return written;
 }
 

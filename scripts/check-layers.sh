@@ -88,6 +88,8 @@ families_allowed() {
     host/window/*) families="posix gtk glib webkit" ;;
     host/webext/*) families="posix glib webkit" ;;
     host/pickers/* | */gtk/*) families="posix gtk glib" ;;
+    # Win32's windows; <fcntl.h> there is the C run-time's (binary standard streams).
+    */win32/*) families="windows posix" ;;
     # The menu icon is drawn at build time, on Linux alone.
     packaging/*) families="gtk" ;;
   esac

@@ -2,14 +2,12 @@
 
 #include <gtk/gtk.h>
 
-#include <functional>
-
-#include "downloader/download_window.h"
 #include "downloader/progress_bar_model.h"
+#include "downloader/progress_window.h"
 
 // The progress window: the caption, a progress bar and the Stop button, shown small in a corner
 // while the run goes on. Its modal run holds the whole run of the downloader.
-class CDownloaderDlg : public IDownloadWindow {
+class CDownloaderDlg : public IProgressWindow {
  public:
   // Connects to the display; false when there is none.
   static bool InitToolkit();
@@ -19,17 +17,8 @@ class CDownloaderDlg : public IDownloadWindow {
   CDownloaderDlg(const CDownloaderDlg&) = delete;
   CDownloaderDlg& operator=(const CDownloaderDlg&) = delete;
 
-  // Runs `onInitDialog` (the window exists but is not yet shown), shows the window and
-  // dispatches messages until the window is destroyed.
-  void RunModal(const std::function<void()>& onInitDialog);
-  // Brings the window up for a later start: restored when minimised, then to the front.
-  void Raise();
-
-  // The Stop button was pressed.
-  std::function<void()> m_onStop;
-  // The user ended the run (Enter or Escape) and the window is gone.
-  std::function<void()> m_onClosed;
-
+  void RunModal(const std::function<void()>& onInitDialog) override;
+  void Raise() override;
   void SetProgressRange(std::int64_t upper) override;
   void SetProgressPosition(std::int64_t position) override;
   std::int64_t ProgressUpper() const override { return m_bar.Upper(); }

@@ -1,2 +1,31 @@
-// Placeholder until the Win32 window lands: the build tree configures meanwhile.
-int main() { return 1; }
+// The downloader: fetches what the task files of its folder name, one after another, inside the
+// modal run of its progress window. One instance at a time.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "common/command_line.h"
+#include "downloader/downloader_program.h"
+#include "downloader/win32/downloader_dlg.h"
+#include "downloader/win32/wide_text.h"
+
+int wmain() {
+  // Standard error carries the same bytes as on Linux: no "\r" before each "\n".
+  _setmode(_fileno(stderr), _O_BINARY);
+  return RunDownloaderProgram({
+      // The wide command line split by the system's standard rules: the narrow one would pass
+      // through the ANSI code page, which need not be 1251.
+      .m_arguments = SplitCommandLine(WideToUtf8(GetCommandLineW())),
+      .m_programName = "downloader.exe",
+      .m_guardNeeds = "the single-instance mutex of this session cannot be had",
+      .m_openWindow = []() -> std::unique_ptr<IProgressWindow> {
+        if (!CDownloaderDlg::InitToolkit()) {
+          return nullptr;
+        }
+        return std::make_unique<CDownloaderDlg>();
+      },
+  });
+}

@@ -6,6 +6,7 @@
 
 #include "downloader/command_line.h"
 #include "platform/code_page.h"
+#include "platform/file_system.h"
 #include "tests/downloader/task_files.h"
 #include "tests/support/temp_folder.h"
 
@@ -142,33 +143,39 @@ TEST(ReadTaskFile, ReadsUpToTheFirstZeroByteAndFailsOnlyWhenUnreadable) {
 TEST(ReadCommandLine, SetsTheTaskFolderAndTheFirstFile) {
   struct Case {
     std::vector<std::string> m_arguments;
-    std::string m_taskFolder;  // UTF-8
+    std::string m_taskFolder;  // UTF-8; "|" stands for the separator the system appends
     std::string m_startFrom;
   };
   const Case kCases[] = {
-      {{"/opt/dl/downloader"}, "/opt/dl/orders/", ""},
-      {{"downloader"}, "orders/", ""},
-      {{"./bin/downloader"}, "./bin/orders/", ""},
-      {{"dl", "updates_dir=/tasks"}, "/tasks/", ""},
+      {{"/opt/dl/downloader"}, "/opt/dl/orders|", ""},
+      {{"C:\\dl\\downloader.exe"}, "C:\\dl\\orders|", ""},
+      {{"downloader"}, "orders|", ""},
+      {{"./bin/downloader"}, "./bin/orders|", ""},
+      {{"dl", "updates_dir=/tasks"}, "/tasks|", ""},
       {{"dl", "updates_dir=/tasks/"}, "/tasks/", ""},
       {{"dl", "updates_dir=C:\\Tasks\\"}, "C:\\Tasks\\", ""},
-      {{"dl", "start_from=a.xml", "updates_dir=/t"}, "/t/", "a.xml"},
-      {{"dl", "  start_from=a.xml \t", "\nupdates_dir=/t "}, "/t/", "a.xml"},
+      {{"dl", "start_from=a.xml", "updates_dir=/t"}, "/t|", "a.xml"},
+      {{"dl", "  start_from=a.xml \t", "\nupdates_dir=/t "}, "/t|", "a.xml"},
       {{"dl", "updates_dir=/one", "updates_dir=/two", "start_from=x", "start_from=y"},
-       "/two/",
+       "/two|",
        "y"},
       {{"dl", "start_from=a.xml"}, "", "a.xml"},
       {{"dl", "START_FROM=a.xml", "UPDATES_DIR=/t"}, "", ""},
       {{"dl", "x updates_dir=/t", "-start_from=a"}, "", ""},
-      {{"dl", "updates_dir="}, "/", ""},
-      {{"dl", "updates_dir=/Задания"}, "/Задания/", ""},
+      {{"dl", "updates_dir="}, "|", ""},
+      {{"dl", "updates_dir=/Задания"}, "/Задания|", ""},
       {{"dl", "other"}, "", ""},
   };
+  const std::string separator = platform::WithTrailingSeparator("");
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.m_arguments));
     DownloadRun run;
     ReadCommandLine(c.m_arguments, run);
-    EXPECT_EQ(platform::AnsiToUtf8(run.m_taskFolder), c.m_taskFolder);
+    std::string expected = c.m_taskFolder;
+    if (!expected.empty() && expected.back() == '|') {
+      expected.replace(expected.size() - 1, 1, separator);
+    }
+    EXPECT_EQ(platform::AnsiToUtf8(run.m_taskFolder), expected);
     EXPECT_EQ(run.m_startFrom, c.m_startFrom);
   }
 }
