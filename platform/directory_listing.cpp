@@ -79,7 +79,7 @@ void CDirectoryListing::Reserve(std::size_t nameBytes) {
   m_entries.reserve(nameBytes / 16);
 }
 
-void CDirectoryListing::Add(std::string_view osName, bool isFolder, bool isRegularFile) {
+void CDirectoryListing::Add(std::string_view osName, bool isFolder, bool hasArchiveAttribute) {
   std::uint64_t halves[2] = {};
   std::memcpy(halves, osName.data(), std::min<std::size_t>(osName.size(), 16));
   CEntry entry;
@@ -87,7 +87,7 @@ void CDirectoryListing::Add(std::string_view osName, bool isFolder, bool isRegul
   entry.m_sortLow = BigEndian(halves[1]);
   entry.m_nameOffset = static_cast<std::uint32_t>(m_names.size());
   entry.m_isFolder = isFolder;
-  entry.m_hasArchiveAttribute = isRegularFile;
+  entry.m_hasArchiveAttribute = hasArchiveAttribute;
   entry.m_sameOnFileSystem = IsAscii(osName);
   // An ASCII name, nearly every one, is the same in windows-1251; only the others are converted.
   if (entry.m_sameOnFileSystem) {

@@ -16,7 +16,8 @@ namespace platform {
 struct CDirectoryEntry {
   std::string m_name;  // bare name, windows-1251 ("?" for what it lacks)
   bool m_isFolder = false;
-  // Linux has no archive attribute: a regular file counts as carrying it, nothing else does.
+  // Windows keeps the archive attribute; Linux has none: a regular file counts as carrying it
+  // there, nothing else does.
   bool m_hasArchiveAttribute = false;
 };
 
@@ -33,9 +34,8 @@ class CDirectoryListing {
     std::uint32_t m_nameOffset = 0;
     std::uint8_t m_nameLength = 0;  // a name takes at most 255 bytes, and converted no more
     bool m_isFolder = false;
-    // Linux has no archive attribute: a regular file counts as carrying it, nothing else does.
-    bool m_hasArchiveAttribute = false;
-    bool m_sameOnFileSystem = false;  // an ASCII name, the same in windows-1251
+    bool m_hasArchiveAttribute = false;  // as in CDirectoryEntry
+    bool m_sameOnFileSystem = false;     // an ASCII name, the same in windows-1251
   };
 
   const std::vector<CEntry>& Entries() const { return m_entries; }
@@ -73,7 +73,7 @@ class CDirectoryListing {
   // Room for names of `nameBytes` bytes in all, and for as many entries as they can make.
   void Reserve(std::size_t nameBytes);
   // One entry, `osName` being its name on the file system (UTF-8).
-  void Add(std::string_view osName, bool isFolder, bool isRegularFile);
+  void Add(std::string_view osName, bool isFolder, bool hasArchiveAttribute);
   // Puts the entries in byte order of their names on the file system.
   void Sort();
 

@@ -7,16 +7,17 @@
 #include "platform/result.h"
 
 // The file-system calls of both programs. Every path here is windows-1251 text, as paths are
-// everywhere inside the programs; at this boundary it becomes the UTF-8 that Linux file names
-// use, and a backslash counts as a separator, so paths written in the target platform's form
-// keep working. A relative path is resolved against the current folder.
+// everywhere inside the programs; at this boundary it becomes the OS form (ToOsPath), and "/"
+// and "\" both count as separators, so paths written in either system's form keep working. A
+// relative path is resolved against the current folder.
 namespace platform {
 
-// The UTF-8, slash-separated form of `path` that the OS calls take.
+// The OS form of `path` that the system calls take: UTF-8, every separator the system's own ("/"
+// on Linux, "\" on Windows, where the backend turns it into UTF-16 at each call).
 std::string ToOsPath(std::string_view path);
 
-// `folder` with "/" appended unless it already ends with a separator ("/" or "\"), so that a
-// name can follow it; "" becomes "/".
+// `folder` with the system's separator appended unless it already ends with one ("/" or "\"),
+// so that a name can follow it; "" becomes the separator alone.
 std::string WithTrailingSeparator(std::string folder);
 
 // True when anything (file, folder, device) exists at `path`; existence only, no permission test.
@@ -40,7 +41,7 @@ CResult<void> MoveFileReplacing(const std::string& source, const std::string& ta
 
 CResult<std::uint64_t> FileSizeByPath(const std::string& path);
 
-// Full path of the running program file (windows-1251), from /proc/self/exe.
+// Full path of the running program file (windows-1251): /proc/self/exe, GetModuleFileNameW.
 std::string ProgramFilePath();
 
 // Makes `folder` the process's current folder.

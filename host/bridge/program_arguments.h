@@ -4,7 +4,8 @@
 #include <vector>
 
 // The arguments that the control center was started with: those after the program path, and
-// after the options that the window toolkit took for itself, in UTF-8 as Linux hands them over.
+// after the options that the window toolkit took for itself, in UTF-8
+// (platform::ProgramArguments).
 // main() records them once, before the first bridge call; system_getCmdLine reads them.
 void RecordProgramArguments(std::vector<std::string> arguments);
 const std::vector<std::string>& RecordedProgramArguments();

@@ -2,10 +2,10 @@
 // line on standard input and answers each with one JSON line on standard output. The arguments
 // after "--" are the command line that system_getCmdLine reports; --version prints the version.
 
-#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/memory_bound.h"
 #include "common/program_folder.h"
@@ -16,6 +16,7 @@
 #include "platform/bounded_append.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
+#include "platform/program_start.h"
 
 namespace {
 
@@ -51,12 +52,15 @@ LineRead ReadBoundedLine(std::istream& in, std::string& line, std::size_t limit)
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Requests and answers are JSON lines in UTF-8, byte for byte on every system.
+  platform::UseBinaryStandardStreams();
+  const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
   std::optional<std::string> appDir;
-  int i = 1;
-  for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-    if (std::strcmp(argv[i], "--app-dir") == 0 && i + 1 < argc) {
-      appDir = platform::Utf8ToAnsi(argv[++i]);
-    } else if (std::strcmp(argv[i], "--version") == 0) {
+  std::size_t i = 0;
+  for (; i < arguments.size() && arguments[i] != "--"; ++i) {
+    if (arguments[i] == "--app-dir" && i + 1 < arguments.size()) {
+      appDir = platform::Utf8ToAnsi(arguments[++i]);
+    } else if (arguments[i] == "--version") {
       std::cout << "kestrane-bridge " KESTRANE_VERSION "\n";
       return 0;
     } else {
@@ -64,8 +68,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  RecordProgramArguments(i < argc ? std::vector<std::string>(argv + i + 1, argv + argc)
-                                  : std::vector<std::string>{});
+  RecordProgramArguments(i < arguments.size()
+                             ? std::vector<std::string>(arguments.begin() + i + 1, arguments.end())
+                             : std::vector<std::string>{});
   if (!appDir) {
     // As kestrane does: the per-user folder stands in for a read-only (installed) one.
     const CProgramFolder programFolder =

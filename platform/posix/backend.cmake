@@ -17,6 +17,7 @@ target_sources(kestrane_platform PRIVATE
   posix/message_loop.cpp
   posix/private_folder.cpp
   posix/process_launch.cpp
+  posix/program_start.cpp
   posix/random_token.cpp
   posix/run_time_library.cpp
   posix/symbolic_link.cpp

@@ -113,7 +113,7 @@ CAnomalyTally RunAnomalies(const CAnomalyOperation& operation, const fs::path& f
     for (int error : ErrorsFor(kind)) {
       for (std::uint64_t call = 1; call <= tally.m_calls[kind]; ++call) {
         SCOPED_TRACE(std::string(KindName(kind)) + " call " + std::to_string(call) +
-                     " fails with " + strerrorname_np(error));
+                     " fails with " + std::strerror(error));
         Reset(folder, operation);
         COutcome outcome;
         {

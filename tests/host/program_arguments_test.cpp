@@ -54,6 +54,13 @@ TEST(HeadlessBridgeCommandLine, ReportsTheArgumentsAfterTheDoubleDash) {
                      request)
                 .m_output,
             "{\"result\":\"one\\ntwo words\\npadded\\n--app-dir\\nКошка\\n?\\n\"}\n");
+  // Quotes and backslashes arrive as written, on Windows through the quoting of one command line.
+  const std::vector<std::string> awkward = {"a\"b", "C:\\dir\\", "back\\\\\"slash", "x\\y", ""};
+  std::vector<std::string> argv = {bridge, "--app-dir", app.Path().string(), "--"};
+  argv.insert(argv.end(), awkward.begin(), awkward.end());
+  EXPECT_EQ(RunChild(argv, request).m_output,
+            R"({"result":"a\"b\nC:\\dir\\\nback\\\\\"slash\nx\\y\n\n"})"
+            "\n");
   EXPECT_EQ(RunChild({bridge, "stray"}, request).m_exitStatus, 2);
 }
 

@@ -77,7 +77,7 @@ TEST(DirectorySearch, OrderIsTheByteOrderOfTheFileNamesForManyNames) {
   }
   std::vector<std::string> expected;
   for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
-    expected.push_back(entry.path().filename().string());
+    expected.push_back(Utf8Text(entry.path().filename()));
   }
   expected.push_back(".");
   expected.push_back("..");

@@ -1,7 +1,6 @@
 #include "platform/file_copy.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <utility>
@@ -54,31 +53,31 @@ TEST(CopyFileInChunks, AFailureHalfWayLeavesTheOldTarget) {
   EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"source", "target"}));
 }
 
-TEST(CopyFileInChunks, ATargetLinkIsFollowed) {
+TEST(CopyFileInChunks, ACopyOntoItselfKeepsTheContentAndAFailureBeforeTheDataReportsNothing) {
   CTempFolder folder;
-  auto source = folder.Write("source", "new");
-  folder.Write("real", "old");
-  fs::create_symlink("real", folder.Path() / "link");
-  ASSERT_TRUE(platform::CopyFileInChunks(source.string(), folder.Slashed() + "link", 1 << 20,
+  const std::string bytes = Pattern(5000);
+  auto source = folder.Write("source", bytes);
+  ASSERT_TRUE(platform::CopyFileInChunks(source.string(), source.string(), 1000,
                                          [](std::uint64_t, std::uint64_t) {}));
-  EXPECT_TRUE(fs::is_symlink(folder.Path() / "link"));
-  EXPECT_EQ(folder.Read("real"), "new");
-}
+  EXPECT_EQ(folder.Read("source"), bytes);
+  EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"source"});
 
-// Between file systems the kernel cannot copy by itself; the copy goes through a buffer.
-TEST(CopyFileInChunks, CopiesBetweenFileSystems) {
-  if (!fs::is_directory("/dev/shm")) {
-    GTEST_SKIP() << "no /dev/shm";
+  fs::create_directory(folder.Path() / "folder");
+  const struct {
+    std::string m_source;
+    std::string m_target;
+  } kFailing[] = {{folder.Slashed() + "missing", folder.Slashed() + "target"},
+                  {folder.Slashed() + "folder", folder.Slashed() + "target"},
+                  {source.string(), folder.Slashed() + "missing/target"},
+                  {source.string(), folder.Slashed() + "folder"}};
+  for (const auto& c : kFailing) {
+    bool reported = false;
+    EXPECT_FALSE(platform::CopyFileInChunks(c.m_source, c.m_target, 1000,
+                                            [&](std::uint64_t, std::uint64_t) { reported = true; }))
+        << c.m_source << " " << c.m_target;
+    EXPECT_FALSE(reported) << c.m_source << " " << c.m_target;
   }
-  CTempFolder folder;
-  fs::path source = fs::path("/dev/shm") / ("kestrane-copy-" + std::to_string(getpid()));
-  std::string bytes = Pattern(3 << 20);
-  WriteFileBytes(source, bytes);
-  auto copied = platform::CopyFileInChunks(source.string(), folder.Slashed() + "target", 1 << 20,
-                                           [](std::uint64_t, std::uint64_t) {});
-  fs::remove(source);
-  EXPECT_TRUE(copied);
-  EXPECT_EQ(folder.Read("target"), bytes);
+  EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"folder", "source"}));
 }
 
 }  // namespace

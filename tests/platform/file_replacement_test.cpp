@@ -1,12 +1,11 @@
 #include "platform/file_replacement.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 
+#include "tests/support/system_names.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -17,19 +16,11 @@ using platform::CFileReplacement;
 using platform::InPlaceWriting;
 using platform::StagingFile;
 
-constexpr uid_t kOtherUser = 65534;
-
-struct stat StatusOf(const fs::path& path) {
-  struct stat status {};
-  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
-  return status;
-}
-
 // Replaces `path` with `bytes` the way the services do.
 platform::CResult<void> Replace(const fs::path& path, const std::string& bytes,
                                 StagingFile staging = StagingFile::UnnamedWhereSupported,
                                 InPlaceWriting inPlace = InPlaceWriting::Direct) {
-  auto replacement = CFileReplacement::Begin(path.string(), inPlace, staging);
+  auto replacement = CFileReplacement::Begin(Utf8Text(path), inPlace, staging);
   if (!replacement) {
     return replacement.error();
   }
@@ -59,7 +50,8 @@ TEST_P(FileReplacement, NothingIsSeenBeforeTheCommitAndNothingIsLeftWithoutIt) {
     ASSERT_TRUE(dropped);
     ASSERT_TRUE(dropped->File().Write("new"));
     // The unnamed file has no name at all; the named one only a hidden one.
-    EXPECT_EQ(NamesIn(m_folder.Path()).size(), GetParam() == StagingFile::Named ? 1u : 0u);
+    EXPECT_EQ(NamesIn(m_folder.Path()).size(),
+              GetParam() == StagingFile::Named || !kUnnamedFiles ? 1u : 0u);
     EXPECT_FALSE(fs::exists(target));
   }
   EXPECT_TRUE(NamesIn(m_folder.Path()).empty()) << "dropped without a commit";
@@ -89,7 +81,7 @@ TEST_P(FileReplacement, TargetNamesUpToTheLengthLimitAreMadeAndReplaced) {
   }
   for (const std::string& name : {std::string(255, 'n'), std::string(241, 'n'), cyrillic}) {
     SCOPED_TRACE(name.size());
-    const fs::path target = m_folder.Path() / name;
+    const fs::path target = m_folder.Path() / Utf8Path(name);
     ASSERT_TRUE(Replace(target, "first", GetParam()));
     ASSERT_TRUE(Replace(target, "second", GetParam()));
     EXPECT_EQ(m_folder.Read(name), "second");
@@ -98,80 +90,21 @@ TEST_P(FileReplacement, TargetNamesUpToTheLengthLimitAreMadeAndReplaced) {
   }
 }
 
-// A rename would change more than the content of these targets, or is impossible: they are
-// written in place, and keep everything but their content.
-TEST_P(FileReplacement, ATargetThatARenameWouldChangeIsWrittenInPlace) {
-  struct Case {
-    const char* what;
-    bool needsRoot;
-    void (*setUp)(const fs::path& folder, const fs::path& target);
-  } cases[] = {
-      {"a file with another hard link", false,
-       [](const fs::path& folder, const fs::path& target) {
-         fs::create_hard_link(target, folder / "other name");
-       }},
-      {"a folder without its owner's write bit", false,
-       [](const fs::path& folder, const fs::path&) { chmod(folder.c_str(), 0555); }},
-      {"a sticky folder and a file of another user", true,
-       [](const fs::path& folder, const fs::path& target) {
-         ASSERT_EQ(chown(folder.c_str(), kOtherUser, kOtherUser), 0);
-         chmod(folder.c_str(), 01777);
-         ASSERT_EQ(chown(target.c_str(), kOtherUser, kOtherUser), 0);
-       }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    if (c.needsRoot && geteuid() != 0) {
-      continue;  // only root can give files to another user
-    }
-    CTempFolder holder;
-    const fs::path folder = holder.Path() / "folder";
-    fs::create_directory(folder);
-    const fs::path target = folder / "target";
-    WriteFileBytes(target, "old content, longer than the new");
-    chmod(target.c_str(), 0640);
-    c.setUp(folder, target);
-    const auto before = StatusOf(target);
-    for (auto inPlace : {InPlaceWriting::Direct, InPlaceWriting::AfterStaging}) {
-      WriteFileBytes(target, "old content, longer than the new");  // over it, in place
-      auto replacement = CFileReplacement::Begin(target.string(), inPlace, GetParam());
-      ASSERT_TRUE(replacement);
-      EXPECT_TRUE(replacement->InPlace());
-      ASSERT_TRUE(replacement->File().Write("new"));
-      if (inPlace == InPlaceWriting::AfterStaging) {
-        EXPECT_EQ(ReadFileBytes(target), "old content, longer than the new")
-            << "the old content stays readable until the commit";
-      }
-      ASSERT_TRUE(replacement->Commit());
-      EXPECT_EQ(ReadFileBytes(target), "new");
-    }
-    const auto after = StatusOf(target);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_nlink, before.st_nlink);
-    EXPECT_EQ(after.st_uid, before.st_uid);
-    EXPECT_EQ(after.st_gid, before.st_gid);
-    EXPECT_EQ(after.st_mode, before.st_mode);
-    chmod(folder.c_str(), 0755);
-    EXPECT_EQ(NamesIn(folder).size(), before.st_nlink) << "nothing added to the folder";
-  }
-}
-
-TEST(FileReplacementRefusal, ReadOnlyFilesLinkLoopsAndFoldersAreNotReplaced) {
+TEST(FileReplacementRefusal, ReadOnlyFilesFoldersAndMissingFoldersAreNotReplaced) {
   CTempFolder folder;
   const fs::path readOnly = folder.Write("read-only", "kept");
-  chmod(readOnly.c_str(), 0444);
-  const fs::path groupOnly = folder.Write("group-writable only", "kept");
-  chmod(groupOnly.c_str(), 0464);
-  fs::create_symlink("loop-b", folder.Path() / "loop-a");
-  fs::create_symlink("loop-a", folder.Path() / "loop-b");
+  fs::permissions(readOnly,
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
   fs::create_directory(folder.Path() / "folder");
   struct Case {
     const char* name;
     int cause;
   } cases[] = {
-      // Read-only for everyone, root included: its owner has no write bit.
-      {"read-only", EACCES}, {"group-writable only", EACCES}, {"loop-a", ELOOP},
-      {"folder", EISDIR},    {"missing/target", ENOENT},
+      // Read-only for everyone, root included.
+      {"read-only", EACCES},
+      {"folder", EISDIR},
+      {"missing/target", ENOENT},
   };
   const auto namesBefore = NamesIn(folder.Path());
   for (const auto& c : cases) {
@@ -183,26 +116,47 @@ TEST(FileReplacementRefusal, ReadOnlyFilesLinkLoopsAndFoldersAreNotReplaced) {
     }
   }
   EXPECT_EQ(folder.Read("read-only"), "kept");
-  EXPECT_EQ(folder.Read("group-writable only"), "kept");
-  EXPECT_TRUE(fs::is_symlink(folder.Path() / "loop-a"));
   EXPECT_EQ(NamesIn(folder.Path()), namesBefore);
+  fs::permissions(readOnly, fs::perms::owner_write, fs::perm_options::add);
 }
 
-TEST_P(FileReplacement, AReplacedFileKeepsItsOwnerGroupAndPermissionBits) {
-  if (geteuid() != 0) {
-    GTEST_SKIP() << "only root can make a file of another user";
+// A rename would leave the other names of a file with its old content: such a target is
+// written in place, and all its names see the new content.
+TEST_P(FileReplacement, AFileWithAnotherHardLinkIsWrittenInPlace) {
+  const fs::path target = m_folder.Write("target", "old content, longer than the new");
+  fs::create_hard_link(target, m_folder.Path() / "other name");
+  for (auto inPlace : {InPlaceWriting::Direct, InPlaceWriting::AfterStaging}) {
+    WriteFileBytes(target, "old content, longer than the new");  // over it, in place
+    auto replacement = CFileReplacement::Begin(target.string(), inPlace, GetParam());
+    ASSERT_TRUE(replacement);
+    EXPECT_TRUE(replacement->InPlace());
+    ASSERT_TRUE(replacement->File().Write("new"));
+    if (inPlace == InPlaceWriting::AfterStaging) {
+      EXPECT_EQ(ReadFileBytes(target), "old content, longer than the new")
+          << "the old content stays readable until the commit";
+    }
+    ASSERT_TRUE(replacement->Commit());
+    EXPECT_EQ(m_folder.Read("target"), "new");
+    EXPECT_EQ(m_folder.Read("other name"), "new");
+    EXPECT_EQ(NamesIn(m_folder.Path()), (std::vector<std::string>{"other name", "target"}));
   }
-  const fs::path target = m_folder.Write("target", "old");
-  ASSERT_EQ(chown(target.c_str(), kOtherUser, kOtherUser), 0);
-  chmod(target.c_str(), 0604);
-  const auto before = StatusOf(target);
-  ASSERT_TRUE(Replace(target, "new", GetParam()));
-  const auto after = StatusOf(target);
-  EXPECT_NE(after.st_ino, before.st_ino) << "replaced, not written over";
-  EXPECT_EQ(after.st_uid, kOtherUser);
-  EXPECT_EQ(after.st_gid, kOtherUser);
-  EXPECT_EQ(after.st_mode & 07777, 0604u);
-  EXPECT_EQ(m_folder.Read("target"), "new");
+}
+
+// Another program that reads the target keeps it open: Windows renames nothing over an open
+// file, so the content goes over the old one there; either way the target has the new content
+// and nothing else is left.
+TEST_P(FileReplacement, ATargetThatAnotherHandleHoldsIsReplacedAllTheSame) {
+  const fs::path target = m_folder.Write("target", "old content, longer than the new");
+  auto holder = platform::CFile::OpenOsPath(target.string(), platform::FileOpenMode::ReadExisting);
+  ASSERT_TRUE(holder);
+  for (auto inPlace : {InPlaceWriting::Direct, InPlaceWriting::AfterStaging}) {
+    auto replacement = CFileReplacement::Begin(target.string(), inPlace, GetParam());
+    ASSERT_TRUE(replacement);
+    ASSERT_TRUE(replacement->File().Write(inPlace == InPlaceWriting::Direct ? "new" : "newer"));
+    ASSERT_TRUE(replacement->Commit());
+    EXPECT_EQ(m_folder.Read("target"), inPlace == InPlaceWriting::Direct ? "new" : "newer");
+    EXPECT_EQ(NamesIn(m_folder.Path()), std::vector<std::string>{"target"});
+  }
 }
 
 }  // namespace

@@ -1,13 +1,11 @@
 #include "platform/file_system.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 
 #include "platform/file.h"
-#include "platform/file_replacement.h"
+#include "tests/support/system_names.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -18,7 +16,7 @@ TEST(FileSystem, Windows1251PathsNameUtf8FilesAndBackslashesSeparate) {
   CTempFolder folder;
   std::string cyrillicFolder = folder.Slashed() + "\xCF\xE0\xEF\xEA\xE0";  // "Папка"
   ASSERT_TRUE(platform::CreateFolder(cyrillicFolder));
-  EXPECT_TRUE(fs::is_directory(folder.Path() / "Папка"));
+  EXPECT_TRUE(fs::is_directory(folder.Path() / Utf8Path("Папка")));
   folder.Write("Папка/file.txt", "x");
   EXPECT_TRUE(platform::PathExists(cyrillicFolder + "\\file.txt"));
   EXPECT_EQ(platform::FileSizeByPath(cyrillicFolder + "/file.txt"), 1u);
@@ -32,10 +30,6 @@ TEST(FileSystem, SimpleOperationsReportFailure) {
   EXPECT_FALSE(platform::CreateFolder(base)) << "exists already";
   EXPECT_FALSE(platform::DeleteFile(base)) << "folders are never deleted";
   EXPECT_TRUE(fs::exists(folder.Path()));
-  fs::create_directory(folder.Path() / "dir");
-  fs::create_directory_symlink(folder.Path() / "dir", folder.Path() / "link");
-  EXPECT_FALSE(platform::DeleteFile(base + "link")) << "a link to a folder counts as a folder";
-  EXPECT_TRUE(fs::is_symlink(folder.Path() / "link"));
   EXPECT_FALSE(platform::MoveFileReplacing(base + "missing", base + "x"));
   folder.Write("from", "new");
   folder.Write("to", "old");
@@ -43,45 +37,86 @@ TEST(FileSystem, SimpleOperationsReportFailure) {
   EXPECT_EQ(folder.Read("to"), "new");
 }
 
-TEST(FileSystem, WithTrailingSeparatorAppendsASlashUnlessOneEndsIt) {
+TEST(FileSystem, WithTrailingSeparatorAppendsTheSystemsSeparatorUnlessOneEndsIt) {
+  const std::string separator(1, kSeparator);
   const struct {
-    const char* m_folder;
-    const char* m_result;
-  } kCases[] = {{"", "/"}, {"a", "a/"}, {"a/", "a/"}, {"a\\", "a\\"}, {"/", "/"}};
+    std::string m_folder;
+    std::string m_result;
+  } kCases[] = {{"", separator}, {"a", "a" + separator},    {"a/", "a/"}, {"a\\", "a\\"},
+                {"/", "/"},      {"a/b", "a/b" + separator}};
   for (const auto& c : kCases) {
     EXPECT_EQ(platform::WithTrailingSeparator(c.m_folder), c.m_result) << c.m_folder;
   }
 }
 
+TEST(FileSystem, ToOsPathGivesUtf8WithTheSystemsSeparators) {
+  const std::string separator(1, kSeparator);
+  EXPECT_EQ(platform::ToOsPath("a/b\\\xCC\xE8\xF0"), "a" + separator + "b" + separator + "Мир");
+  EXPECT_EQ(platform::ToOsPath(""), "");
+}
+
 TEST(FileSystem, ProgramFilePathIsTheRunningExecutable) {
-  EXPECT_EQ(platform::ProgramFilePath(), fs::canonical("/proc/self/exe").string());
+  const fs::path program = platform::ProgramFilePath();
+  EXPECT_TRUE(program.is_absolute()) << program;
+  EXPECT_TRUE(fs::is_regular_file(program)) << program;
+  EXPECT_EQ(program.filename(), std::string("platform_test") + kProgramSuffix);
 }
 
-TEST(ReplaceFileContents, KeepsThePermissionBitsOfTheFileItReplaces) {
+TEST(FileSystem, MovesReplaceFilesButNeverFoldersOrReadOnlyFiles) {
   CTempFolder folder;
-  auto path = folder.Write("data", "old");
-  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  ASSERT_TRUE(platform::ReplaceFileContents(path.string(), "new"));
-  EXPECT_EQ(folder.Read("data"), "new");
-  EXPECT_EQ(fs::status(path).permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const std::string base = folder.Slashed();
+  folder.Write("from", "new");
+  fs::create_directory(folder.Path() / "dir");
+  const auto readOnly = folder.Write("read-only", "kept");
+  fs::permissions(readOnly,
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const struct {
+    const char* m_target;
+    int m_cause;
+  } kCases[] = {{"dir", EISDIR}, {"read-only", EACCES}};
+  for (const auto& c : kCases) {
+    auto moved = platform::MoveFileReplacing(base + "from", base + c.m_target);
+    ASSERT_FALSE(moved) << c.m_target;
+    EXPECT_EQ(moved.error(), platform::CError::System(c.m_cause)) << c.m_target;
+    auto deleted = platform::DeleteFile(base + c.m_target);
+    ASSERT_FALSE(deleted) << c.m_target;
+    EXPECT_EQ(deleted.error(), platform::CError::System(c.m_cause)) << c.m_target;
+  }
+  EXPECT_EQ(folder.Read("read-only"), "kept");
+  EXPECT_EQ(folder.Read("from"), "new");
+  ASSERT_TRUE(platform::DeleteFile(base + "from"));
+  EXPECT_FALSE(platform::PathExists(base + "from"));
+  EXPECT_EQ(platform::FileSizeByPath(base + "read-only"), 4u);
+  EXPECT_FALSE(platform::FileSizeByPath(base + "missing"));
+  fs::permissions(readOnly, fs::perms::owner_write, fs::perm_options::add);
 }
 
-TEST(ReplaceFileContents, AWriteCutShortByTheFileSizeLimitLeavesTheOldContent) {
+TEST(FileSystem, FoldersAreToldFromFilesAndMissingPaths) {
   CTempFolder folder;
-  folder.Write("data", "old");
-  // A disk that fills up: the file-size limit refuses the write part-way.
-  struct rlimit saved {};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limit = saved;
-  limit.rlim_cur = 1000;
-  setrlimit(RLIMIT_FSIZE, &limit);
-  auto replaced = platform::ReplaceFileContents(folder.Slashed() + "data", std::string(5000, 'x'));
-  setrlimit(RLIMIT_FSIZE, &saved);
-  EXPECT_FALSE(replaced);
-  EXPECT_EQ(folder.Read("data"), "old");
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
+  folder.Write("file", "");
+  const struct {
+    const char* m_name;
+    bool m_folder;
+  } kCases[] = {{"", true},
+                {"file", false},
+                {"missing", false},
+                {"missing/below", false},
+                {"file/below", false}};
+  for (const auto& c : kCases) {
+    EXPECT_EQ(platform::IsFolder(folder.Slashed() + c.m_name), c.m_folder) << c.m_name;
+    EXPECT_EQ(platform::IsFolderChecked(folder.Slashed() + c.m_name), c.m_folder) << c.m_name;
+  }
+}
+
+TEST(FileSystem, SetCurrentFolderMakesRelativePathsResolveThere) {
+  CTempFolder folder;
+  folder.Write("here.txt", "x");
+  const fs::path before = fs::current_path();
+  ASSERT_TRUE(platform::SetCurrentFolder(folder.Slashed()));
+  EXPECT_TRUE(platform::PathExists("here.txt"));
+  fs::current_path(before);
+  EXPECT_FALSE(platform::SetCurrentFolder(folder.Slashed() + "missing"));
 }
 
 TEST(CFile, AFolderCannotBeOpenedAsAFile) {

@@ -51,8 +51,12 @@ TEST(CFile, ReadsAndWritesAtOffsetsCutsAndLocks) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), platform::CError::System(EWOULDBLOCK));
 
+  // Another file put in its place is not this one, nor is a missing one; the file moved away is.
   EXPECT_TRUE(file->IsAt(path));
-  fs::rename(folder.Write("g", "other"), path);
+  fs::rename(path, folder.Slashed() + "moved");
+  EXPECT_FALSE(file->IsAt(path));
+  EXPECT_TRUE(file->IsAt(folder.Slashed() + "moved"));
+  folder.Write("f", "other");
   EXPECT_FALSE(file->IsAt(path));
   EXPECT_FALSE(platform::CFile::OpenOsPath(folder.Slashed() + "missing",
                                            platform::FileOpenMode::ReadExisting));

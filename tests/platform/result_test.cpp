@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -22,7 +23,9 @@ TEST(CError, DescribeNamesTheCallItsSubjectAndTheLibrarysWords) {
   } kCases[] = {
       {CError::System(ENOENT, "open", "/a b/c.txt"),
        "open \"/a b/c.txt\": No such file or directory"},
-      {CError::System(ECONNREFUSED, "connect"), "connect: Connection refused"},
+      // The C library's own words for its code (Windows' lacks them for the socket codes).
+      {CError::System(ECONNREFUSED, "connect"),
+       std::string("connect: ") + std::strerror(ECONNREFUSED)},
       {CError::System(EACCES), "system: Permission denied"},
       {library, "libcurl: Couldn't connect to server"},
       {loading, "dlopen \"libcurl.so.4\": libcurl: libcurl cannot be loaded"},

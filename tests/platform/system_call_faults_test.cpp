@@ -10,6 +10,7 @@
 
 #include "platform/file.h"
 #include "platform/file_replacement.h"
+#include "tests/support/system_names.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -59,7 +60,7 @@ TEST_P(SystemCallFaults, AReplaceWhoseSyncFailsLeavesTheOldFileAndNothingElse) {
     EXPECT_EQ(static_cast<bool>(replaced), c.m_replaced);
     if (!c.m_replaced) {
       EXPECT_EQ(replaced.error(), platform::CError::System(c.m_error));
-      EXPECT_STREQ(replaced.error().m_operation, "fsync");
+      EXPECT_STREQ(replaced.error().m_operation, kSyncCall);
     }
     EXPECT_EQ(m_folder.Read("target"), c.m_replaced ? "new content" : "old");
     EXPECT_EQ(NamesIn(m_folder.Path()), std::vector<std::string>{"target"});
@@ -115,10 +116,10 @@ TEST(SystemCallFaultsPlan, FailsAFilesReadsAndWrites) {
     SystemCallKind m_kind;
     Call m_call;
   } kCalls[] = {
-      {"write", SystemCallKind::Write, [](platform::CFile& file) { return file.Write("ab"); }},
-      {"pwrite", SystemCallKind::Write,
+      {kWriteCall, SystemCallKind::Write, [](platform::CFile& file) { return file.Write("ab"); }},
+      {kWriteAtCall, SystemCallKind::Write,
        [](platform::CFile& file) { return file.WriteAt(4, "ab"); }},
-      {"read", SystemCallKind::Read,
+      {kReadCall, SystemCallKind::Read,
        [](platform::CFile& file) -> platform::CResult<void> {
          char buffer[4];
          if (auto read = file.Read(buffer, sizeof buffer); !read) {
@@ -126,7 +127,7 @@ TEST(SystemCallFaultsPlan, FailsAFilesReadsAndWrites) {
          }
          return {};
        }},
-      {"pread", SystemCallKind::Read,
+      {kReadAtCall, SystemCallKind::Read,
        [](platform::CFile& file) -> platform::CResult<void> {
          char buffer[4];
          if (auto read = file.ReadAt(2, buffer, sizeof buffer); !read) {

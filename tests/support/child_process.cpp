@@ -60,7 +60,7 @@ std::vector<char*> NullTerminated(std::vector<std::string>& strings) {
 
 }  // namespace
 
-pid_t SpawnChild(const std::vector<std::string>& argv, const CSpawnOptions& options) {
+ProcessId SpawnChild(const std::vector<std::string>& argv, const CSpawnOptions& options) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   AddStream(actions, 0, options.m_input);
@@ -87,7 +87,7 @@ pid_t SpawnChild(const std::vector<std::string>& argv, const CSpawnOptions& opti
   return pid;
 }
 
-std::optional<int> WaitForExit(pid_t pid) {
+std::optional<int> WaitForExit(ProcessId pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// A child's process id as the system numbers processes (a pid_t on Linux, a DWORD on Windows).
+using ProcessId = int;
 
 // One of a child's standard streams: the test's own, a file opened for the child, or a
 // descriptor of the test's.
@@ -31,18 +32,20 @@ struct CSpawnOptions {
   std::optional<std::vector<std::string>> m_environment{};
   std::string m_workingFolder{};  // the test's current folder when empty
   CChildStream m_input{}, m_output{}, m_error{};
-  // A close-on-exec descriptor of the test's that the child keeps, under the same number.
+  // A close-on-exec descriptor of the test's that the child keeps, under the same number
+  // (Linux only).
   int m_keepOpen = -1;
 };
 
 // Starts `argv` (argv[0] a path, or a bare name looked up on PATH) and returns its process id;
 // throws when it cannot start. posix_spawn rather than fork: a test process may have threads,
-// and nothing but exec is safe in a forked child then. The caller reaps the child.
-pid_t SpawnChild(const std::vector<std::string>& argv, const CSpawnOptions& options = {});
+// and nothing but exec is safe in a forked child then. The caller reaps the child. On Windows
+// the arguments (UTF-8) are quoted into one command line that the child splits back.
+ProcessId SpawnChild(const std::vector<std::string>& argv, const CSpawnOptions& options = {});
 
 // Reaps the child `pid`, waiting for its end: its exit status, or minus the signal that ended it;
 // nullopt when there is no such child to reap.
-std::optional<int> WaitForExit(pid_t pid);
+std::optional<int> WaitForExit(ProcessId pid);
 // The same reading of a status that waitpid gave.
 int ExitStatusOf(int waitStatus);
 
@@ -60,7 +63,7 @@ struct CChildResult {
 CChildResult RunChild(const std::vector<std::string>& argv, const std::string& input,
                       const std::string& workingFolder = {});
 
-// A program of the program folder (build/bin), by file name.
+// A program of the program folder (build/bin), by file name (".exe" added on Windows).
 std::string ProgramPath(const std::string& name);
 
 // Runs kestrane-bridge over `requests` (one JSON request each) and returns its answer lines.

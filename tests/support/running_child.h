@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +8,9 @@
 #include <thread>
 #include <vector>
 
-// How a child process is started.
+#include "tests/support/child_process.h"
+
+// How a child process is started. The limit and the user are Linux's alone.
 struct CChildOptions {
   // RLIMIT_FSIZE, with SIGXFSZ ignored: a write past it fails as on a full disk.
   std::optional<std::uint64_t> m_fileSizeLimit{};
@@ -31,7 +31,7 @@ class CRunningChild {
   CRunningChild(const CRunningChild&) = delete;
   CRunningChild& operator=(const CRunningChild&) = delete;
 
-  pid_t Pid() const { return m_pid; }
+  ProcessId Pid() const { return m_pid; }
   bool SendLine(const std::string& line);
   // Sends `lines` from a thread of its own, so that the test can act (kill) while the child
   // reads them; sending stops at the first line that cannot be written. Join the thread after
@@ -40,7 +40,7 @@ class CRunningChild {
   // The next line of its standard output, without the line feed; nullopt at its end.
   std::optional<std::string> ReadLine();
   void CloseInput();
-  // Sends SIGKILL and reaps the process.
+  // Sends SIGKILL (on Windows terminates it) and reaps the process.
   void Kill();
   // Waits for the end; the exit status, or minus the signal that ended it.
   int Wait();
@@ -50,7 +50,7 @@ class CRunningChild {
   bool Running();
 
  private:
-  pid_t m_pid = -1;
+  ProcessId m_pid = -1;
   int m_input = -1;
   FILE* m_output = nullptr;
   std::optional<int> m_status;

@@ -15,8 +15,9 @@ class CTempFolder {
   CTempFolder& operator=(const CTempFolder&) = delete;
 
   const std::filesystem::path& Path() const { return m_path; }
-  // The folder as the programs write paths: UTF-8 here (ASCII in practice), ending with "/".
-  std::string Slashed() const { return m_path.string() + "/"; }
+  // The folder as the programs write paths: UTF-8 here (ASCII in practice), ending with the
+  // system's separator.
+  std::string Slashed() const;
 
   std::filesystem::path Write(const std::string& name, std::string_view bytes) const;
   std::string Read(const std::string& name) const;
@@ -25,7 +26,12 @@ class CTempFolder {
   std::filesystem::path m_path;
 };
 
-// The names in `folder`, sorted.
+// The path of the UTF-8 text `name`, and the UTF-8 text of `path`, whatever the system's own
+// narrow encoding (Windows' is its ANSI code page).
+std::filesystem::path Utf8Path(std::string_view name);
+std::string Utf8Text(const std::filesystem::path& path);
+
+// The names in `folder` (UTF-8), sorted.
 std::vector<std::string> NamesIn(const std::filesystem::path& folder);
 
 // The bytes of a file, or the empty string when it cannot be read.

@@ -1,0 +1,138 @@
+#include "platform/symbolic_link.h"
+
+#include <windows.h>
+#include <winioctl.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/random_token.h"
+#include "platform/windows/last_error.h"
+#include "platform/windows/system_calls.h"
+#include "platform/windows/utf16_text.h"
+#include "platform/windows/wide_path.h"
+
+namespace platform {
+
+namespace {
+
+// The head of a symbolic link's reparse data (the SDK keeps it in the driver kit's headers).
+struct CSymbolicLinkData {
+  ULONG m_tag;
+  USHORT m_dataLength;
+  USHORT m_reserved;
+  USHORT m_substituteOffset;
+  USHORT m_substituteLength;
+  USHORT m_printOffset;
+  USHORT m_printLength;
+  ULONG m_flags;
+  // The names follow, in UTF-16.
+};
+
+// The text of the symbolic link at `osPath`: the target as it was given when the link was made.
+CResult<std::string> LinkText(const std::string& osPath) {
+  HANDLE link =
+      sys::CreateFileW(WidePath(osPath).c_str(), FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS);
+  if (link == INVALID_HANDLE_VALUE) {
+    return LastError("CreateFileW", osPath);
+  }
+  std::vector<char> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+  DWORD size = 0;
+  const BOOL read = sys::DeviceIoControl(link, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                                         static_cast<DWORD>(data.size()), &size);
+  CError cause = read ? CError{} : LastError("DeviceIoControl", osPath);
+  sys::CloseHandle(link);
+  if (!read) {
+    return cause;
+  }
+  CSymbolicLinkData head{};
+  if (size < sizeof head) {
+    return CError::System(EINVAL, "DeviceIoControl", osPath);
+  }
+  std::memcpy(&head, data.data(), sizeof head);
+  const std::size_t names = sizeof head;
+  if (head.m_tag != IO_REPARSE_TAG_SYMLINK ||
+      names + head.m_printOffset + head.m_printLength > size) {
+    return CError::System(EINVAL, "DeviceIoControl", osPath);
+  }
+  std::wstring text(head.m_printLength / sizeof(wchar_t), L'\0');
+  std::memcpy(text.data(), data.data() + names + head.m_printOffset, head.m_printLength);
+  return Utf16ToUtf8(text);
+}
+
+// Makes the link `osLink` to `osTarget`, a folder's link for a folder. Windows asks for a
+// privilege, or developer mode, to make one.
+bool MakeLink(const std::string& osLink, const std::string& osTarget, bool folder) {
+  const DWORD flags =
+      (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+  return sys::CreateSymbolicLinkW(WidePath(osLink).c_str(), Utf8ToUtf16(osTarget).c_str(), flags) !=
+         FALSE;
+}
+
+// Removes the link `wideLink`, a folder's link or a file's.
+void RemoveLink(const std::wstring& wideLink, bool folder) {
+  folder ? sys::RemoveDirectoryW(wideLink.c_str()) : sys::DeleteFileW(wideLink.c_str());
+}
+
+}  // namespace
+
+CResult<LinkPlace> PointLinkAt(const std::string& link, const std::string& target) {
+  const std::string osLink = ToOsPath(link);
+  const std::string osTarget = ToOsPath(target);
+  const std::wstring wideLink = WidePath(osLink);
+  const DWORD targetAttributes = sys::GetFileAttributesW(WidePath(osTarget).c_str());
+  const bool targetFolder = targetAttributes != INVALID_FILE_ATTRIBUTES &&
+                            (targetAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const DWORD attributes = sys::GetFileAttributesW(wideLink.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const CError cause = LastError("GetFileAttributesW", osLink);
+    if (cause != CError::System(ENOENT)) {
+      return cause;
+    }
+    if (!MakeLink(osLink, osTarget, targetFolder)) {
+      return LastError("CreateSymbolicLinkW", osLink);
+    }
+    return LinkPlace::Missing;
+  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return LinkPlace::NotALink;
+  }
+  auto text = LinkText(osLink);
+  if (!text) {
+    // Another kind of reparse point (a junction, a cloud file) is not ours to replace.
+    return text.error() == CError::System(EINVAL) ? CResult<LinkPlace>(LinkPlace::NotALink)
+                                                  : CResult<LinkPlace>(text.error());
+  }
+  if (*text == osTarget) {
+    return LinkPlace::Current;
+  }
+  // A new link under a name of its own, then renamed over the old one. A folder's link is a
+  // folder to the system, which renames nothing over a folder: that one is removed first, and
+  // for that moment the name is missing.
+  auto random = RandomHex(6);
+  if (!random) {
+    return random.error();
+  }
+  const std::string spare = osLink + ".new-" + *random;
+  const std::wstring wideSpare = WidePath(spare);
+  if (!MakeLink(spare, osTarget, targetFolder)) {
+    return LastError("CreateSymbolicLinkW", spare);
+  }
+  if (!sys::MoveFileExW(wideSpare.c_str(), wideLink.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    const bool folderLink = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (!folderLink || !sys::RemoveDirectoryW(wideLink.c_str()) ||
+        !sys::MoveFileExW(wideSpare.c_str(), wideLink.c_str(), 0)) {
+      CError cause = LastError("MoveFileExW", spare);
+      RemoveLink(wideSpare, targetFolder);
+      return cause;
+    }
+  }
+  return LinkPlace::Stale;
+}
+
+}  // namespace platform
