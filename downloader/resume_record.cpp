@@ -3,15 +3,10 @@
 #include <charconv>
 #include <string_view>
 
-#include "platform/extended_attribute.h"
+#include "downloader/resume_note.h"
 
-namespace {
-
-// The attribute's value: the total in decimal (empty when the answer gave none), a line feed,
+// The target's note holds the total in decimal (empty when the answer gave none), a line feed,
 // then the validator as the server sent it.
-constexpr const char* kAttributeName = "user.kestrane.resume";
-
-}  // namespace
 
 bool IsEntityTag(const std::string& validator) {
   return !validator.empty() && validator.front() == '"';
@@ -31,7 +26,7 @@ std::optional<std::string> AnswerValidator(const std::vector<std::string>& etags
 }
 
 std::optional<CResumeRecord> ReadResumeRecord(const platform::CFile& target) {
-  auto value = platform::ReadExtendedAttribute(target, kAttributeName);
+  auto value = ReadResumeNote(target);
   if (!value || !*value) {
     return std::nullopt;
   }
@@ -59,9 +54,9 @@ platform::CResult<void> KeepResumeRecord(const platform::CFile& target,
   std::string value = record.m_total ? std::to_string(*record.m_total) : std::string();
   value += '\n';
   value += record.m_validator;
-  return platform::WriteExtendedAttribute(target, kAttributeName, value);
+  return WriteResumeNote(target, value);
 }
 
 platform::CResult<void> ForgetResumeRecord(const platform::CFile& target) {
-  return platform::RemoveExtendedAttribute(target, kAttributeName);
+  return RemoveResumeNote(target);
 }

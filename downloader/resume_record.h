@@ -10,9 +10,9 @@
 
 // What a partial target keeps about the answer its bytes came from, so that a later run resumes
 // only the same version of the file: the answer's validator, which the resumed request sends
-// back as If-Range, and the file's total as that answer gave it. Kept in an extended attribute
-// of the target, so that reports and task files stay as they are; a partial target without one
-// is never resumed (its head might belong to any version of the file).
+// back as If-Range, and the file's total as that answer gave it. Kept as the target's own note
+// (resume_note.h), so that reports and task files stay as they are; a partial target without
+// one is never resumed (its head might belong to any version of the file).
 struct CResumeRecord {
   std::string m_validator;
   std::optional<std::uint64_t> m_total;

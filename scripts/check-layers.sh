@@ -82,14 +82,14 @@ families_allowed() {
     platform/posix/*) families="posix glib crypto" ;;
     # The C run time's <fcntl.h> (_O_BINARY) has POSIX's name.
     platform/windows/*) families="windows posix" ;;
-    http/winhttp/* | downloader/win32/*) families="windows" ;;
+    http/winhttp/*) families="windows" ;;
+    # The C run time's <fcntl.h> again: the downloader's standard error is binary.
+    downloader/win32/*) families="windows posix" ;;
     http/curl/*) families="curl" ;;
     # The toolkit's windows are one system's code through and through.
     host/window/*) families="posix gtk glib webkit" ;;
     host/webext/*) families="posix glib webkit" ;;
     host/pickers/* | */gtk/*) families="posix gtk glib" ;;
-    # Win32's windows; <fcntl.h> there is the C run-time's (binary standard streams).
-    */win32/*) families="windows posix" ;;
     # The menu icon is drawn at build time, on Linux alone.
     packaging/*) families="gtk" ;;
   esac

@@ -4,10 +4,17 @@
 
 #include "downloader/download_messages.h"
 #include "downloader/win32/resource_ids.h"
-#include "downloader/win32/wide_text.h"
+#include "platform/code_page.h"
 #include "platform/message_loop.h"
+#include "platform/windows/utf16_text.h"
 
 namespace {
+
+// windows-1251 text for the …W calls, through the project's own table: the system's 1251 table
+// differs at 0x98, and the ANSI code page need not be 1251 at all.
+std::wstring AnsiToWide(const std::string& ansi) {
+  return platform::Utf8ToUtf16(platform::AnsiToUtf8(ansi));
+}
 
 // The bar on screen has a range of its own; the model keeps the true KiB.
 constexpr int kBarSteps = 10000;

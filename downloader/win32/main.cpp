@@ -10,7 +10,7 @@
 #include "common/command_line.h"
 #include "downloader/downloader_program.h"
 #include "downloader/win32/downloader_dlg.h"
-#include "downloader/win32/wide_text.h"
+#include "platform/windows/utf16_text.h"
 
 int wmain() {
   // Standard error carries the same bytes as on Linux: no "\r" before each "\n".
@@ -18,7 +18,7 @@ int wmain() {
   return RunDownloaderProgram({
       // The wide command line split by the system's standard rules: the narrow one would pass
       // through the ANSI code page, which need not be 1251.
-      .m_arguments = SplitCommandLine(WideToUtf8(GetCommandLineW())),
+      .m_arguments = SplitCommandLine(platform::Utf16ToUtf8(GetCommandLineW())),
       .m_programName = "downloader.exe",
       .m_guardNeeds = "the single-instance mutex of this session cannot be had",
       .m_openWindow = []() -> std::unique_ptr<IProgressWindow> {

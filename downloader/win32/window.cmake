@@ -13,7 +13,7 @@ set(KESTRANE_VERSION_TEXT
 configure_file(win32/resource_version.h.in ${resources}/resource_version.h @ONLY)
 kestrane_icon_file(${resources}/downloader.ico download)
 
-add_executable(downloader WIN32 win32/main.cpp win32/downloader_dlg.cpp win32/wide_text.cpp
+add_executable(downloader WIN32 win32/main.cpp win32/downloader_dlg.cpp
                                 win32/downloader.rc)
 set_source_files_properties(win32/downloader.rc PROPERTIES
   OBJECT_DEPENDS "${resources}/downloader.ico;${resources}/resource_version.h;${CMAKE_CURRENT_SOURCE_DIR}/win32/downloader.manifest")
