@@ -12,7 +12,7 @@ constexpr std::string_view kWillFail =
 }  // namespace
 
 std::string FolderOfProgramFile(const std::string& programPath) {
-  // A backslash separates too, as everywhere at the file system's boundary.
+  // Either separator: Windows separates the folders of a path with "\".
   std::size_t slash = programPath.find_last_of("/\\");
   return slash == std::string::npos ? std::string() : programPath.substr(0, slash + 1);
 }

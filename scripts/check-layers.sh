@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that every project include points down a layer, as the README's layout says, and that
-# the system's own headers (POSIX, GLib, GTK, WebKit, libcurl, libcrypto) appear only in the
+# the system's own headers (POSIX, GLib, GTK, WebKit, libcurl, libcrypto, Win32) appear only in the
 # folders that hold one system's code: prints each include that breaks a rule and fails when
 # there is one. Inside host/ each folder is a layer of its own.
 set -euo pipefail
@@ -68,8 +68,8 @@ family() {
     webkit2/* | webkit/* | jsc/* | JavaScriptCore/*) kind=webkit ;;
     curl/*) kind=curl ;;
     openssl/*) kind=crypto ;;
-    windows.h | bcrypt.h | shellapi.h | winhttp.h | commctrl.h | shlobj.h | io.h | \
-      winsock2.h | ws2tcpip.h) kind=windows ;;
+    windows.h | winioctl.h | aclapi.h | sddl.h | shlobj.h | knownfolders.h | bcrypt.h | \
+      winhttp.h | commctrl.h | shellapi.h | io.h) kind=win32 ;;
   esac
 }
 
@@ -80,11 +80,10 @@ families_allowed() {
   families=""
   case "$1" in
     platform/posix/*) families="posix glib crypto" ;;
-    # The C run time's <fcntl.h> (_O_BINARY) has POSIX's name.
-    platform/windows/*) families="windows posix" ;;
-    http/winhttp/*) families="windows" ;;
-    # The C run time's <fcntl.h> again: the downloader's standard error is binary.
-    downloader/win32/*) families="windows posix" ;;
+    # The Windows backends: the platform layer, the HTTP client, the downloader's window. The
+    # C run time's <fcntl.h> (_O_BINARY for the standard streams) has POSIX's name.
+    platform/windows/* | downloader/win32/*) families="win32 posix" ;;
+    http/winhttp/*) families="win32" ;;
     http/curl/*) families="curl" ;;
     # The toolkit's windows are one system's code through and through.
     host/window/*) families="posix gtk glib webkit" ;;

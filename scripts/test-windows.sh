@@ -21,7 +21,21 @@ wine=$(dpkg -L wine64 | grep '/wine64$' | head -n1)
 wine_key='HKCU\Software\Wine\WineDbg'
 "$wine" reg add "$wine_key" /v ShowCrashDialog /t REG_DWORD /d 0 /f > /dev/null 2>&1
 "$wineserver" -p
-trap '"$wineserver" -k 2> /dev/null || true' EXIT
+
+# The test HTTP servers run on this side, since Wine can neither wait for nor stop a Linux child:
+# the spawner starts one for each test that asks, in a folder under a root that the tests reach
+# through drive Z: (tests/support/windows/test_http_server.cpp).
+server_root=$(mktemp -d "${TMPDIR:-/tmp}/kestrane-test-servers.XXXXXX")
+coproc spawner { exec python3 tests/support/http_server_spawner.py; }
+spawner_pid=$spawner_PID
+finish() {
+  kill "$spawner_pid" 2> /dev/null && wait "$spawner_pid" 2> /dev/null || true
+  "$wineserver" -k 2> /dev/null || true
+  rm -rf "$server_root"
+}
+trap finish EXIT
+read -r _ spawner_port <&"${spawner[0]}"
+export KESTRANE_TEST_SERVER_SPAWNER=$spawner_port KESTRANE_TEST_SERVER_ROOT=$server_root
 
 cd "$build_dir"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)" -LE stress "$@"

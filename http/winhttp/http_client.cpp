@@ -13,6 +13,7 @@
 #include "http/winhttp/winhttp_text.h"
 #include "platform/ascii_text.h"
 #include "platform/code_page.h"
+#include "platform/windows/utf16_text.h"
 
 namespace http {
 
@@ -91,7 +92,7 @@ class CHttpResponse::CTransfer {
   // head of its answer.
   platform::CResult<bool> Send(const CHttpUrl& url, const CHttpRequest& request, bool sendsBody) {
     m_request.reset();
-    m_connection.reset(WinHttpConnect(m_session.get(), WideFromUtf8(url.m_host).c_str(),
+    m_connection.reset(WinHttpConnect(m_session.get(), platform::Utf8ToUtf16(url.m_host).c_str(),
                                       static_cast<INTERNET_PORT>(url.m_port), 0));
     if (!m_connection) {
       return WinHttpCause(GetLastError());
@@ -99,11 +100,12 @@ class CHttpResponse::CTransfer {
     const std::string method = MethodWord(request, sendsBody);
     // The target is plain ASCII already, escaped as libcurl escapes it; WinHTTP must not escape it
     // a second time.
-    m_request.reset(WinHttpOpenRequest(
-        m_connection.get(), WideFromAnsi(method).c_str(), WideFromUtf8(url.m_target).c_str(),
-        L"HTTP/1.1", WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-        (url.m_secure ? WINHTTP_FLAG_SECURE : 0) | WINHTTP_FLAG_ESCAPE_DISABLE |
-            WINHTTP_FLAG_ESCAPE_DISABLE_QUERY));
+    m_request.reset(WinHttpOpenRequest(m_connection.get(), WideFromAnsi(method).c_str(),
+                                       platform::Utf8ToUtf16(url.m_target).c_str(), L"HTTP/1.1",
+                                       WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                       (url.m_secure ? WINHTTP_FLAG_SECURE : 0) |
+                                           WINHTTP_FLAG_ESCAPE_DISABLE |
+                                           WINHTTP_FLAG_ESCAPE_DISABLE_QUERY));
     if (!m_request) {
       return WinHttpCause(GetLastError());
     }
@@ -266,7 +268,8 @@ platform::CResult<std::size_t> CHttpResponse::ReadBody(char* buffer, std::size_t
     }
     if (received == 0) {
       // WinHTTP ends a body quietly when the connection closes early: the announced length
-      // tells a cut body from a whole one.
+      // tells a cut body from a whole one. A chunked body cut short ends the same way under
+      // Wine, and nothing here can tell it from a whole one.
       transfer.m_ended = true;
       if (transfer.m_expected && transfer.m_received < *transfer.m_expected) {
         transfer.m_failure =

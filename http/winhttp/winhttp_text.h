@@ -8,8 +8,6 @@ namespace http {
 
 // windows-1251 text (a host name, a header line) as UTF-16, by the programs' own code page.
 std::wstring WideFromAnsi(std::string_view ansi);
-// UTF-8 bytes (a host name from a Location) as UTF-16.
-std::wstring WideFromUtf8(std::string_view utf8);
 // The system's UTF-16 words as windows-1251 text.
 std::string AnsiFromWide(std::wstring_view wide);
 

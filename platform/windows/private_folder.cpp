@@ -1,7 +1,13 @@
 #include "platform/private_folder.h"
 
-#include <sddl.h>
+// windows.h first: the other system headers build on it.
+// clang-format off
+// windows.h first: the other system headers build on it.
+// clang-format off
 #include <windows.h>
+#include <sddl.h>
+// clang-format on
+// clang-format on
 
 #include <cerrno>
 

@@ -1,7 +1,10 @@
 #include "platform/symbolic_link.h"
 
+// windows.h first: the other system headers build on it.
+// clang-format off
 #include <windows.h>
 #include <winioctl.h>
+// clang-format on
 
 #include <cerrno>
 #include <cstddef>
@@ -67,11 +70,20 @@ CResult<std::string> LinkText(const std::string& osPath) {
 
 // Makes the link `osLink` to `osTarget`, a folder's link for a folder. Windows asks for a
 // privilege, or developer mode, to make one.
-bool MakeLink(const std::string& osLink, const std::string& osTarget, bool folder) {
+CResult<void> MakeLink(const std::string& osLink, const std::string& osTarget, bool folder) {
   const DWORD flags =
       (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
-  return sys::CreateSymbolicLinkW(WidePath(osLink).c_str(), Utf8ToUtf16(osTarget).c_str(), flags) !=
-         FALSE;
+  if (!sys::CreateSymbolicLinkW(WidePath(osLink).c_str(), Utf8ToUtf16(osTarget).c_str(), flags)) {
+    return LastError("CreateSymbolicLinkW", osLink);
+  }
+  // Wine's reports success and makes nothing: a link that is not there is not made.
+  const DWORD made = sys::GetFileAttributesW(WidePath(osLink).c_str());
+  if (made == INVALID_FILE_ATTRIBUTES || (made & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    CError cause = CError::System(ENOTSUP, "CreateSymbolicLinkW", osLink);
+    cause.m_detail = "the system made no symbolic link";
+    return cause;
+  }
+  return {};
 }
 
 // Removes the link `wideLink`, a folder's link or a file's.
@@ -94,8 +106,8 @@ CResult<LinkPlace> PointLinkAt(const std::string& link, const std::string& targe
     if (cause != CError::System(ENOENT)) {
       return cause;
     }
-    if (!MakeLink(osLink, osTarget, targetFolder)) {
-      return LastError("CreateSymbolicLinkW", osLink);
+    if (auto made = MakeLink(osLink, osTarget, targetFolder); !made) {
+      return made.error();
     }
     return LinkPlace::Missing;
   }
@@ -120,8 +132,8 @@ CResult<LinkPlace> PointLinkAt(const std::string& link, const std::string& targe
   }
   const std::string spare = osLink + ".new-" + *random;
   const std::wstring wideSpare = WidePath(spare);
-  if (!MakeLink(spare, osTarget, targetFolder)) {
-    return LastError("CreateSymbolicLinkW", spare);
+  if (auto made = MakeLink(spare, osTarget, targetFolder); !made) {
+    return made.error();
   }
   if (!sys::MoveFileExW(wideSpare.c_str(), wideLink.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     const bool folderLink = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;

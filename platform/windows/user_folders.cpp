@@ -1,7 +1,10 @@
 #include "platform/user_folders.h"
 
-#include <aclapi.h>
+// windows.h first: the other system headers build on it.
+// clang-format off
 #include <windows.h>
+#include <aclapi.h>
+// clang-format on
 
 #include <cerrno>
 #include <memory>

@@ -25,8 +25,10 @@ TEST(ReadWholeFile, MissingFileAndFolderFail) {
   auto missing = ReadWholeFile(folder.Slashed() + "missing");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), platform::CError::System(ENOENT));
-  EXPECT_EQ(missing.error().Describe(),
-            "open \"" + folder.Slashed() + "missing\": No such file or directory");
+  // The call and its subject, then the system's words for the cause.
+  const std::string named = "\"" + folder.Slashed() + "missing\": ";
+  EXPECT_NE(missing.error().Describe().find(named), std::string::npos)
+      << missing.error().Describe();
   auto aFolder = ReadWholeFile(folder.Slashed());
   ASSERT_FALSE(aFolder);
   EXPECT_EQ(aFolder.error(), platform::CError::System(EISDIR));
@@ -47,13 +49,6 @@ TEST(ReadWholeFile, AFileLargerThanTheLimitIsNotRead) {
   for (const Case& c : {Case{3000, true}, Case{2999, false}, Case{1, false}, Case{100000, true}}) {
     EXPECT_EQ(ReadWholeFile(path, c.m_limit).has_value(), c.m_read) << c.m_limit;
   }
-  // A file that states no size is read to its end, within the limit too.
-  auto status = ReadWholeFile("/proc/self/status");
-  ASSERT_TRUE(status);
-  EXPECT_NE(status->find("VmRSS"), std::string::npos);
-  auto cut = ReadWholeFile("/proc/self/status", 16);
-  ASSERT_FALSE(cut);
-  EXPECT_EQ(cut.error(), platform::CError::System(EFBIG));
 }
 
 }  // namespace

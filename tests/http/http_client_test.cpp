@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ascii_text.h"
 #include "tests/support/test_http_server.h"
 
 namespace {
@@ -69,6 +70,15 @@ class HttpClient : public ::testing::Test {
   CTestHttpServer m_server;
 };
 
+// How many headers of that name (case-blind) a logged request has.
+int HeaderCount(const nlohmann::json& request, const std::string& name) {
+  int count = 0;
+  for (const auto& header : request["headers"]) {
+    count += platform::EqualsIgnoringAsciiCase(header[0].get<std::string>(), name) ? 1 : 0;
+  }
+  return count;
+}
+
 std::string Pattern(std::size_t size) {
   std::string bytes(size, '\0');
   for (std::size_t i = 0; i < size; ++i) {
@@ -111,6 +121,7 @@ TEST_F(HttpClient, SendsAddedHeadersAndABodyWithItsExactLength) {
   EXPECT_EQ(HeaderValue(requests[0], "Cache-Control"), "no-cache");
   EXPECT_EQ(HeaderValue(requests[0], "Range"), "bytes=5-");
   EXPECT_EQ(HeaderValue(requests[0], "Content-Length"), std::to_string(3 << 20));
+  EXPECT_EQ(HeaderCount(requests[0], "Content-Length"), 1);
   EXPECT_EQ(HeaderValue(requests[0], "Expect"), "");
   EXPECT_EQ(HeaderValue(requests[0], "Content-Type"), "application/x-www-form-urlencoded");
   EXPECT_EQ(RequestBody(requests[0]), *request.m_body);
@@ -118,6 +129,7 @@ TEST_F(HttpClient, SendsAddedHeadersAndABodyWithItsExactLength) {
   request.m_body = "";
   ASSERT_TRUE(SendHttpRequest(request));
   EXPECT_EQ(HeaderValue(m_server.Requests().back(), "Content-Length"), "0");
+  EXPECT_EQ(HeaderCount(m_server.Requests().back(), "Content-Length"), 1);
 }
 
 TEST_F(HttpClient, StatusAndReasonOfTheFinalResponse) {
@@ -130,6 +142,9 @@ TEST_F(HttpClient, StatusAndReasonOfTheFinalResponse) {
       {"/status/404", 404, "Not Found"},
       {"/status/500?reason=Broken%20Thing", 500, "Broken Thing"},
       {"/status/201", 201, "Created"},
+      // The phrase's bytes as sent, whatever they are (here UTF-8).
+      {"/status/200?reason=%D0%93%D0%BE%D1%82%D0%BE%D0%B2%D0%BE", 200,
+       "\xD0\x93\xD0\xBE\xD1\x82\xD0\xBE\xD0\xB2\xD0\xBE"},
       {"/redirect/302?to=/files/a.txt", 200, "OK"},
       {"/redirect/301?to=/status/404", 404, "Not Found"},
   };
@@ -221,11 +236,7 @@ TEST_F(HttpClient, TheCallersAcceptReplacesTheDefaultOne) {
   request.m_headers = {{"Accept", "text/plain"}};
   ASSERT_TRUE(SendHttpRequest(request));
   const auto sent = m_server.Requests().back();
-  int accepts = 0;
-  for (const auto& header : sent["headers"]) {
-    accepts += header[0] == "Accept" ? 1 : 0;
-  }
-  EXPECT_EQ(accepts, 1);
+  EXPECT_EQ(HeaderCount(sent, "Accept"), 1);
   EXPECT_EQ(HeaderValue(sent, "Accept"), "text/plain");
 }
 

@@ -169,3 +169,7 @@ std::string FindProgramOnPath(const std::string& name) {
   }
   return {};
 }
+
+void SetEnvironmentValue(const std::string& name, const std::string& value) {
+  setenv(name.c_str(), value.c_str(), 1);
+}

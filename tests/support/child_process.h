@@ -75,5 +75,15 @@ std::vector<std::string> RunBridge(const std::vector<std::string>& requests,
 bool WaitFor(const std::function<bool()>& condition,
              std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
+// Sets the test process's environment variable `name` (UTF-8) to `value`.
+void SetEnvironmentValue(const std::string& name, const std::string& value);
+
+// What separates the folders in PATH.
+#ifdef _WIN32
+inline constexpr char kPathListSeparator = ';';
+#else
+inline constexpr char kPathListSeparator = ':';
+#endif
+
 // The full path of a program found through PATH, or "".
 std::string FindProgramOnPath(const std::string& name);

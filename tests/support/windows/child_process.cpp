@@ -296,3 +296,8 @@ std::string FindProgramOnPath(const std::string& name) {
   return found.find_first_of(L"\\/") != std::wstring::npos ? platform::Utf16ToUtf8(found)
                                                            : std::string();
 }
+
+void SetEnvironmentValue(const std::string& name, const std::string& value) {
+  // The C run time's copy and the process's own (which the system's calls read) both change.
+  _putenv_s(name.c_str(), value.c_str());
+}

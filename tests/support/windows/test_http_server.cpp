@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/windows/utf16_text.h"
+
 namespace {
 
 void StartWinsock() {
@@ -30,19 +32,6 @@ std::wstring EnvironmentValue(const wchar_t* name) {
       GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
   value.resize(length < value.size() ? length : 0);
   return value;
-}
-
-// Linux paths are UTF-8 bytes; Wine hands them over as UTF-16.
-std::string Utf8FromWide(const std::wstring& wide) {
-  if (wide.empty()) {
-    return {};
-  }
-  std::string bytes(wide.size() * 3, '\0');
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(),
-                          static_cast<int>(bytes.size()), nullptr, nullptr);
-  bytes.resize(static_cast<std::size_t>(length));
-  return bytes;
 }
 
 // A path as one word of the spawner's lines.
@@ -133,7 +122,8 @@ class CTestHttpServer::CRunning {
       const std::wstring folder = windowsRoot + L"\\" + name;
       if (CreateDirectoryW(folder.c_str(), nullptr)) {
         m_folder = folder;
-        m_linuxFolder = Utf8FromWide(sharedRoot) + "/" + Utf8FromWide(name);
+        // Linux paths are UTF-8 bytes; Wine hands them over as UTF-16.
+        m_linuxFolder = platform::Utf16ToUtf8(sharedRoot) + "/" + platform::Utf16ToUtf8(name);
         break;
       }
       if (GetLastError() != ERROR_ALREADY_EXISTS) {
