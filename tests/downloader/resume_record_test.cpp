@@ -25,9 +25,8 @@ class ResumeRecordTest : public testing::Test {
 };
 
 TEST_F(ResumeRecordTest, IsKeptReadBackAndForgotten) {
-  const CResumeRecord records[] = {{"\"etag-1\"", 300000},
-                                   {"Wed, 21 Oct 2015 07:28:00 GMT", std::nullopt},
-                                   {"\"Ж\nline\"", 0}};
+  const CResumeRecord records[] = {
+      {"\"etag-1\"", 300000}, {"Wed, 21 Oct 2015 07:28:00 GMT", std::nullopt}, {"\"Ж\nline\"", 0}};
   m_folder.Write("target.bin", "head");
   platform::CFile target = Open("target.bin");
   EXPECT_EQ(ReadResumeRecord(target), std::nullopt) << "a fresh file keeps none";

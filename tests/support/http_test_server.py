@@ -26,6 +26,8 @@ It prints "PORT <n>" once it listens, logs every request as one JSON line (--log
                     the whole file (200). Query options:
                       validator=modified  Last-Modified only;  validator=none  neither
                       ignore_if_range=1   honour Range whatever If-Range says
+                    The options may also follow the name after ";" (/files/a.bin;rate=B;...),
+                    so that the last segment of the URL is a file name that Windows takes too.
   /status/<code>    that status; query reason=... replaces the reason phrase (sent as UTF-8),
                     body=... the body
   /redirect/<code>  that status with Location: <query to>
@@ -97,7 +99,9 @@ class Handler(BaseHTTPRequestHandler):
         route = parts[1] if len(parts) > 1 else ""
         rest = urllib.parse.unquote(parts[2]) if len(parts) > 2 else ""
         if route == "files":
-            self.serve_file(rest, query)
+            name, _, options = rest.partition(";")
+            query.update(urllib.parse.parse_qsl(options.replace(";", "&"), keep_blank_values=True))
+            self.serve_file(name, query)
         elif route == "status":
             self.send_simple(int(rest), query.get("reason"), query.get("body", "status body"))
         elif route == "redirect":
