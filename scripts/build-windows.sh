@@ -6,14 +6,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh windows
-build_dir=${BUILD_DIR:-build-windows}
+# Relative to the source tree or absolute (scripts/package-windows.sh run by a test passes one).
+mkdir -p "${BUILD_DIR:-build-windows}"
+build_dir=$(cd "${BUILD_DIR:-build-windows}" && pwd)
 
 # nlohmann/json from Debian's headers, alone in a folder of its own (see
 # cmake/windows-dependencies.cmake); GoogleTest from Debian's sources.
 json_header=$(dpkg -L nlohmann-json3-dev | grep '/nlohmann/json.hpp$' | head -n1)
 googletest_source=$(dirname "$(dpkg -L googletest | grep '/googletest/googletest/CMakeLists.txt$' | head -n1)")
 googletest_source=$(dirname "$googletest_source")
-json_include="$PWD/$build_dir/nlohmann-include"
+json_include="$build_dir/nlohmann-include"
 mkdir -p "$json_include"
 rm -rf "$json_include/nlohmann"
 cp -r "$(dirname "$json_header")" "$json_include/nlohmann"
