@@ -269,10 +269,19 @@ CResult<void> CFile::Lock(FileLock lock) {
   return {};
 }
 
-bool CFile::IsAt(const std::string& osPath) const {
+CResult<bool> CFile::IsAt(const std::string& osPath) const {
   auto opened = IdentityOf(CFileHandle::Of(*this), osPath);
+  if (!opened) {
+    return opened.error();
+  }
   auto named = IdentityAt(osPath);
-  return opened && named && opened->SameFile(*named);
+  if (!named) {
+    if (named.error().m_code == ENOENT) {
+      return false;
+    }
+    return named.error();
+  }
+  return opened->SameFile(*named);
 }
 
 CResult<void> OverwriteFile(const std::string& path, std::string_view bytes) {

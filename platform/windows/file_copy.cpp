@@ -63,7 +63,8 @@ CResult<void> CopyFileInChunks(const std::string& source, const std::string& tar
   const std::string osTarget = ResolvedOsPath(target);
   // A copy onto the source itself (or another of its names) must read all of it before its
   // content changes.
-  const bool ontoItself = input->IsAt(osTarget);
+  // A target whose status cannot be read is no name of the source; opening it reports why.
+  const bool ontoItself = input->IsAt(osTarget).value_or(false);
   auto replacement = CFileReplacement::Begin(
       osTarget, ontoItself ? InPlaceWriting::AfterStaging : InPlaceWriting::Direct);
   if (!replacement) {
