@@ -17,10 +17,12 @@ rm -rf "$WINEPREFIX"
 wineserver=$(dpkg -L wine64 | grep '/wineserver64$' | head -n1)
 "$wineserver" -k 2> /dev/null || true
 wine=$(dpkg -L wine64 | grep '/wine64$' | head -n1)
+# The server first, then the prefix under it: Wine's own services start now, with their output
+# sent away, not later inside a test whose output pipe they would hold open.
+"$wineserver" -p
 "$wine" wineboot --init > /dev/null 2>&1
 wine_key='HKCU\Software\Wine\WineDbg'
 "$wine" reg add "$wine_key" /v ShowCrashDialog /t REG_DWORD /d 0 /f > /dev/null 2>&1
-"$wineserver" -p
 
 # The test HTTP servers run on this side, since Wine can neither wait for nor stop a Linux child:
 # the spawner starts one for each test that asks, in a folder under a root that the tests reach
