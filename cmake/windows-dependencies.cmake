@@ -15,6 +15,7 @@ set(KESTRANE_GOOGLETEST_SOURCE_DIR "" CACHE PATH "GoogleTest's source tree (its 
 if(NOT EXISTS "${KESTRANE_GOOGLETEST_SOURCE_DIR}/googletest/CMakeLists.txt")
   message(FATAL_ERROR "KESTRANE_GOOGLETEST_SOURCE_DIR must name GoogleTest's source tree")
 endif()
+# gmock for the matchers (MatchesRegex) that some tests use.
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${KESTRANE_GOOGLETEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL SYSTEM)

@@ -23,12 +23,24 @@ class DirectoryListing : public ::testing::Test {
     m_folder.Write("a.txt", "");
     m_folder.Write(".config", "");
     m_folder.Write("\xD0\x9C\xD0\xB8\xD1\x80.txt", "");  // "Мир.txt" in UTF-8
-    fs::create_symlink("a.txt", m_folder.Path() / "link");
-    fs::create_symlink("sub", m_folder.Path() / "linkdir");
+    // Where the system lets a program make symbolic links (Linux; not Wine, nor Windows without
+    // the right), a link counts as what it points at.
+    std::error_code failed;
+    fs::create_symlink("a.txt", m_folder.Path() / "link", failed);
+    fs::create_directory_symlink("sub", m_folder.Path() / "linkdir", failed);
+    m_links = !failed && fs::is_symlink(m_folder.Path() / "link");
+    if (!m_links) {
+      fs::remove(m_folder.Path() / "link", failed);
+    }
+  }
+  // `withLinks` when the links were made, else `without`.
+  std::string Links(const std::string& withLinks, const std::string& without) const {
+    return m_links ? withLinks : without;
   }
 
   CTempFolder m_folder;
   CHostContext m_host{nullptr, m_folder.Slashed()};
+  bool m_links = false;
 };
 
 TEST_F(DirectoryListing, ModesSelectByNameAndAttribute) {
@@ -37,10 +49,10 @@ TEST_F(DirectoryListing, ModesSelectByNameAndAttribute) {
     std::int32_t m_mode;
     std::string m_expected;
   } kCases[] = {
-      {0, "Log\na.txt\ninterface\nlink\nlinkdir\nsub\n" + kCyrillic + "\n"},
-      {1, "Log\ninterface\nlinkdir\nsub\n"},
+      {0, "Log\na.txt\ninterface\n" + Links("link\nlinkdir\n", "") + "sub\n" + kCyrillic + "\n"},
+      {1, "Log\ninterface\n" + Links("linkdir\n", "") + "sub\n"},
       // Regular files carry the archive attribute, folders do not; no name test.
-      {2, ".config\na.txt\nlink\n" + kCyrillic + "\n"},
+      {2, ".config\na.txt\n" + Links("link\n", "") + kCyrillic + "\n"},
       {3, ""},
       {-1, ""},
       {0x7FFFFFFF, ""},
@@ -53,7 +65,7 @@ TEST_F(DirectoryListing, ModesSelectByNameAndAttribute) {
 
 TEST_F(DirectoryListing, FolderArgumentRules) {
   std::string withSlash = FsList(m_host, m_folder.Slashed(), 1);
-  EXPECT_EQ(withSlash, "Log\ninterface\nlinkdir\nsub\n");
+  EXPECT_EQ(withSlash, "Log\ninterface\n" + Links("linkdir\n", "") + "sub\n");
   EXPECT_EQ(FsList(m_host, m_folder.Path().string(), 1), withSlash);
   EXPECT_EQ(FsList(m_host, "", 1), withSlash) << "the root";
   EXPECT_EQ(FsList(m_host, m_folder.Path().string() + "\\sub\\", 0), "") << "empty sub-folder";

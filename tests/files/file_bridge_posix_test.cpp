@@ -27,10 +27,6 @@ std::string Md5sum(const fs::path& path) {
   return RunChild({"/usr/bin/md5sum", path.string()}, "").m_output.substr(0, 32);
 }
 
-std::string Md5sum(const fs::path& path) {
-  return RunChild({"/usr/bin/md5sum", path.string()}, "").m_output.substr(0, 32);
-}
-
 TEST(FileBridge, DigestsEqualMd5sum) {
   CTempFolder app;
   CTempFolder folder;

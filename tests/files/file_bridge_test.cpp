@@ -1,10 +1,10 @@
 // The file services as a page reaches them: through kestrane-bridge, a child process.
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <regex>
 
 #include "tests/files/bridge_requests.h"
 #include "tests/support/child_process.h"
@@ -24,11 +24,14 @@ TEST(FileBridge, TwoLogCallsWriteTwoLinesInTheRunsLogFile) {
     logs.push_back(entry.path());
   }
   ASSERT_EQ(logs.size(), 1u);
-  EXPECT_THAT(logs[0].filename().string(), testing::MatchesRegex("20[0-9]{12}\\.log"));
-  EXPECT_THAT(ReadFileBytes(logs[0]),
-              testing::MatchesRegex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\tfirst\r\n"
-                                    "[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\t\xCC\xE8\xF0 50% "
-                                    "done\r\n"));
+  // std::regex: GoogleTest's own on Windows knows no bracket expressions.
+  EXPECT_TRUE(std::regex_match(logs[0].filename().string(), std::regex("20[0-9]{12}\\.log")))
+      << logs[0];
+  const std::string log = ReadFileBytes(logs[0]);
+  EXPECT_TRUE(std::regex_match(log, std::regex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\tfirst\r\n"
+                                               "[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\t\xCC\xE8\xF0 50% "
+                                               "done\r\n")))
+      << log;
 }
 
 TEST(FileBridge, ListingModes) {

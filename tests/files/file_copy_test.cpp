@@ -1,72 +1,16 @@
 #include "files/file_copy.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 
-#include "files/copy_messages.h"
 #include "platform/message_loop.h"
+#include "tests/files/file_copy_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Stands in for the main window: records each message as the window will show it to the page,
-// the two values printed as signed 32-bit numbers.
-class CRecordingOwner : public IMessageTarget {
- public:
-  void OnPostedMessage(unsigned message, std::uint32_t wParam, std::uint32_t lParam) override {
-    const char* name = message == WM_FS_COPY_START      ? "start"
-                       : message == WM_FS_COPY_PROGRESS ? "progress"
-                       : message == WM_FS_COPY_END      ? "end"
-                       : message == WM_FS_COPY_ERROR    ? "error"
-                                                        : "unknown";
-    char text[64];
-    if (message == WM_FS_COPY_ERROR) {
-      std::snprintf(text, sizeof text, "%s", name);
-    } else {
-      std::snprintf(text, sizeof text, "%s %i,%i", name, static_cast<std::int32_t>(wParam),
-                    static_cast<std::int32_t>(lParam));
-    }
-    m_events.push_back(text);
-  }
-
-  std::vector<std::string> m_events;
-};
-
-class FileCopy : public ::testing::Test {
- protected:
-  FileCopy() { platform::PumpMessages(); }
-
-  // Runs fs_copy, notes when it returned, then lets the main loop run as the window's would.
-  std::int32_t Copy(const std::string& source, const std::string& target) {
-    std::int32_t result = static_cast<bool>(FsCopy(m_host, source, target));
-    m_owner.m_events.push_back("returned " + std::to_string(result));
-    platform::PumpMessages();
-    return result;
-  }
-
-  std::string Path(const std::string& name) const { return m_folder.Slashed() + name; }
-
-  // The names in the folder apart from the host's own folders: no temporary file may remain.
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names = NamesIn(m_folder.Path());
-    std::erase_if(names,
-                  [](const std::string& name) { return name == "interface" || name == "Log"; });
-    return names;
-  }
-
-  CTempFolder m_folder;
-  CRecordingOwner m_owner;
-  CHostContext m_host{&m_owner, m_folder.Slashed()};
-};
-
-using Events = std::vector<std::string>;
 
 TEST_F(FileCopy, ThousandBytes) {
   std::string bytes(1000, 'q');
@@ -120,48 +64,10 @@ TEST_F(FileCopy, ReplacesATargetKeepingModeAndModificationTime) {
   fs::last_write_time(m_folder.Path() / "source", mtime);
   EXPECT_EQ(Copy(Path("source"), Path("target")), 1);
   EXPECT_EQ(m_folder.Read("target"), "fresh content");
-  EXPECT_EQ(fs::status(m_folder.Path() / "target").permissions(), fs::perms(0750));
+  EXPECT_EQ(fs::status(m_folder.Path() / "target").permissions(),
+            fs::status(m_folder.Path() / "source").permissions());
   EXPECT_EQ(fs::last_write_time(m_folder.Path() / "target"), mtime);
   EXPECT_EQ(Names(), (std::vector<std::string>{"source", "target"}));
-}
-
-// Over 2 GiB the low 32 bits of the counts print negative. A sparse file costs no disk, and the
-// copy keeps it sparse.
-TEST_F(FileCopy, ThreeGibibytesShowNegativeCounts) {
-  const std::uint64_t kSize = std::uint64_t{3} << 30;
-  const off_t kDataAt = (off_t{2} << 30) + 5;
-  {
-    int descriptor = open(Path("source").c_str(), O_WRONLY | O_CREAT, 0644);
-    ASSERT_GE(descriptor, 0);
-    ASSERT_EQ(pwrite(descriptor, "data", 4, kDataAt), 4);
-    ASSERT_EQ(ftruncate(descriptor, static_cast<off_t>(kSize)), 0);
-    close(descriptor);
-  }
-  EXPECT_EQ(Copy(Path("source"), Path("target")), 1);
-
-  const std::int32_t kTotal = -1073741824;  // 0xC0000000
-  const std::uint64_t kChunks = (kSize + kCopyChunkSize - 1) / kCopyChunkSize;
-  ASSERT_EQ(m_owner.m_events.size(), kChunks + 4);
-  EXPECT_EQ(m_owner.m_events.front(), "start 0,0");
-  for (std::uint64_t i = 0; i <= kChunks; ++i) {
-    auto copied = static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(std::min<std::uint64_t>(kSize, i * kCopyChunkSize)));
-    EXPECT_EQ(m_owner.m_events[1 + i],
-              "progress " + std::to_string(kTotal) + "," + std::to_string(copied));
-  }
-  EXPECT_EQ(m_owner.m_events[kChunks + 1], "progress -1073741824,-1073741824");
-  EXPECT_EQ(m_owner.m_events[kChunks + 2], "returned 1");
-  EXPECT_EQ(m_owner.m_events[kChunks + 3], "end 0,0");
-
-  struct stat status {};
-  ASSERT_EQ(stat(Path("target").c_str(), &status), 0);
-  EXPECT_EQ(static_cast<std::uint64_t>(status.st_size), kSize);
-  EXPECT_LT(status.st_blocks * 512, 1 << 20) << "the copy stays sparse";
-  int descriptor = open(Path("target").c_str(), O_RDONLY);
-  char bytes[6] = {};
-  EXPECT_EQ(pread(descriptor, bytes, 6, kDataAt - 1), 6);
-  close(descriptor);
-  EXPECT_EQ(std::string(bytes, 6), std::string("\0data\0", 6));
 }
 
 // A page's progress handler may call the bridge again, another copy included; its messages go to

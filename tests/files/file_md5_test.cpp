@@ -4,7 +4,6 @@
 
 #include <cerrno>
 
-#include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -30,18 +29,28 @@ TEST(FileMd5, PublishedDigests) {
   }
 }
 
-// Sizes on both sides of the borders between the 2 MiB pieces, against md5sum.
+// Sizes on both sides of the borders between the 2 MiB pieces. The digests were taken by
+// md5sum (and Python's hashlib) from the same bytes.
 TEST(FileMd5, FilesAcrossPieceBordersDigestAsMd5sum) {
+  const struct {
+    std::size_t m_size;
+    const char* m_digest;
+  } kCases[] = {
+      {0, "d41d8cd98f00b204e9800998ecf8427e"},
+      {1, "93b885adfe0da089cdf634904fd59f71"},
+      {kMd5PieceSize - 1, "88acb9bd8226fa7fd7e304de0f593f63"},
+      {kMd5PieceSize, "41ad2b0556e52735f5ef8802ebf943fa"},
+      {kMd5PieceSize + 1, "1a7862634b07a657c49dec9c3144518d"},
+      {3 * kMd5PieceSize + 7, "8d8dde7d90c60010fae39db8a92d6585"},
+  };
   CTempFolder folder;
-  for (std::size_t size : {std::size_t{0}, std::size_t{1}, kMd5PieceSize - 1, kMd5PieceSize,
-                           kMd5PieceSize + 1, 3 * kMd5PieceSize + 7}) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) {
+  for (const auto& c : kCases) {
+    std::string bytes(c.m_size, '\0');
+    for (std::size_t i = 0; i < c.m_size; ++i) {
       bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
     }
     auto path = folder.Write("f", bytes);
-    std::string expected = RunChild({"/usr/bin/md5sum", path.string()}, "").m_output.substr(0, 32);
-    EXPECT_EQ(FsMd5File(path.string()), expected) << size;
+    EXPECT_EQ(FsMd5File(path.string()), c.m_digest) << c.m_size;
   }
 }
 

@@ -1,9 +1,9 @@
 #include "files/run_log.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "tests/support/temp_folder.h"
 
@@ -42,7 +42,7 @@ TEST_F(RunLog, EntriesAreTimeTabTextCrLfInCallOrder) {
   std::string bytes = LogBytes();
   for (const auto& entry : kEntries) {
     ASSERT_GE(bytes.size(), 9u);
-    EXPECT_THAT(bytes.substr(0, 9), testing::MatchesRegex(kTimeAndTab)) << bytes;
+    EXPECT_TRUE(std::regex_match(bytes.substr(0, 9), std::regex(kTimeAndTab))) << bytes;
     EXPECT_EQ(bytes.substr(9, entry.m_written.size()), entry.m_written);
     bytes.erase(0, 9 + entry.m_written.size());
   }

@@ -35,7 +35,7 @@ TEST_F(SimpleOperations, CreateJoinsTheRootByPlainConcatenation) {
   EXPECT_FALSE(FsCreate(m_host, "a/b")) << "missing parents are not made";
   EXPECT_FALSE(fs::exists(m_folder.Path() / "a"));
   EXPECT_TRUE(FsCreate(m_host, "\xCF\xE0\xEF\xEA\xE0"));
-  EXPECT_TRUE(fs::is_directory(m_folder.Path() / "Папка"));
+  EXPECT_TRUE(fs::is_directory(m_folder.Path() / Utf8Path("Папка")));
 }
 
 TEST_F(SimpleOperations, FileExistDelAndMove) {

@@ -81,7 +81,7 @@ TEST_F(TextFiles, WriteThenReadGivesBackEveryWindows1251Text) {
   }
   std::string path = m_folder.Slashed() + "\xD4\xE0\xE9\xEB.txt";  // "Файл.txt"
   EXPECT_GT(FsWrite(path, all), 0);
-  EXPECT_TRUE(fs::exists(m_folder.Path() / "Файл.txt"));
+  EXPECT_TRUE(fs::exists(m_folder.Path() / Utf8Path("Файл.txt")));
   EXPECT_EQ(FsRead(m_host, "\xD4\xE0\xE9\xEB.txt", m_folder.Slashed()), all);
 }
 

@@ -48,7 +48,11 @@ TEST(BridgeDemo, AnswersAsRecordedOnLinux) {
     sent.push_back(request);
   }
   std::vector<std::string> answers = RunBridge(sent, folder);
+  // Paths aside: the folder as an answer names it, with the system's separator after it.
+  const std::string withSeparator = nlohmann::json(app.Slashed()).dump();
+  const std::string escapedWithSeparator = withSeparator.substr(1, withSeparator.size() - 2);
   for (std::string& answer : answers) {
+    ReplaceAll(answer, escapedWithSeparator, "@DEMO@/");
     ReplaceAll(answer, escaped, "@DEMO@");
   }
   EXPECT_EQ(answers, expected);

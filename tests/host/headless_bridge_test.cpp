@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
@@ -17,14 +18,15 @@ TEST(HeadlessBridge, AnswersEveryLineInOrder) {
   auto answers = RunBridge({R"(["fs_setRoot",""])", R"(["FS_CREATE","x"])",
                             R"(["fs_file_exist","x"])", R"(["fs_list"])"},
                            app.Path().string(), work.Path().string());
-  EXPECT_EQ(answers, (Lines{R"({"result":")" + app.Slashed() + R"("})", R"({"result":1})",
+  EXPECT_EQ(answers, (Lines{nlohmann::json({{"result", app.Slashed()}}).dump(), R"({"result":1})",
                             R"({"result":0})", R"({"error":"DISP_E_PARAMNOTOPTIONAL"})"}));
   EXPECT_TRUE(std::filesystem::is_directory(app.Path() / "x"));
 }
 
 TEST(HeadlessBridge, CyrillicTextRoundTripsThroughAFile) {
   CTempFolder app;
-  std::string path = app.Slashed() + "Текст.txt";
+  // With "/", which Windows takes too: the path stands in JSON text unescaped.
+  std::string path = app.Path().generic_string() + "/Текст.txt";
   auto answers =
       RunBridge({R"(["fs_write",")" + path + R"(","Мир\r\nline"])", R"(["fs_read","Текст.txt",""])",
                  R"(["fs_write",")" + path + R"(","Дом"])"},

@@ -60,7 +60,7 @@ TEST_F(JsonProtocol, StringResultsAreEscapedAsTheJsonLibraryDoes) {
 
 TEST_F(JsonProtocol, AHugeStringIsServed) {
   std::string text(8 << 20, 'x');
-  std::string path = m_folder.Slashed() + "big.txt";
+  std::string path = m_folder.Path().generic_string() + "/big.txt";
   EXPECT_EQ(Answer(R"(["fs_write", ")" + path + R"(", ")" + text + R"("])"),
             R"({"result":8388608})");
 }

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "host/headless/json_protocol.h"
+#include "tests/support/system_names.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_http_server.h"
 
@@ -30,7 +32,8 @@ class PathArguments : public ::testing::Test {
   std::string Answer(const std::string& line) {
     return AnswerBridgeRequest(line, m_host, m_window);
   }
-  std::string Root() const { return m_folder.Slashed(); }
+  // With "/" on every system, which Windows takes too: the path stands in JSON text unescaped.
+  std::string Root() const { return m_folder.Path().generic_string() + "/"; }
 
   CTempFolder m_folder;
   CHostContext m_host{nullptr, m_folder.Slashed()};
@@ -90,7 +93,8 @@ TEST_F(PathArguments, AZeroCharacterInsideAPathFailsTheCall) {
   }
   EXPECT_EQ(Answer(R"(["fs_arhive_read", ")" + root + R"(a.zip", "e.txt"])"),
             R"({"result":"entry"})");
-  EXPECT_EQ(Answer(R"(["fs_setRoot", ""])"), R"({"result":")" + root + R"("})")
+  EXPECT_EQ(Answer(R"(["fs_setRoot", ""])"),
+            nlohmann::json({{"result", m_folder.Slashed()}}).dump())
       << "the failed fs_setRoot left the root as it was";
 
   // The same requests without the zero character and what follows it do act: the table names
@@ -123,8 +127,11 @@ TEST_F(PathArguments, ALoneSurrogateArrivesAsAQuestionMark) {
   EXPECT_EQ(m_folder.Read("s.txt"), "?x??");
   EXPECT_EQ(Answer(R"(["fs_del", ")" + Root() + R"(data\uDC00.bak"])"), R"({"result":0})");
   EXPECT_EQ(m_folder.Read("data"), "keep");
-  EXPECT_EQ(Answer(R"(["fs_write", ")" + Root() + R"(q\uD800.txt", "z"])"), R"({"result":1})");
-  EXPECT_EQ(m_folder.Read("q?.txt"), "z");
+  // A "?" is no character of a Windows file name: there the write fails instead.
+  const bool questionMarkInNames = kSeparator == '/';
+  EXPECT_EQ(Answer(R"(["fs_write", ")" + Root() + R"(q\uD800.txt", "z"])"),
+            questionMarkInNames ? R"({"result":1})" : R"({"result":0})");
+  EXPECT_EQ(fs::exists(m_folder.Path() / "q?.txt"), questionMarkInNames);
   EXPECT_EQ(Answer(R"(["fs_write", ")" + Root() + R"(e.txt", "\\uD800"])"), R"({"result":6})")
       << "an escaped backslash is no escape";
   EXPECT_EQ(m_folder.Read("e.txt"), "\\uD800");
