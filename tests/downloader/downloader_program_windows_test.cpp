@@ -38,10 +38,14 @@ std::wstring DownloaderPath() {
   return (fs::path(self).parent_path().parent_path() / L"bin" / L"downloader.exe").wstring();
 }
 
-// The quoting of a command line that the C run time splits back into the same words, for the
-// ASCII paths and words of these tests.
+// A word quoted so that the C run time splits it back as it is: backslashes before the closing
+// quote are doubled (a folder ends in one), and the words of these tests hold no quote.
 std::wstring Quoted(const std::wstring& word) {
-  return L"\"" + word + L"\"";
+  std::size_t backslashes = 0;
+  while (backslashes < word.size() && word[word.size() - 1 - backslashes] == L'\\') {
+    ++backslashes;
+  }
+  return L"\"" + word + std::wstring(backslashes, L'\\') + L"\"";
 }
 
 // downloader.exe as a child process, killed when the object goes if it still runs.

@@ -24,46 +24,52 @@ TEST(ParseTaskFile, CutsTheValuesAtTheirLiteralMarkers) {
   const std::string body = "<TASK guid=\"g-1\">";
   const ParsedCase kCases[] = {
       {"plain", TaskXml("g-1", "/data", "http://h/a/file.zip", "Имя"), "g-1", "http://h/a/file.zip",
-       "/data/file.zip", "Имя"},
+       "/data|file.zip", "Имя"},
       {"folder with its own separator", TaskXml("", "/data/", "http://h/file.zip", "n"), "",
        "http://h/file.zip", "/data/file.zip", "n"},
       {"backslash counts as a separator", TaskXml("g", "C:\\Data\\", "http://h/f", "n"), "g",
        "http://h/f", "C:\\Data\\f", "n"},
       {"empty folder gives the root", TaskXml("g", "", "http://h/f.bin", "n"), "g",
-       "http://h/f.bin", "/f.bin", "n"},
+       "http://h/f.bin", "|f.bin", "n"},
       {"query stays in the name", TaskXml("g", "/d", "http://h/get?id=5", "n"), "g",
-       "http://h/get?id=5", "/d/get?id=5", "n"},
-      {"URL without a slash is the name", TaskXml("g", "/d", "file", "n"), "g", "file", "/d/file",
+       "http://h/get?id=5", "/d|get?id=5", "n"},
+      {"URL without a slash is the name", TaskXml("g", "/d", "file", "n"), "g", "file", "/d|file",
        "n"},
       {"URL ending in a slash gives an empty name", TaskXml("g", "/d", "http://h/", "n"), "g",
-       "http://h/", "/d/", "n"},
+       "http://h/", "/d|", "n"},
       {"value keeps what follows its last [", TaskXml("g", "/a[1]/b", "http://h/f", "x[y"), "g",
-       "http://h/f", "1]/b/f", "y"},
+       "http://h/f", "1]/b|f", "y"},
       {"values are not trimmed", TaskXml("g", "/d", "http://h/f", " n\n"), "g", "http://h/f",
-       "/d/f", " n\n"},
+       "/d|f", " n\n"},
       {"no decoding of entities", TaskXml("a&amp;<b", "/d", "http://h/f?a=1&amp;b=2", "&lt;"),
-       "a&amp;<b", "http://h/f?a=1&amp;b=2", "/d/f?a=1&amp;b=2", "&lt;"},
+       "a&amp;<b", "http://h/f?a=1&amp;b=2", "/d|f?a=1&amp;b=2", "&lt;"},
       {"elements in any order",
        std::string(kDeclaration) + body + "<NAME><![CDATA[n]]></NAME><FROM><![CDATA[http://h/f]]>" +
            "</FROM><TO><![CDATA[/d]]></TO>",
-       "g-1", "http://h/f", "/d/f", "n"},
+       "g-1", "http://h/f", "/d|f", "n"},
       {"missing end markers give empty values",
        std::string(kDeclaration) + "<TASK guid=\"g<TO><![CDATA[/d<FROM><![CDATA[u<NAME><![CDATA[n",
-       "", "", "/", ""},
+       "", "", "|", ""},
       {"only the first occurrence counts",
        TaskXml("g", "/one", "http://h/f", "n") + "<TO><![CDATA[/two]]></TO>", "g", "http://h/f",
-       "/one/f", "n"},
+       "/one|f", "n"},
       {"text ends at the first zero byte",
        TaskXml("g", "/d", "http://h/f", "n") + std::string(1, '\0') + "<TO><![CDATA[x]]></TO>", "g",
-       "http://h/f", "/d/f", "n"},
+       "http://h/f", "/d|f", "n"},
   };
+  // "|" in an expected target path: the separator that the system appends to the folder.
+  const std::string separator = platform::WithTrailingSeparator("");
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.m_what);
     DownloadTask task;
     ASSERT_EQ(ParseTaskFile(c.m_text, task), 0);
+    std::string targetPath = c.m_targetPath;
+    if (auto bar = targetPath.find('|'); bar != std::string::npos) {
+      targetPath.replace(bar, 1, separator);
+    }
     EXPECT_EQ(platform::AnsiToUtf8(task.m_guid), c.m_guid);
     EXPECT_EQ(platform::AnsiToUtf8(task.m_url), c.m_url);
-    EXPECT_EQ(platform::AnsiToUtf8(task.m_targetPath), c.m_targetPath);
+    EXPECT_EQ(platform::AnsiToUtf8(task.m_targetPath), targetPath);
     EXPECT_EQ(platform::AnsiToUtf8(task.m_name), c.m_name);
   }
 }
