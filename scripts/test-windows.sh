@@ -19,6 +19,7 @@ wineserver=$(dpkg -L wine64 | grep '/wineserver64$' | head -n1)
 wine=$(dpkg -L wine64 | grep '/wine64$' | head -n1)
 # The server first, then the prefix under it: Wine's own services start now, with their output
 # sent away, not later inside a test whose output pipe they would hold open.
+mkdir -p "$WINEPREFIX"
 "$wineserver" -p
 "$wine" wineboot --init > /dev/null 2>&1
 wine_key='HKCU\Software\Wine\WineDbg'
