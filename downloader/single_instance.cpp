@@ -2,8 +2,7 @@
 
 #include <cstdio>
 
-StartVerdict CheckSingleInstance(platform::CInstanceChecker& checker,
-                                 std::string_view guardNeeds) {
+StartVerdict CheckSingleInstance(platform::CInstanceChecker& checker, std::string_view guardNeeds) {
   if (auto locked = checker.Lock(); !locked) {
     std::fprintf(stderr, "downloader: cannot start: %.*s: %s\n",
                  static_cast<int>(guardNeeds.size()), guardNeeds.data(),

@@ -15,5 +15,4 @@ enum class StartVerdict {
 // could write one target at once, so a lock that cannot be had refuses the start (fails closed)
 // with one line on standard error that names what the lock needs (`guardNeeds`, the system's
 // own words) and the cause.
-StartVerdict CheckSingleInstance(platform::CInstanceChecker& checker,
-                                 std::string_view guardNeeds);
+StartVerdict CheckSingleInstance(platform::CInstanceChecker& checker, std::string_view guardNeeds);

@@ -38,7 +38,9 @@ CZipResult<CZipReader> CZipReader::Open(const std::string& path, Access access) 
   if (auto locked =
           reader.m_file.Lock(update ? platform::FileLock::Exclusive : platform::FileLock::Shared);
       !locked) {
-    return CZipError(platform::CError::System(locked.error().m_code, "flock", osPath));
+    platform::CError cause = locked.error();
+    cause.m_subject = osPath;
+    return CZipError(cause);
   }
   // An update that replaced the file between our open and our lock would be lost by ours.
   if (update) {

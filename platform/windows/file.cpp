@@ -126,17 +126,33 @@ CResult<CFile> CFileHandle::OpenOsPath(const std::string& osPath, DWORD access, 
     }
     return Win32Error(error, "CreateFileW", osPath);
   }
+  // A file this call made goes again when it is refused below, so that a failed open leaves
+  // nothing behind.
+  const bool made =
+      disposition == CREATE_NEW || ((disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS) &&
+                                    GetLastError() != ERROR_ALREADY_EXISTS);
   CFile file = Adopt(handle);
+  const auto refuse = [&](CError cause) {
+    if (made) {
+      file.Close();
+      sys::DeleteFileW(widePath.c_str());
+    }
+    return cause;
+  };
   // Only a file on a disk is a file here: a pipe or a device has data that never ends.
-  if (sys::GetFileType(handle) != FILE_TYPE_DISK) {
-    return CError::System(EINVAL, "CreateFileW", osPath);
+  const DWORD type = sys::GetFileType(handle);
+  if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
+    return refuse(LastError("GetFileType", osPath));
+  }
+  if (type != FILE_TYPE_DISK) {
+    return refuse(CError::System(EINVAL, "CreateFileW", osPath));
   }
   BY_HANDLE_FILE_INFORMATION information{};
   if (!sys::GetFileInformationByHandle(handle, &information)) {
-    return LastError("GetFileInformationByHandle", osPath);
+    return refuse(LastError("GetFileInformationByHandle", osPath));
   }
   if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return CError::System(EISDIR, "CreateFileW", osPath);
+    return refuse(CError::System(EISDIR, "CreateFileW", osPath));
   }
   return file;
 }

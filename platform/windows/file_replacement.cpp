@@ -73,7 +73,10 @@ CResult<CStagedFile> CreateStagedFile(const std::string& folder, StagingFile kin
     if (named) {
       if (kind == StagingFile::UnnamedWhereSupported && !deleteOnClose &&
           !SetDeleteOnClose(CFileHandle::Of(*named), true)) {
-        return LastError("SetFileInformationByHandle", *osPath);
+        const CError cause = LastError("SetFileInformationByHandle", *osPath);
+        named->Close();
+        sys::DeleteFileW(WidePath(*osPath).c_str());
+        return cause;
       }
       return CStagedFile{std::move(*named), std::move(*osPath)};
     }
@@ -254,7 +257,8 @@ CResult<void> CFileReplacement::RenameOverTarget() {
     return {};
   }
   const DWORD error = GetLastError();
-  if (!TargetHeld(error)) {
+  // Only a target that is there can be held by another handle.
+  if (!m_targetExisted || !TargetHeld(error)) {
     return Win32Error(error, "MoveFileExW", m_osTarget);
   }
   // Another handle holds the target: the system renames nothing over it, so the content goes
@@ -265,6 +269,10 @@ CResult<void> CFileReplacement::RenameOverTarget() {
   }
   if (auto copied = CopyContent(m_file, *target, m_osTarget); !copied) {
     return copied;
+  }
+  // The staged file goes as it is closed; where it cannot be marked so, it is removed by name.
+  if (SetDeleteOnClose(CFileHandle::Of(m_file), true)) {
+    std::unique_ptr<std::string> unmarked(m_name.release());
   }
   m_file.Close();
   m_name.reset();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <regex>
 
+#include "tests/support/system_names.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -59,7 +60,8 @@ CFolderState StateOf(const fs::path& folder) {
   static const std::regex kUpdate("update=\"[0-9]+\"");
   CFolderState state;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    std::string name = fs::relative(entry.path(), folder).string();
+    // "/" between names on every system, so that the rules below and the listings read alike.
+    std::string name = fs::relative(entry.path(), folder).generic_string();
     if (entry.is_directory()) {
       state[name + "/"] = "";
     } else if (entry.is_socket()) {
@@ -187,7 +189,7 @@ CAnomalyTally RunAnomalies(const CAnomalyOperation& operation, const fs::path& f
           tally.m_recovered += error != EINTR;
         } else if (operation.m_reportsFailures) {
           ++tally.m_reportedFailures;
-          EXPECT_NE(outcome.m_failureText.find(std::strerror(error)), std::string::npos)
+          EXPECT_NE(outcome.m_failureText.find(WordsOfPlannedFault(error)), std::string::npos)
               << "the report names the cause: " << outcome.m_failureText;
         }
         // It goes on: run again without faults from what was left, it gets done.

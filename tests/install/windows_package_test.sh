@@ -99,8 +99,9 @@ grep -q "Windows 10" "$portable/README.txt" && grep -q "downloader.exe" "$portab
 
 # Nothing beyond Windows 10: every DLL a program imports is one of the system's own (a mingw
 # runtime DLL such as libwinpthread-1.dll would be missing on a user's machine).
-system_dlls=" advapi32.dll bcrypt.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll
-  ole32.dll oleaut32.dll shell32.dll shlwapi.dll user32.dll uxtheme.dll winhttp.dll ws2_32.dll "
+system_dlls=(advapi32.dll bcrypt.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll
+  ole32.dll oleaut32.dll shell32.dll shlwapi.dll user32.dll uxtheme.dll winhttp.dll ws2_32.dll)
+system_dlls=" ${system_dlls[*]} "
 for program in downloader.exe kestrane-bridge.exe; do
   imports=$(x86_64-w64-mingw32-objdump -p "$portable/$program" | sed -n 's/^\s*DLL Name: //p')
   [[ -n $imports ]] || Fail "$program imports nothing: not a Windows program?"
