@@ -257,8 +257,13 @@ CResult<void> CFileReplacement::RenameOverTarget() {
     return {};
   }
   const DWORD error = GetLastError();
-  // Only a target that is there can be held by another handle.
+  // Only a target that is there can be held by another handle; a folder put in its place
+  // since is no file to write over.
   if (!m_targetExisted || !TargetHeld(error)) {
+    const DWORD standing = sys::GetFileAttributesW(WidePath(m_osTarget).c_str());
+    if (standing != INVALID_FILE_ATTRIBUTES && (standing & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return CError::System(EISDIR, "MoveFileExW", m_osTarget);
+    }
     return Win32Error(error, "MoveFileExW", m_osTarget);
   }
   // Another handle holds the target: the system renames nothing over it, so the content goes
