@@ -24,8 +24,8 @@ class CInstanceChecker {
   CInstanceChecker& operator=(const CInstanceChecker&) = delete;
 
   // Takes the start-up lock, waiting as long as it takes. Fails when no private folder or no
-  // lock file (on Windows, no mutex) can be had; the program must then not start, since it could not tell whether
-  // another instance is at work on the same files.
+  // lock file (on Windows, no mutex) can be had; the program must then not start, since it could
+  // not tell whether another instance is at work on the same files.
   CResult<void> Lock();
   // True when a running instance answers.
   bool IsAnotherInstanceRunning();
