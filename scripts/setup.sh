@@ -12,6 +12,10 @@ windows_packages=(
   googletest nlohmann-json3-dev
   # the tests: Wine, a display for the downloader's window, the local HTTP server
   wine64 xvfb xauth python3 openssl imagemagick x11-utils
+  # what Wine only recommends but the tests need: TLS for WinHTTP, fonts and the X11 driver's
+  # libraries for the downloader's window
+  libgnutls30 fonts-wine libxrender1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1
+  libxfixes3
   # the Windows packages
   nsis zip unzip
 )
