@@ -292,15 +292,4 @@ CResult<void> CFileReplacement::CopyOverTarget() {
   return {};
 }
 
-CResult<void> ReplaceFileContents(const std::string& path, std::string_view bytes) {
-  auto replacement = CFileReplacement::Begin(ResolvedOsPath(path), InPlaceWriting::Direct);
-  if (!replacement) {
-    return replacement.error();
-  }
-  if (auto written = replacement->File().Write(bytes); !written) {
-    return written;
-  }
-  return replacement->Commit();
-}
-
 }  // namespace platform
