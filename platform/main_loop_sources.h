@@ -33,6 +33,9 @@ class CMainLoopSource {
 // must still see the page's nested calls arriving on the same socket.
 CMainLoopSource WatchForInput(const CSocket& socket, std::function<void()> onInput);
 
+// Runs `onRoom` whenever `socket` can take more bytes or its peer has gone.
+CMainLoopSource WatchForOutput(const CSocket& socket, std::function<void()> onRoom);
+
 // Runs `closure` once after `delay`.
 CMainLoopSource RunOnceAfter(std::chrono::milliseconds delay, std::function<void()> closure);
 

@@ -64,6 +64,10 @@ ReceiveStatus ReceiveAvailable(const CSocket& socket, std::string& into, std::si
 // True when bytes, or the peer's close, are waiting on the socket within `timeout`.
 bool WaitForInput(const CSocket& socket, std::chrono::milliseconds timeout);
 
+// Sends as much of `bytes` as the socket takes now, without waiting: the count sent, 0 when it
+// has no room. EPIPE when the peer has gone.
+CResult<std::size_t> SendAvailable(const CSocket& socket, std::string_view bytes);
+
 // Sends all of `bytes`, waiting for room while the peer reads; gives up (ETIMEDOUT) when the
 // peer has not taken anything for `timeoutMilliseconds`, or (EPIPE) when it has gone.
 CResult<void> SendAll(const CSocket& socket, std::string_view bytes, int timeoutMilliseconds);

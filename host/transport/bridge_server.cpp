@@ -65,6 +65,12 @@ struct CBridgeServer::CConnection {
   CFrameReader m_reader{kHelloFrameLimit};
   platform::CMainLoopSource m_watch;
   platform::CMainLoopSource m_helloDeadline;
+  // Frames sent but not yet taken by the socket, from m_unsentFrom on; while there are any, a
+  // watch sends more as room comes and a deadline drops a page that takes nothing.
+  std::string m_unsent;
+  std::size_t m_unsentFrom = 0;
+  platform::CMainLoopSource m_roomWatch;
+  platform::CMainLoopSource m_sendDeadline;
   bool m_authenticated = false;
   bool m_closed = false;
   bool m_bufferedFramesPosted = false;
@@ -111,6 +117,8 @@ CBridgeServer::~CBridgeServer() {
     connection->m_closed = true;
     connection->m_watch.Remove();
     connection->m_helloDeadline.Remove();
+    connection->m_roomWatch.Remove();
+    connection->m_sendDeadline.Remove();
     connection->m_socket.Close();
   }
   m_connections.clear();
@@ -382,11 +390,56 @@ bool CBridgeServer::Send(const std::shared_ptr<CConnection>& connection,
   if (connection->m_closed) {
     return false;
   }
-  if (!platform::SendAll(connection->m_socket, EncodeFrame(frame), kSendTimeoutMilliseconds)) {
-    Drop(connection);
-    return false;
+  // A long reply is held once: moved in, not copied, when nothing waits before it.
+  if (connection->m_unsent.empty()) {
+    connection->m_unsent = EncodeFrame(frame);
+  } else {
+    connection->m_unsent += EncodeFrame(frame);
   }
-  return true;
+  SendQueued(connection);
+  return !connection->m_closed;
+}
+
+void CBridgeServer::SendQueued(const std::shared_ptr<CConnection>& connection) {
+  bool tookSome = false;
+  while (connection->m_unsentFrom < connection->m_unsent.size()) {
+    auto sent = platform::SendAvailable(
+        connection->m_socket,
+        std::string_view(connection->m_unsent).substr(connection->m_unsentFrom));
+    if (!sent) {
+      Drop(connection);
+      return;
+    }
+    if (*sent == 0) {
+      break;
+    }
+    connection->m_unsentFrom += *sent;
+    tookSome = true;
+  }
+  if (connection->m_unsentFrom == connection->m_unsent.size()) {
+    // The room a long reply took goes back now, not when the page closes.
+    connection->m_unsent.clear();
+    connection->m_unsent.shrink_to_fit();
+    connection->m_unsentFrom = 0;
+    connection->m_roomWatch.Remove();
+    connection->m_sendDeadline.Remove();
+    return;
+  }
+  std::weak_ptr<CConnection> weak = connection;
+  if (!connection->m_roomWatch.IsActive()) {
+    connection->m_roomWatch = platform::WatchForOutput(connection->m_socket, [this, weak] {
+      if (auto alive = weak.lock()) {
+        SendQueued(alive);
+      }
+    });
+  }
+  if (tookSome || !connection->m_sendDeadline.IsActive()) {
+    connection->m_sendDeadline = platform::RunOnceAfter(kSendTimeout, [this, weak] {
+      if (auto alive = weak.lock()) {
+        Drop(alive);
+      }
+    });
+  }
 }
 
 void CBridgeServer::Drop(const std::shared_ptr<CConnection>& connection) {
@@ -396,6 +449,9 @@ void CBridgeServer::Drop(const std::shared_ptr<CConnection>& connection) {
   connection->m_closed = true;
   connection->m_watch.Remove();
   connection->m_helloDeadline.Remove();
+  connection->m_roomWatch.Remove();
+  connection->m_sendDeadline.Remove();
+  connection->m_unsent.clear();
   m_connections.erase(connection->m_acceptedNumber);
   connection->m_socket.Close();
 }

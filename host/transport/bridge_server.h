@@ -61,8 +61,8 @@ class CBridgeServer {
   bool RunScript(std::uint64_t pageId, ScriptMode mode, const std::string& function,
                  const std::string& argumentText);
 
-  // How long a connection may take to take a frame we send.
-  static constexpr int kSendTimeoutMilliseconds = 30000;
+  // How long a connection may leave what we send it untaken before it is dropped.
+  static constexpr std::chrono::milliseconds kSendTimeout{30000};
   // Frames are small until the token is shown; afterwards they carry page strings.
   static constexpr std::size_t kHelloFrameLimit = 1024;
   // A call frame longer than this is passed over unread and its call fails with E_OUTOFMEMORY.
@@ -91,7 +91,12 @@ class CBridgeServer {
   // call whose service failed also warns in the calling page's console (the Web Inspector's).
   void TraceCall(std::uint64_t pageId, int id, const CCallFrame& call,
                  const CInvocationResult& result, std::chrono::steady_clock::duration took);
+  // Queues the frame and sends what the socket takes now; the rest goes from the main loop as
+  // the page reads. Never waits: a page's process may itself be waiting for this thread (WebKit
+  // asks the window's process synchronously while it handles input), and a blocking send would
+  // hang both. False when the connection has gone.
   bool Send(const std::shared_ptr<CConnection>& connection, const TransportFrame& frame);
+  void SendQueued(const std::shared_ptr<CConnection>& connection);
   void Drop(const std::shared_ptr<CConnection>& connection);
   std::size_t WaitingConnections() const;
   void DropOldestWaitingConnection();

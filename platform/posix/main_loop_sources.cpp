@@ -81,6 +81,16 @@ CMainLoopSource WatchForInput(const CSocket& socket, std::function<void()> onInp
   return CMainLoopSourceId::Of(id);
 }
 
+CMainLoopSource WatchForOutput(const CSocket& socket, std::function<void()> onRoom) {
+  GSource* source = g_unix_fd_source_new(CSocketHandle::Of(socket),
+                                         static_cast<GIOCondition>(G_IO_OUT | G_IO_HUP | G_IO_ERR));
+  g_source_set_callback(source, G_SOURCE_FUNC(OnDescriptorReady),
+                        new std::function<void()>(std::move(onRoom)), DeleteClosure);
+  unsigned id = g_source_attach(source, g_main_context_default());
+  g_source_unref(source);
+  return CMainLoopSourceId::Of(id);
+}
+
 CMainLoopSource RunOnceAfter(std::chrono::milliseconds delay, std::function<void()> closure) {
   unsigned id = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), OnTimeout,
                                    new std::function<void()>(std::move(closure)), DeleteClosure);

@@ -108,6 +108,22 @@ bool WaitForInput(const CSocket& socket, std::chrono::milliseconds timeout) {
   return ready == 1;
 }
 
+CResult<std::size_t> SendAvailable(const CSocket& socket, std::string_view bytes) {
+  while (true) {
+    ssize_t count =
+        send(CSocketHandle::Of(socket), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (count >= 0) {
+      return static_cast<std::size_t>(count);
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      return std::size_t{0};
+    }
+    if (errno != EINTR) {
+      return CError::FromErrno("send");
+    }
+  }
+}
+
 CResult<void> SendAll(const CSocket& socket, std::string_view bytes, int timeoutMilliseconds) {
   std::size_t sent = 0;
   while (sent < bytes.size()) {

@@ -1,6 +1,6 @@
 // The page stays live while a bridge call is pending: what progress callbacks draw during a long
-// fs_copy reaches the screen before the copy returns. Widths are measured in screenshots of the
-// display, not read from the page.
+// fs_copy reaches the screen before the copy returns (widths measured in screenshots of the
+// display, not read from the page), and keys typed while calls are pending arrive in order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +17,26 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// A timer reads a file far longer than the socket holds, over and over, so that kestrane is
+// often still sending a reply when a key arrives. WebKit handles the key inside the pending call
+// and asks kestrane's process about it, waiting for the answer: a kestrane that waited for the
+// page to take the rest of the reply hung with it, and keys taken before that landed out of
+// order. The field's text goes to the test whenever it changes.
+const char* const kTypingPage = R"(
+<input id="field" type="text" spellcheck="false"
+       style="position:fixed;left:0;top:0;width:600px;height:60px">
+<script>
+var field = document.getElementById("field"), shown = "";
+setInterval(function () {
+  window.external.fs_read("long.txt", root);
+  if (field.value !== shown) {
+    shown = field.value;
+    report("text", shown);
+  }
+}, 20);
+report("ready", 1);
+</script>)";
 
 // Narrower than the window, which is narrower than the display.
 constexpr int kBarWidth = 600;
@@ -97,4 +117,25 @@ TEST(LivePage, TheProgressBarGrowsOnScreenWhileFsCopyIsPending) {
   EXPECT_GE(widthsWhilePending.size(), 3u) << widthsWhilePending.size();
   EXPECT_TRUE(WaitFor([&] { return BarWidthOnScreen(program.Display()) == kBarWidth; }));
   EXPECT_EQ(fs::file_size(program.Folder() / "copy.bin"), std::uintmax_t{400} << 20);
+}
+
+TEST(LivePage, KeysTypedWhileLongRepliesAreSentArriveInOrderAndThePageGoesOn) {
+  CKestraneProgram program;
+  program.AddPage("content.htm", kTypingPage);
+  WriteFileBytes(program.Folder() / "long.txt", std::string(std::size_t{8} << 20, 'x'));
+  program.Start();
+  ASSERT_EQ(program.Result("ready"), "1");
+  const std::string id = program.WindowId();
+  ASSERT_FALSE(id.empty());
+
+  std::string typed;
+  for (int part = 1; part <= 3; ++part) {
+    typed += "http://127.0.0.1:8080/files/done-" + std::to_string(part) + ".bin?part=1&of=3 ";
+  }
+  program.Display().Run({"xdotool", "mousemove", "--window", id, "100", "30", "click", "1"});
+  program.Display().Run({"xdotool", "type", "--delay", "5", typed});
+  const fs::path text = program.Folder() / "result-text";
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(text) && ReadFileBytes(text) == typed; },
+                      std::chrono::seconds(60)))
+      << (fs::exists(text) ? ReadFileBytes(text) : "(nothing typed)");
 }
