@@ -42,6 +42,19 @@ CWindowGeometry ReadWindowGeometry(const CPrivateDisplay& display, const std::st
   return geometry;
 }
 
+std::vector<std::string> ShownWindowTitles(const CPrivateDisplay& display) {
+  std::vector<std::string> titles;
+  for (const std::string& id :
+       Lines(display.Run({"xdotool", "search", "--onlyvisible", "--name", ""}))) {
+    std::string title = display.Run({"xdotool", "getwindowname", id});
+    title = title.substr(0, title.find('\n'));
+    if (!title.empty()) {
+      titles.push_back(title);
+    }
+  }
+  return titles;
+}
+
 std::vector<std::string> ShownKestraneWindows(const CPrivateDisplay& display) {
   return Lines(display.Run({"xdotool", "search", "--onlyvisible", "--class", "kestrane"}));
 }

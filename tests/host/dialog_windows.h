@@ -20,6 +20,8 @@ struct CWindowGeometry {
 };
 CWindowGeometry ReadWindowGeometry(const CPrivateDisplay& display, const std::string& id);
 
+// The titles of the windows shown on the display, whoever made them (untitled ones left out).
+std::vector<std::string> ShownWindowTitles(const CPrivateDisplay& display);
 // The control center's windows that are shown, by id.
 std::vector<std::string> ShownKestraneWindows(const CPrivateDisplay& display);
 // Waits until exactly `count` of them are shown; the ids, in the order the server lists them.

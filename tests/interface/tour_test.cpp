@@ -20,9 +20,10 @@ namespace fs = std::filesystem;
 
 // Answers the test's requests, one file each (probe-request, JSON): {"id": n, "locate":
 // selector} gives the centre of the element, scrolled into view, in the window's client
-// coordinates; {"id": n, "read": selector} gives every matching element's text, value, class
-// and data-status; {"id": n, "size": true} the page's viewport; {"id": n, "layout": true} what
-// is wrong with the layout as shown now (LayoutProblems). The answer is result-probe-<n>.
+// coordinates; {"id": n, "read": selector} gives every matching element's text, value, class,
+// data-status, whether it has the focus and whether all its text is selected; {"id": n,
+// "size": true} the page's viewport; {"id": n, "layout": true} what is wrong with the layout as
+// shown now (LayoutProblems). The answer is result-probe-<n>.
 constexpr const char* kProbe = R"(<script>
 // What a user would see wrong in the window as it is laid out now: two controls that overlap or
 // touch, text over text or over a control, anything reaching past the window's right edge, and a
@@ -122,7 +123,10 @@ window.addEventListener("load", function () {
     }
     return [].map.call(document.querySelectorAll(request.read), function (e) {
       return {text: e.textContent, value: e.value === undefined ? null : e.value,
-              cls: e.className, status: e.dataset.status || ""};
+              cls: e.className, status: e.dataset.status || "",
+              focused: e === document.activeElement,
+              allSelected: e.value !== undefined && e.selectionStart === 0 &&
+                           e.selectionEnd === e.value.length};
     });
   }
   setInterval(function () {
@@ -146,13 +150,15 @@ class Tour : public ::testing::Test {
     page.insert(page.find("</body>"), kProbe);
     WriteFileBytes(m_program.Folder() / "interface" / "content.htm", page);
     fs::copy_file(ProgramPath("downloader"), m_program.Folder() / "downloader");
+    m_program.RedirectStandardError(m_standardError.Path() / "kestrane.txt");
     // The chooser keeps its settings in memory, not in the user's.
     m_program.Start({"GSETTINGS_BACKEND=memory"});
     m_window = m_program.WindowId();
     ASSERT_FALSE(m_window.empty());
   }
   void TearDown() override {
-    if (m_program.Running()) {
+    // A page that no longer answers cannot be quit from the page; the program is killed.
+    if (!m_pageLost && m_program.Running()) {
       Click("#quit");
       EXPECT_EQ(m_program.WaitForExit(), 0);
     }
@@ -161,6 +167,10 @@ class Tour : public ::testing::Test {
   std::string X(const std::vector<std::string>& argv) { return m_program.Display().Run(argv); }
 
   nlohmann::json Ask(nlohmann::json request) {
+    // Every later step would wait its whole time-out in vain.
+    if (m_pageLost) {
+      return {};
+    }
     const int id = ++m_requests;
     request["id"] = id;
     // Put in place whole, so that the probe never reads half of it.
@@ -168,7 +178,34 @@ class Tour : public ::testing::Test {
     WriteFileBytes(staged, request.dump());
     fs::rename(staged, m_program.Folder() / "probe-request");
     std::string answer = m_program.Result("probe-" + std::to_string(id));
-    return answer.empty() ? nlohmann::json() : nlohmann::json::parse(answer);
+    if (answer.empty()) {
+      m_pageLost = true;
+      ADD_FAILURE() << "the page stopped answering (" << request.dump() << ")\n" << WhatIsSeen();
+      return {};
+    }
+    return nlohmann::json::parse(answer);
+  }
+  // For a page that stopped answering: the windows shown, kestrane's standard error, and where
+  // each of its processes waits (when gdb is there to tell).
+  std::string WhatIsSeen() {
+    std::string seen = "windows shown:";
+    for (const std::string& title : ShownWindowTitles(m_program.Display())) {
+      seen += " \"" + title + "\"";
+    }
+    seen += "\nkestrane " + std::string(m_program.Running() ? "runs" : "has ended") +
+            "; its standard error:\n" + ReadFileBytes(m_standardError.Path() / "kestrane.txt");
+    const std::string pid = std::to_string(m_program.Pid());
+    seen += RunChild({"sh", "-c",
+                      "command -v gdb >/dev/null || exit 0; "
+                      "tree() { echo $1; for c in $(pgrep -P $1); do tree $c; done; }; "
+                      "for p in $(tree $1); do [ $(cat /proc/$p/comm) = bwrap ] && continue; echo "
+                      "\"== $(cat /proc/$p/comm) ($p)\"; "
+                      "gdb -batch -p $p -ex 'thread apply all bt 12' 2>/dev/null "
+                      "| grep '^#\\|^Thread'; done",
+                      "sh", pid},
+                     "")
+                .m_output;
+    return seen;
   }
   std::vector<nlohmann::json> Read(const std::string& selector) {
     nlohmann::json found = Ask({{"read", selector}});
@@ -202,10 +239,20 @@ class Tour : public ::testing::Test {
        std::to_string(at["y"].get<int>()), "click", "1"});
   }
   // Clicks into the field, selects what it holds and types `text` over it (ASCII: xdotool
-  // remaps keys for anything else, which a busy client may miss).
+  // remaps keys for anything else, which a busy client may miss). The typing starts only once
+  // the page shows the field focused and its text selected: on a busy page the first letters
+  // typed right after Ctrl+A went missing.
   void Type(const std::string& selector, const std::string& text) {
     Click(selector);
-    X({"xdotool", "key", "ctrl+a"});
+    auto field = [&] {
+      auto found = Read(selector);
+      return found.empty() ? nlohmann::json::object() : found[0];
+    };
+    ASSERT_TRUE(WaitFor([&] { return field().value("focused", false); })) << selector;
+    if (!field().value("value", std::string()).empty()) {
+      X({"xdotool", "key", "ctrl+a"});
+      ASSERT_TRUE(WaitFor([&] { return field().value("allSelected", false); })) << selector;
+    }
     X({"xdotool", "type", "--delay", "5", text});
     ASSERT_TRUE(WaitFor([&] { return Value(selector) == text; }))
         << selector << " holds " << Value(selector);
@@ -225,9 +272,11 @@ class Tour : public ::testing::Test {
     })) << name;
   }
 
+  CTempFolder m_standardError;
   CKestraneProgram m_program{"Центр управления"};
   std::string m_window;
   int m_requests = 0;
+  bool m_pageLost = false;
 };
 
 bool StartsWith(const std::string& text, const std::string& start) {
