@@ -22,12 +22,13 @@ namespace {
 // often still sending a reply when a key arrives. WebKit handles the key inside the pending call
 // and asks kestrane's process about it, waiting for the answer: a kestrane that waited for the
 // page to take the rest of the reply hung with it, and keys taken before that landed out of
-// order. The field's text goes to the test whenever it changes.
+// order. The field's text goes to the test whenever it changes, and its focus once it has it.
 const char* const kTypingPage = R"(
 <input id="field" type="text" spellcheck="false"
        style="position:fixed;left:0;top:0;width:600px;height:60px">
 <script>
 var field = document.getElementById("field"), shown = "";
+field.onfocus = function () { report("focused", 1); };
 setInterval(function () {
   window.external.fs_read("long.txt", root);
   if (field.value !== shown) {
@@ -122,20 +123,24 @@ TEST(LivePage, TheProgressBarGrowsOnScreenWhileFsCopyIsPending) {
 TEST(LivePage, KeysTypedWhileLongRepliesAreSentArriveInOrderAndThePageGoesOn) {
   CKestraneProgram program;
   program.AddPage("content.htm", kTypingPage);
-  WriteFileBytes(program.Folder() / "long.txt", std::string(std::size_t{8} << 20, 'x'));
+  WriteFileBytes(program.Folder() / "long.txt", std::string(std::size_t{12} << 20, 'x'));
   program.Start();
   ASSERT_EQ(program.Result("ready"), "1");
   const std::string id = program.WindowId();
   ASSERT_FALSE(id.empty());
-
-  std::string typed;
-  for (int part = 1; part <= 3; ++part) {
-    typed += "http://127.0.0.1:8080/files/done-" + std::to_string(part) + ".bin?part=1&of=3 ";
-  }
   program.Display().Run({"xdotool", "mousemove", "--window", id, "100", "30", "click", "1"});
-  program.Display().Run({"xdotool", "type", "--delay", "5", typed});
+  // WebKit queues pointer and keys apart: keys typed before the click is taken go nowhere.
+  ASSERT_EQ(program.Result("focused"), "1");
+
+  // Each round selects what the field holds and types over it, as one edits an address.
   const fs::path text = program.Folder() / "result-text";
-  EXPECT_TRUE(WaitFor([&] { return fs::exists(text) && ReadFileBytes(text) == typed; },
-                      std::chrono::seconds(60)))
-      << (fs::exists(text) ? ReadFileBytes(text) : "(nothing typed)");
+  for (int round = 1; round <= 20; ++round) {
+    const std::string typed = "round " + std::to_string(round) + ": http://127.0.0.1/a.bin";
+    program.Display().Run({"xdotool", "key", "ctrl+a"});
+    program.Display().Run({"xdotool", "type", "--delay", "5", typed});
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(text) && ReadFileBytes(text) == typed; },
+                        std::chrono::seconds(60)))
+        << typed << "\n"
+        << (fs::exists(text) ? ReadFileBytes(text) : "(nothing typed)");
+  }
 }
