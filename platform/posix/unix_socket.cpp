@@ -125,35 +125,29 @@ CResult<std::size_t> SendAvailable(const CSocket& socket, std::string_view bytes
 }
 
 CResult<void> SendAll(const CSocket& socket, std::string_view bytes, int timeoutMilliseconds) {
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    ssize_t count = send(CSocketHandle::Of(socket), bytes.data() + sent, bytes.size() - sent,
-                         MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (count > 0) {
-      sent += static_cast<std::size_t>(count);
+  while (!bytes.empty()) {
+    auto sent = SendAvailable(socket, bytes);
+    if (!sent) {
+      return sent.error();
+    }
+    if (*sent > 0) {
+      bytes.remove_prefix(*sent);
       continue;
     }
-    if (count < 0 && errno == EINTR) {
-      continue;
+    pollfd waiting{CSocketHandle::Of(socket), POLLOUT, 0};
+    int ready;
+    do {
+      ready = poll(&waiting, 1, timeoutMilliseconds);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0) {
+      return CError::FromErrno("poll");
     }
-    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd waiting{CSocketHandle::Of(socket), POLLOUT, 0};
-      int ready;
-      do {
-        ready = poll(&waiting, 1, timeoutMilliseconds);
-      } while (ready < 0 && errno == EINTR);
-      if (ready < 0) {
-        return CError::FromErrno("poll");
-      }
-      if (ready == 0) {
-        return CError::System(ETIMEDOUT, "send");
-      }
-      if ((waiting.revents & (POLLERR | POLLHUP)) != 0) {
-        return CError::System(EPIPE, "send");
-      }
-      continue;
+    if (ready == 0) {
+      return CError::System(ETIMEDOUT, "send");
     }
-    return count < 0 ? CError::FromErrno("send") : CError::System(EPIPE, "send");
+    if ((waiting.revents & (POLLERR | POLLHUP)) != 0) {
+      return CError::System(EPIPE, "send");
+    }
   }
   return {};
 }
