@@ -5,7 +5,14 @@
 # a virtual display for the downloader's window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build-windows.sh
+# Everything after the build runs on the virtual display: Wine's desktop process, which the
+# prefix's first start may launch, keeps the display it found, and one started without any left
+# every later window without a driver.
+if [[ -z "${KESTRANE_WINE_DISPLAY:-}" ]]; then
+  bash scripts/build-windows.sh
+  export KESTRANE_WINE_DISPLAY=1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash scripts/test-windows.sh "$@"
+fi
 build_dir=$PWD/${BUILD_DIR:-build-windows}
 
 export WINEPREFIX=$build_dir/wine-prefix
@@ -41,4 +48,4 @@ read -r _ spawner_port <&"${spawner[0]}"
 export KESTRANE_TEST_SERVER_SPAWNER=$spawner_port KESTRANE_TEST_SERVER_ROOT=$server_root
 
 cd "$build_dir"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)" -LE stress "$@"
+ctest --output-on-failure -j"$(nproc)" -LE stress "$@"
