@@ -8,9 +8,16 @@
 // - вызов выполняется сразу и возвращает результат до следующей строки сценария;
 // - строки внутри программы хранятся в windows-1251: символ вне неё доходит как «?»;
 // - неудача — обычный результат (0, "" или слово из описания), а не исключение; исключение
-//   (его name — код ошибки) бывает только при неверном вызове: не то число аргументов
-//   (DISP_E_BADPARAMCOUNT, DISP_E_PARAMNOTOPTIONAL), значение не того типа (DISP_E_TYPEMISMATCH),
-//   неверные буквы или дата номера заказа (E_INVALIDARG), нехватка памяти (E_OUTOFMEMORY);
+//   бывает только при неверном вызове: не то число аргументов (DISP_E_BADPARAMCOUNT,
+//   DISP_E_PARAMNOTOPTIONAL), значение не того типа (DISP_E_TYPEMISMATCH), неверные буквы или
+//   дата номера заказа (E_INVALIDARG), нехватка памяти (E_OUTOFMEMORY); в Linux ещё E_ABORT
+//   (страница ушла с документа, пока вызов ждал) и E_UNEXPECTED (программа не ответила);
+// - исключение одинаково в обоих движках (WebKitGTK в Linux, элемент WebBrowser в Windows):
+//   e.message начинается с «<метод>: <КОД>», например "fs_list: DISP_E_TYPEMISMATCH" (метод
+//   так, как он записан ниже; после кода может идти пробел и пояснение), а e.number — код
+//   HRESULT как 32-битное число со знаком (DISP_E_TYPEMISMATCH = 0x80020005 = -2147352571);
+//   e.name в Windows всегда "Error", поэтому код берут из e.message или e.number, не из e.name
+//   (см. KestraneError ниже);
 // - с KESTRANE_INSPECTOR=1 неудавшийся вызов пишет в консоль страницы console.warn: метод,
 //   аргументы, результат и причину, если служба её знает (пустой ответ чтения отмечается тоже:
 //   его не отличить от пустого файла); с KESTRANE_TRACE=1 каждый вызов с длительностью в мкс
@@ -20,6 +27,30 @@
 
 /** Целое 32-битное число со знаком (дробная часть отбрасывается программой). */
 type KestraneInteger = number;
+
+/**
+ * Исключение неверного вызова, как его видит catch в обоих движках:
+ *   try { x.fs_list(1, 2, 3); } catch (e) { e.message === "fs_list: DISP_E_BADPARAMCOUNT"; }
+ * Коды и их HRESULT (e.number, 32-битное число со знаком; (e.number >>> 0).toString(16) даёт
+ * привычную запись):
+ *   DISP_E_BADPARAMCOUNT    0x8002000E  -2147352562
+ *   DISP_E_PARAMNOTOPTIONAL 0x8002000F  -2147352561
+ *   DISP_E_TYPEMISMATCH     0x80020005  -2147352571
+ *   E_INVALIDARG            0x80070057  -2147024809
+ *   E_OUTOFMEMORY           0x8007000E  -2147024882
+ *   E_NOTIMPL               0x80004001  -2147467263  (метод в этой сборке ещё не сделан)
+ *   E_ABORT                 0x80004004  -2147467260  (только Linux)
+ *   E_UNEXPECTED            0x8000FFFF  -2147418113  (только Linux)
+ * Неизвестное имя метода — не исключение программы: в Linux такого свойства нет (undefined,
+ * вызов — TypeError), в Windows сам движок сценариев бросает «Object doesn't support this
+ * property or method».
+ */
+interface KestraneError extends Error {
+  /** "<метод>: <КОД>", затем, может быть, пробел и пояснение. */
+  message: string;
+  /** HRESULT кода как 32-битное число со знаком. */
+  number: number;
+}
 
 /** Методы программы, доступные странице как window.external. */
 interface KestraneBridge {
