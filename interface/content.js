@@ -6,9 +6,15 @@
 "use strict";
 
 // Объект программы, или null, если страница открыта не в Центре управления (например, в браузере).
+// Сравнение с "undefined", а не с "function": в Windows метод объекта программы для typeof —
+// "unknown". window.external есть и в обычном браузере, но без этих методов.
 function Bridge() {
   var external = window.external;
-  return external && typeof external.fs_list === "function" ? external : null;
+  try {
+    return external && typeof external.fs_list !== "undefined" ? external : null;
+  } catch (error) {
+    return null;  // чужой объект external может не пустить к своим свойствам
+  }
 }
 
 var app = {
@@ -38,13 +44,39 @@ function Lines(text) {
   return text ? text.split("\n").filter(function (line) { return line !== ""; }) : [];
 }
 
+// Страница работает и в Windows, где движок — элемент WebBrowser в режиме IE11: только ES5, без
+// endsWith, closest, classList.toggle с двумя аргументами и window.crypto (см. README).
+function EndsWith(text, end) {
+  return text.length >= end.length && text.slice(text.length - end.length) === end;
+}
+
+// Класс есть у элемента, если on, иначе нет (IE11 не знает второго аргумента classList.toggle).
+function SetClass(element, name, on) {
+  if (on) {
+    element.classList.add(name);
+  } else {
+    element.classList.remove(name);
+  }
+}
+
+// Описание исключения метода программы. В обоих движках e.message — «метод: КОД», e.number —
+// HRESULT (в Windows e.name всегда "Error", поэтому код берётся не из него).
+function ErrorText(error) {
+  if (!error) return String(error);
+  var text = error.message ? String(error.message) : String(error);
+  if (typeof error.number === "number" && error.number !== 0) {
+    text += " (0x" + (error.number >>> 0).toString(16).toUpperCase() + ")";
+  }
+  return text;
+}
+
 function WithSeparator(folder) {
-  return folder === "" || folder.endsWith(app.sep) ? folder : folder + app.sep;
+  return folder === "" || EndsWith(folder, app.sep) ? folder : folder + app.sep;
 }
 
 // Родительская папка ("/a/b/" -> "/a/"); у корня файловой системы её нет.
 function ParentFolder(folder) {
-  var trimmed = folder.endsWith(app.sep) ? folder.slice(0, -1) : folder;
+  var trimmed = EndsWith(folder, app.sep) ? folder.slice(0, -1) : folder;
   var cut = trimmed.lastIndexOf(app.sep);
   return cut < 0 ? "" : trimmed.slice(0, cut + 1);
 }
@@ -66,8 +98,9 @@ function Bytes(value) {
 }
 
 // Метод программы бросает исключение только при неверном вызове (не то число аргументов, значение
-// не того типа) или если метода ещё нет; его name — код ошибки, например DISP_E_TYPEMISMATCH.
-// Такая ошибка выводится в своём месте страницы и не мешает остальным.
+// не того типа) или если метода ещё нет; его message — «метод: код», например
+// "fs_list: DISP_E_TYPEMISMATCH". Такая ошибка выводится в своём месте страницы и не мешает
+// остальным.
 function Guarded(placeId, action) {
   var section = $(placeId);
   var shown = section.querySelector(".error");
@@ -76,7 +109,7 @@ function Guarded(placeId, action) {
     if (shown) section.removeChild(shown);
   } catch (error) {
     if (!shown) shown = section.appendChild(Make("p", "error"));
-    shown.textContent = "Ошибка: " + (error && error.message ? error.message : String(error));
+    shown.textContent = "Ошибка: " + ErrorText(error);
   }
 }
 
@@ -160,7 +193,7 @@ function ShowProgram(bridge) {
   // fs_setRoot("") делает корнем папку программы и возвращает её: так страница узнаёт,
   // где лежит программа. При запуске корень и так равен папке программы.
   app.dir = bridge.fs_setRoot("");
-  app.sep = app.dir.endsWith("\\") ? "\\" : "/";
+  app.sep = EndsWith(app.dir, "\\") ? "\\" : "/";
   app.root = app.dir;
   $("app-dir").textContent = app.dir;
   $("root-dir").textContent = app.root;
@@ -496,7 +529,9 @@ function TaskText(guid, url, folder, name) {
 
 function NewGuid() {
   var bytes = new Uint8Array(16);
-  window.crypto.getRandomValues(bytes);
+  // В IE11 генератор случайных чисел называется msCrypto.
+  var random = window.crypto || /** @type {any} */ (window).msCrypto;
+  random.getRandomValues(bytes);
   var hex = Array.prototype.map.call(bytes, function (b) {
     return (b + 256).toString(16).slice(1);
   }).join("");
@@ -976,7 +1011,7 @@ function BuildOrderNumber(bridge, dated) {
   } catch (error) {
     $("order-number").textContent = "—";
     Status("order-status", "Нужны хотя бы две буквы и дата из трёх частей (" +
-           (error && error.message ? error.message : String(error)) + ").", "bad");
+           ErrorText(error) + ").", "bad");
     return;
   }
   $("order-number").textContent = number;
@@ -1000,6 +1035,8 @@ function OpenModalForm(bridge) {
   // x, y — от левого верхнего угла этого окна; ширина и высота — с рамкой. Модальное окно
   // держит вызов, пока его не закроют.
   var opened = bridge.dialog_open("form.htm", 80, 60, 440, 360, false, false, false);
+  // Форма узнаёт папку программы через fs_setRoot(""), а корень у всех окон общий: вернём свой.
+  app.root = bridge.fs_setRoot(app.root);
   var result = $("modal-result");
   result.textContent = "";
   var answer = opened === 1 ? bridge.fs_read(kFormAnswer, app.dir) : "";
@@ -1039,7 +1076,7 @@ function ShowTab(name) {
     page.hidden = page.dataset.page !== name;
   });
   Array.prototype.forEach.call(document.querySelectorAll("#tabs button"), function (tab) {
-    tab.classList.toggle("current", tab.dataset.tab === name);
+    SetClass(tab, "current", tab.dataset.tab === name);
   });
 }
 
@@ -1076,7 +1113,7 @@ function Start() {
     document.body.classList.add("without-bridge");
     $("entries").appendChild(Make("li", "entry empty", "Список появится, когда страницу покажет программа."));
     Array.prototype.forEach.call(document.querySelectorAll("button, input, textarea"), function (control) {
-      if (!control.closest("#tabs")) control.disabled = true;
+      if (!$("tabs").contains(control)) control.disabled = true;
     });
     return;
   }

@@ -5,11 +5,12 @@
 
 "use strict";
 
-// Папка программы — та, в которой лежит папка interface с этой страницей. Адрес страницы её
-// и называет: так окно не трогает корень, общий у всех окон (fs_setRoot сменил бы его).
-function ProgramFolder() {
-  var path = decodeURIComponent(location.pathname);
-  return path.slice(0, path.lastIndexOf("/interface/") + 1);
+// Папка программы. Её называет программа: fs_setRoot("") делает корнем папку программы и
+// отдаёт её (адрес страницы в Windows — «/C:/…», а не путь). Корень общий у всех окон, поэтому
+// открывшая страница после возврата dialog_open ставит свой корень снова.
+/** @param {KestraneBridge} bridge */
+function ProgramFolder(bridge) {
+  return bridge.fs_setRoot("");
 }
 
 window.addEventListener("load", function () {
@@ -34,7 +35,7 @@ window.addEventListener("load", function () {
       customer.focus();
       return;
     }
-    if (bridge.fs_write(ProgramFolder() + "form-answer.txt", JSON.stringify(answer)) === 0) {
+    if (bridge.fs_write(ProgramFolder(bridge) + "form-answer.txt", JSON.stringify(answer)) === 0) {
       document.querySelector(".hint").textContent = "Не удалось сохранить ответ.";
       return;
     }
@@ -44,7 +45,8 @@ window.addEventListener("load", function () {
     bridge.dialog_close();
   });
   // Enter в многострочном поле переводит строку, в остальных — отправляет форму (сам браузер).
+  // Escape — по коду 27: event.key у него в IE11 "Esc", в WebKit "Escape".
   document.addEventListener("keydown", function (event) {
-    if (event.key === "Escape") bridge.dialog_close();
+    if (event.keyCode === 27) bridge.dialog_close();
   });
 });
