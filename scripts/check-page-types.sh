@@ -8,14 +8,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if ! command -v tsc > /dev/null; then
-  echo "check-page-types: tsc is missing (scripts/setup.sh installs node-typescript)" >&2
+tsc=node_modules/.bin/tsc
+if [[ ! -x $tsc ]]; then
+  echo "check-page-types: $tsc is missing (scripts/setup.sh installs it from npm)" >&2
   exit 1
 fi
 
-# The engine of the page is a current WebKit: ES2017 and the DOM are safe to assume.
+# The pages run in WebKitGTK and in the WebBrowser control's IE11 mode: ES5's library and the
+# DOM are what both have (scripts/check-pages.sh checks the rest).
 Check() {
-  tsc --noEmit --allowJs --checkJs --target es2017 --lib es2017,dom --pretty false \
+  "$tsc" --noEmit --allowJs --checkJs --target es5 --lib es5,dom --skipLibCheck --pretty false \
     interface/kestrane.d.ts "$@"
 }
 

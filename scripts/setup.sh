@@ -36,12 +36,15 @@ packages=(
   time
   # packages (scripts/package.sh) and their checks
   dpkg-dev lintian desktop-file-utils appstream
-  # type check of the shipped pages against interface/kestrane.d.ts
-  nodejs node-typescript
+  # the page checks' tools (scripts/check-pages.sh) run on Node; npm installs them below
+  nodejs
 )
 
 if [[ "${1:-}" == windows ]]; then
   packages=("${windows_packages[@]}")
+else
+  # Debian's npm, unless a Node of another origin brings its own.
+  command -v npm > /dev/null || packages+=(npm)
 fi
 
 missing=()
@@ -57,4 +60,15 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The page checks (acorn, TypeScript, ESLint with eslint-plugin-compat, doiuse) from npm, at the
+# versions package-lock.json pins; again only when the lock differs from the one last installed.
+if [[ "${1:-}" != windows ]]; then
+  cd "$(dirname "$0")/.."
+  if ! cmp -s package-lock.json node_modules/.installed-lock.json; then
+    echo "setup: installing the page checks from npm"
+    npm ci --no-audit --no-fund --loglevel=error
+    cp package-lock.json node_modules/.installed-lock.json
+  fi
 fi
