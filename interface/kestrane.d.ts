@@ -14,8 +14,9 @@
 //   (страница ушла с документа, пока вызов ждал) и E_UNEXPECTED (программа не ответила);
 // - исключение одинаково в обоих движках (WebKitGTK в Linux, элемент WebBrowser в Windows):
 //   e.message начинается с «<метод>: <КОД>», например "fs_list: DISP_E_TYPEMISMATCH" (метод
-//   так, как он записан ниже; после кода может идти пробел и пояснение), а e.number — код
-//   HRESULT как 32-битное число со знаком (DISP_E_TYPEMISMATCH = 0x80020005 = -2147352571);
+//   так, как он записан ниже; после кода может идти пробел и пояснение), а e.number — его
+//   HRESULT, 32-битное число со знаком, как его даёт движок сценариев Windows
+//   (DISP_E_TYPEMISMATCH = 0x80020005 = -2147352571); сравнивают (e.number >>> 0) с 0x80020005;
 //   e.name в Windows всегда "Error", поэтому код берут из e.message или e.number, не из e.name
 //   (см. KestraneError ниже);
 // - с KESTRANE_INSPECTOR=1 неудавшийся вызов пишет в консоль страницы console.warn: метод,
@@ -31,8 +32,8 @@ type KestraneInteger = number;
 /**
  * Исключение неверного вызова, как его видит catch в обоих движках:
  *   try { x.fs_list(1, 2, 3); } catch (e) { e.message === "fs_list: DISP_E_BADPARAMCOUNT"; }
- * Коды и их HRESULT (e.number, 32-битное число со знаком; (e.number >>> 0).toString(16) даёт
- * привычную запись):
+ * Коды и их HRESULT (e.number, 32-битное число со знаком; e.number >>> 0 — без знака, как в
+ * привычной записи):
  *   DISP_E_BADPARAMCOUNT    0x8002000E  -2147352562
  *   DISP_E_PARAMNOTOPTIONAL 0x8002000F  -2147352561
  *   DISP_E_TYPEMISMATCH     0x80020005  -2147352571

@@ -161,6 +161,61 @@ JSCValue* ToJscValue(JSCContext* context, const ScriptValue& value) {
   return jsc_value_new_undefined(context);
 }
 
+// The HRESULT of each error a call can raise, as the WebBrowser control's script engine gives it
+// in e.number (a signed 32-bit number): a page tells errors apart the same way on both systems.
+double ErrorNumber(std::string_view code) {
+  struct CCode {
+    std::string_view m_name;
+    std::uint32_t m_hresult;
+  };
+  static constexpr CCode kCodes[] = {
+      {"DISP_E_UNKNOWNNAME", 0x80020006},
+      {"DISP_E_BADPARAMCOUNT", 0x8002000E},
+      {"DISP_E_PARAMNOTOPTIONAL", 0x8002000F},
+      {"DISP_E_TYPEMISMATCH", 0x80020005},
+      {"E_INVALIDARG", 0x80070057},
+      {"E_OUTOFMEMORY", 0x8007000E},
+      {"E_NOTIMPL", 0x80004001},
+      {"E_ABORT", 0x80004004},
+      {"E_UNEXPECTED", 0x8000FFFF},
+  };
+  std::uint32_t hresult = 0x80004005;  // E_FAIL
+  for (const auto& known : kCodes) {
+    if (known.m_name == code) {
+      hresult = known.m_hresult;
+    }
+  }
+  return static_cast<std::int32_t>(hresult);
+}
+
+// Raises a call's error into the calling script as both systems tell it: e.message
+// "<method>: <CODE>" (then the detail, if any, in parentheses), e.number the HRESULT. e.name is
+// the code, which the WebBrowser control cannot give (its is "Error"), so pages do not rely on it.
+void ThrowCallError(JSCContext* context, const std::string& method, const std::string& code,
+                    const char* detail = nullptr) {
+  std::string message = method + ": " + code;
+  if (detail != nullptr) {
+    message = message + " (" + detail + ")";
+  }
+  // JSC's own throw makes an Error with a name and a message only. A function made here throws
+  // one with the number too; the context's exception handler keeps that error as the pending
+  // exception, which script receives when the method returns.
+  JSCValue* thrower = jsc_context_evaluate(
+      context,
+      "(function (name, message, number) {"
+      "  var error = new Error(message); error.name = name; error.number = number; throw error;"
+      "})",
+      -1);
+  JSCValue* result =
+      jsc_value_function_call(thrower, G_TYPE_STRING, code.c_str(), G_TYPE_STRING, message.c_str(),
+                              G_TYPE_DOUBLE, ErrorNumber(code), G_TYPE_NONE);
+  g_clear_object(&result);
+  g_object_unref(thrower);
+  if (jsc_context_get_exception(context) == nullptr) {
+    jsc_context_throw_with_name(context, code.c_str(), message.c_str());
+  }
+}
+
 JSCValue* CallMethod(GPtrArray* arguments, gpointer data) {
   auto* binding = static_cast<CMethodBinding*>(data);
   JSCContext* context = jsc_context_get_current();
@@ -187,18 +242,15 @@ JSCValue* CallMethod(GPtrArray* arguments, gpointer data) {
     documentLeft = page->m_document != document;
   }
   if (documentLeft) {
-    std::string message = "window.external." + binding->m_name + ": the page left this document";
-    jsc_context_throw_with_name(context, "E_ABORT", message.c_str());
+    ThrowCallError(context, binding->m_name, "E_ABORT", "the page left this document");
     return jsc_value_new_undefined(context);
   }
   if (!reply) {
-    std::string message = "window.external." + binding->m_name + ": no answer from kestrane";
-    jsc_context_throw_with_name(context, "E_UNEXPECTED", message.c_str());
+    ThrowCallError(context, binding->m_name, "E_UNEXPECTED", "no answer from kestrane");
     return jsc_value_new_undefined(context);
   }
   if (!reply->m_error.empty()) {
-    std::string message = "window.external." + binding->m_name + ": " + reply->m_error;
-    jsc_context_throw_with_name(context, reply->m_error.c_str(), message.c_str());
+    ThrowCallError(context, binding->m_name, reply->m_error);
     return jsc_value_new_undefined(context);
   }
   return ToJscValue(context, reply->m_value);
