@@ -150,3 +150,6 @@ function callBridge(path) {
   nested = external.fs_setRoot(path);
   return nested.length;
 }
+function throwing() {
+  throw new Error("thrown in the page");
+}
