@@ -4,8 +4,8 @@
 #include <string_view>
 
 // The UTF-16 text of the …W calls beside the program's own forms: windows-1251 inside the
-// programs, UTF-8 for OS paths (file_system.h) and for what the system says (result.h). These are
-// the backend's only conversions to and from UTF-16: every …W call's text passes through them.
+// programs, UTF-8 for OS paths (file_system.h) and for what the system says (result.h). The
+// program's text reaches a …W call through these, one converter for each pair of forms.
 namespace platform {
 
 // UTF-8 <-> UTF-16. Invalid sequences become U+FFFD.
