@@ -6,51 +6,60 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
-// The program path: quotes only group, so "C:\Program Files\" keeps its final backslash.
+// The program: quoted, it runs to the next double quote whatever follows; unquoted, to the first
+// blank, quotes and all. Backslashes are plain characters in it either way.
 std::string ProgramArgument(std::string_view line, std::size_t& at) {
-  std::string argument;
-  bool quoted = false;
-  for (; at < line.size() && (quoted || !IsBlank(line[at])); ++at) {
-    if (line[at] == '"') {
-      quoted = !quoted;
-    } else {
-      argument += line[at];
-    }
+  if (line[at] == '"') {
+    const std::size_t close = line.find('"', at + 1);
+    const std::size_t end = close == std::string_view::npos ? line.size() : close;
+    std::string program(line.substr(at + 1, end - at - 1));
+    at = close == std::string_view::npos ? end : close + 1;
+    return program;
   }
-  return argument;
+  const std::size_t start = at;
+  while (at < line.size() && !IsBlank(line[at])) {
+    ++at;
+  }
+  return std::string(line.substr(start, at - start));
 }
 
+// A later argument. `quotes` counts the double quotes that act on the quoting since it was last
+// off: 0 outside quotes, 1 inside; a run of them reaching 3 gives one literal quote and turns it
+// off, and a run ending at 2 turns it off as well.
 std::string LaterArgument(std::string_view line, std::size_t& at) {
   std::string argument;
-  bool quoted = false;
-  while (at < line.size() && (quoted || !IsBlank(line[at]))) {
-    char c = line[at];
-    if (c == '\\') {
-      std::size_t count = 0;
-      while (at < line.size() && line[at] == '\\') {
-        ++count;
-        ++at;
+  int quotes = 0;
+  while (at < line.size() && (quotes != 0 || !IsBlank(line[at]))) {
+    if (line[at] != '"') {
+      if (line[at] != '\\') {
+        argument += line[at++];
+        continue;
       }
-      if (at < line.size() && line[at] == '"') {
-        argument.append(count / 2, '\\');
-        if (count % 2 == 1) {
-          argument += '"';
-          ++at;
-        }
-      } else {
-        argument.append(count, '\\');
+      std::size_t backslashes = 0;
+      for (; at < line.size() && line[at] == '\\'; ++at) {
+        ++backslashes;
       }
-    } else if (c == '"') {
-      if (quoted && at + 1 < line.size() && line[at + 1] == '"') {
-        argument += '"';
-        at += 2;
-      } else {
-        quoted = !quoted;
-        ++at;
+      // Backslashes count only before a double quote: 2n give n and the quote acts on the
+      // quoting, 2n+1 give n and a literal quote.
+      const bool beforeQuote = at < line.size() && line[at] == '"';
+      argument.append(beforeQuote ? backslashes / 2 : backslashes, '\\');
+      if (!beforeQuote || backslashes % 2 == 0) {
+        continue;
       }
-    } else {
-      argument += c;
+      argument += '"';
       ++at;
+    } else {
+      ++quotes;
+      ++at;
+    }
+    for (; at < line.size() && line[at] == '"'; ++at) {
+      if (++quotes == 3) {
+        argument += '"';
+        quotes = 0;
+      }
+    }
+    if (quotes == 2) {
+      quotes = 0;
     }
   }
   return argument;

@@ -1,5 +1,6 @@
 #include "common/program_folder.h"
 
+#include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/symbolic_link.h"
 #include "platform/user_folders.h"
@@ -45,7 +46,8 @@ CProgramFolder ChooseProgramFolder(const std::string& folder) {
   const std::string perUser = data + "kestrane/";
   if (auto made = platform::MakeUserFolder(perUser); !made) {
     return {folder, readOnly + " and the per-user folder " + perUser + " cannot be made (" +
-                        made.error().Describe() + ")" + std::string(kWillFail)};
+                        platform::Utf8ToAnsi(made.error().Describe()) + ")" +
+                        std::string(kWillFail)};
   }
   if (!platform::CanCreateEntriesIn(perUser)) {
     return {folder,
@@ -57,7 +59,7 @@ CProgramFolder ChooseProgramFolder(const std::string& folder) {
   if (auto linked = LinkInstalledEntries(perUser, installed); !linked) {
     return {perUser,
             "the per-user program folder " + perUser + " lacks links to " + installed + " (" +
-                linked.error().Describe() +
+                platform::Utf8ToAnsi(linked.error().Describe()) +
                 "): the installed pages or programs may be missing there",
             true};
   }

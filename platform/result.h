@@ -15,6 +15,10 @@ namespace platform {
 // its GetLastError codes, the HTTP client its library's), and keeps its own words for the log in
 // m_detail. Two causes are equal when their codes are: callers compare them to decide, while the
 // call, its subject and the words are for the person reading Describe().
+// Its text is UTF-8, every part of it, on every system: the subject (an OS path is UTF-8 on both
+// systems) and the detail (a backend turns the system's UTF-16 words into UTF-8, never into the
+// program's windows-1251). Describe() is therefore UTF-8 too: code that puts it into the
+// program's own text converts it (Utf8ToAnsi).
 struct CError {
   // An errno value.
   int m_code = 0;
@@ -25,7 +29,8 @@ struct CError {
   std::string m_subject = {};
   // The failing layer's own words for the cause, when they say more than the code's text: a
   // library's message ("libcurl: Couldn't connect to server") or the system's text for its
-  // native code. Empty for the code's own text.
+  // native code ("Windows error 5: Access is denied", platform/windows/last_error.h), in UTF-8.
+  // Empty for the code's own text.
   std::string m_detail = {};
 
   // errno as it stands after the failed system call `operation` on `subject`.
@@ -34,8 +39,10 @@ struct CError {
     return {errnoValue, operation, std::move(subject)};
   }
 
-  // One line in English for a person reading a log: `open "/a/b": No such file or directory`,
-  // or the failing layer's words alone when no call is known.
+  // One line for a person reading a log: `open "/a/b": No such file or directory`, or the
+  // failing layer's words alone when no call is known. A code's own text is the project's, in
+  // English and the same on every system (a C run time's strerror words some codes differently
+  // or not at all); a detail is in the system's language.
   std::string Describe() const;
 
   friend bool operator==(const CError& a, const CError& b) { return a.m_code == b.m_code; }

@@ -49,7 +49,9 @@ CZipResult<CZipReader> CZipReader::Open(const std::string& path, Access access) 
       return CZipError(same.error());
     }
     if (!*same) {
-      return CZipError(platform::CError::System(EWOULDBLOCK, "flock", osPath));
+      // No call failed: the lock was had, on a file that is no longer the archive. The cause
+      // names the step, the same on every system, not one system's lock call.
+      return CZipError(platform::CError::System(EWOULDBLOCK, "lock", osPath));
     }
   }
   auto size = reader.m_file.Size();

@@ -4,17 +4,10 @@
 
 #include "downloader/download_messages.h"
 #include "downloader/win32/resource_ids.h"
-#include "platform/code_page.h"
 #include "platform/message_loop.h"
 #include "platform/windows/utf16_text.h"
 
 namespace {
-
-// windows-1251 text for the …W calls, through the project's own table: the system's 1251 table
-// differs at 0x98, and the ANSI code page need not be 1251 at all.
-std::wstring AnsiToWide(const std::string& ansi) {
-  return platform::Utf8ToUtf16(platform::AnsiToUtf8(ansi));
-}
 
 // The bar on screen has a range of its own; the model keeps the true KiB.
 constexpr int kBarSteps = 10000;
@@ -108,7 +101,7 @@ void CDownloaderDlg::ShowBar() {
 
 void CDownloaderDlg::SetCaption(const std::string& caption) {
   if (!m_destroyed) {
-    SetWindowTextW(m_window, AnsiToWide(caption).c_str());
+    SetWindowTextW(m_window, platform::AnsiToUtf16(caption).c_str());
   }
 }
 
@@ -130,7 +123,7 @@ void CDownloaderDlg::MoveOutOfTheWay() {
 }
 
 void CDownloaderDlg::ShowPathMessage(const std::string& text) {
-  MessageBoxW(m_window, AnsiToWide(text).c_str(), L"Путь", MB_OK);
+  MessageBoxW(m_window, platform::AnsiToUtf16(text).c_str(), L"Путь", MB_OK);
 }
 
 void CDownloaderDlg::Destroy() {

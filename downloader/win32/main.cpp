@@ -7,18 +7,17 @@
 #include <cstdio>
 #include <memory>
 
-#include "common/command_line.h"
 #include "downloader/downloader_program.h"
 #include "downloader/win32/downloader_dlg.h"
-#include "platform/windows/utf16_text.h"
+#include "platform/program_start.h"
 
-int wmain() {
+int main(int argc, char** argv) {
   // Standard error carries the same bytes as on Linux: no "\r" before each "\n".
   _setmode(_fileno(stderr), _O_BINARY);
   return RunDownloaderProgram({
-      // The wide command line split by the system's standard rules: the narrow one would pass
-      // through the ANSI code page, which need not be 1251.
-      .m_arguments = SplitCommandLine(platform::Utf16ToUtf8(GetCommandLineW())),
+      // The wide command line split by the system's standard rules: main()'s narrow one has
+      // passed through the ANSI code page, which need not be 1251.
+      .m_arguments = platform::ProgramCommandLine(argc, argv),
       .m_programName = "downloader.exe",
       .m_guardNeeds = "the single-instance mutex of this session cannot be had",
       .m_openWindow = []() -> std::unique_ptr<IProgressWindow> {

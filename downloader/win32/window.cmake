@@ -18,6 +18,4 @@ add_executable(downloader WIN32 win32/main.cpp win32/downloader_dlg.cpp
 set_source_files_properties(win32/downloader.rc PROPERTIES
   OBJECT_DEPENDS "${resources}/downloader.ico;${resources}/resource_version.h;${CMAKE_CURRENT_SOURCE_DIR}/win32/downloader.manifest")
 target_include_directories(downloader PRIVATE ${resources} ${CMAKE_CURRENT_SOURCE_DIR}/win32)
-# wmain: the command line arrives in UTF-16.
-target_link_options(downloader PRIVATE -municode)
 target_link_libraries(downloader PRIVATE kestrane_downloader_core comctl32)

@@ -2,7 +2,7 @@
 
 #include <winhttp.h>
 
-#include "http/winhttp/winhttp_text.h"
+#include "platform/windows/last_error.h"
 
 namespace http {
 
@@ -57,30 +57,12 @@ constexpr CCodeKind kCodes[] = {
     {ERROR_WINHTTP_INTERNAL_ERROR, HttpFailure::Other, "ERROR_WINHTTP_INTERNAL_ERROR"},
 };
 
-// The system's text for `code`: WinHTTP's codes have their text in winhttp.dll, the socket
-// codes in the system's table.
-std::string SystemText(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM |
-          FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
-      GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string words;
-  if (length != 0 && text != nullptr) {
-    words = AnsiFromWide(std::wstring_view(text, length));
-  }
-  LocalFree(text);
-  while (!words.empty() && (words.back() == ' ' || words.back() == '.')) {
-    words.pop_back();
-  }
-  return words;
-}
-
 }  // namespace
 
 platform::CError WinHttpCause(DWORD code) {
   HttpFailure kind = HttpFailure::Other;
-  std::string words = SystemText(code);
+  // WinHTTP's codes have their words in winhttp.dll, the socket codes in the system's table.
+  std::string words = platform::SystemErrorText(code, GetModuleHandleW(L"winhttp.dll"));
   for (const CCodeKind& entry : kCodes) {
     if (entry.m_code == code) {
       kind = entry.m_kind;

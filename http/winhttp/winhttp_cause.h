@@ -11,8 +11,8 @@
 namespace http {
 
 // The cause the HTTP client reports for WinHTTP's error `code` (GetLastError after a WinHTTP
-// call): its kind (http_failure.h), with the system's text for the code as the detail, or the
-// code's name where the system has no text for it (Wine has none).
+// call): its kind (http_failure.h), with the system's words for the code as the detail (UTF-8),
+// or the code's name where the system has no words for it (Wine 8 has none for WinHTTP's own).
 platform::CError WinHttpCause(DWORD code);
 
 // A failure the client finds itself (a body shorter than announced, a redirect it will not

@@ -8,6 +8,7 @@
 #include "platform/code_page.h"
 #include "platform/windows/last_error.h"
 #include "platform/windows/system_calls.h"
+#include "platform/windows/utf16_text.h"
 #include "platform/windows/wide_path.h"
 
 namespace platform {

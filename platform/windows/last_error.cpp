@@ -6,25 +6,24 @@
 
 namespace platform {
 
-namespace {
-
-// The system's text for `code`, without the line break it ends with.
-std::string SystemText(DWORD code) {
+std::string SystemErrorText(DWORD code, HMODULE module) {
+  // One line whatever the message's own breaks (MAX_WIDTH_MASK), in the user's language.
+  DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK;
+  if (module != nullptr) {
+    flags |= FORMAT_MESSAGE_FROM_HMODULE;
+  }
   wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring words(text != nullptr ? text : L"", length);
+  const DWORD length =
+      FormatMessageW(flags, module, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring words(text != nullptr ? text : L"", text != nullptr ? length : 0);
   LocalFree(text);
   while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' ||
                             words.back() == L' ' || words.back() == L'.')) {
     words.pop_back();
   }
-  std::string detail = "Windows error " + std::to_string(code);
-  return words.empty() ? detail : detail + ": " + Utf16ToUtf8(words);
+  return Utf16ToUtf8(words);
 }
-
-}  // namespace
 
 int ErrnoOfWin32Error(DWORD code) {
   switch (code) {
@@ -84,7 +83,11 @@ int ErrnoOfWin32Error(DWORD code) {
 
 CError Win32Error(DWORD code, const char* operation, std::string subject) {
   CError cause = CError::System(ErrnoOfWin32Error(code), operation, std::move(subject));
-  cause.m_detail = SystemText(code);
+  const std::string words = SystemErrorText(code);
+  cause.m_detail = "Windows error " + std::to_string(code);
+  if (!words.empty()) {
+    cause.m_detail += ": " + words;
+  }
   return cause;
 }
 

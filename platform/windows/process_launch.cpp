@@ -4,7 +4,6 @@
 
 #include <cerrno>
 
-#include "platform/code_page.h"
 #include "platform/windows/command_line_quoting.h"
 #include "platform/windows/last_error.h"
 #include "platform/windows/utf16_text.h"
@@ -12,11 +11,6 @@
 namespace platform {
 
 namespace {
-
-// A windows-1251 path or argument as the …W calls take it.
-std::wstring Wide(const std::string& ansi) {
-  return Utf8ToUtf16(AnsiToUtf8(ansi));
-}
 
 bool IsRegularFile(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -32,7 +26,7 @@ bool HasExtension(const std::wstring& path) {
 }
 
 std::wstring ProgramFile(const std::string& path) {
-  std::wstring wide = Wide(path);
+  std::wstring wide = AnsiToUtf16(path);
   if (!IsRegularFile(wide) && !HasExtension(wide) && IsRegularFile(wide + L".exe")) {
     wide += L".exe";
   }
@@ -66,7 +60,7 @@ std::vector<std::string> SearchPathFolders() {
       folder = folder.substr(1, folder.size() - 2);
     }
     if (IsAbsoluteFolder(folder)) {
-      folders.push_back(Utf8ToAnsi(Utf16ToUtf8(folder)));
+      folders.push_back(Utf16ToAnsi(folder));
     }
     rest = semicolon == std::wstring_view::npos ? std::wstring_view() : rest.substr(semicolon + 1);
   }
@@ -78,7 +72,7 @@ CResult<void> StartDetachedProgram(const std::string& program,
   const std::wstring programFile = ProgramFile(program);
   std::vector<std::wstring> wideArguments;
   for (const auto& argument : arguments) {
-    wideArguments.push_back(Wide(argument));
+    wideArguments.push_back(AnsiToUtf16(argument));
   }
   std::wstring commandLine = JoinCommandLine(wideArguments);
 

@@ -12,14 +12,22 @@
 
 namespace platform {
 
-std::vector<std::string> ProgramArguments(int /*argc*/, char** /*argv*/) {
+std::vector<std::string> ProgramCommandLine(int /*argc*/, char** /*argv*/) {
   int count = 0;
   wchar_t** split = CommandLineToArgvW(GetCommandLineW(), &count);
   std::vector<std::string> arguments;
-  for (int i = 1; split != nullptr && i < count; ++i) {
+  for (int i = 0; split != nullptr && i < count; ++i) {
     arguments.push_back(Utf16ToUtf8(split[i]));
   }
   LocalFree(split);
+  return arguments;
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  std::vector<std::string> arguments = ProgramCommandLine(argc, argv);
+  if (!arguments.empty()) {
+    arguments.erase(arguments.begin());
+  }
   return arguments;
 }
 

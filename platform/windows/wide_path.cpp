@@ -2,9 +2,6 @@
 
 #include <windows.h>
 
-#include "platform/code_page.h"
-#include "platform/code_page_tables.h"
-#include "platform/narrow_string.h"
 #include "platform/windows/utf16_text.h"
 
 namespace platform {
@@ -40,22 +37,6 @@ std::wstring WidePath(std::string_view osPath) {
     return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share\...
   }
   return L"\\\\?\\" + full;
-}
-
-std::wstring AnsiToUtf16(std::string_view ansi) {
-  ansi = NarrowString(ansi);
-  std::wstring utf16;
-  utf16.reserve(ansi.size());
-  for (char c : ansi) {
-    const auto byte = static_cast<unsigned char>(c);
-    const char16_t character = byte < 0x80 ? byte : kWindows1251UpperHalf[byte - 0x80];
-    utf16 += character != 0 ? static_cast<wchar_t>(character) : L'?';
-  }
-  return utf16;
-}
-
-std::string Utf16ToAnsi(std::wstring_view utf16) {
-  return Utf8ToAnsi(Utf16ToUtf8(utf16));
 }
 
 }  // namespace platform
