@@ -14,8 +14,16 @@ std::string_view WithoutLineEnd(std::string_view line) {
   return line;
 }
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
+// HTTP's optional white space around a value: spaces and tabs only.
+std::string_view WithoutBlanks(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front())) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && blank(text.back())) {
+    text.remove_suffix(1);
+  }
+  return text;
 }
 
 bool IsDigit(char c) {
@@ -25,14 +33,8 @@ bool IsDigit(char c) {
 // The last of the comma-separated codings of a Transfer-Encoding value list.
 std::string_view LastCoding(const std::vector<std::string>& values) {
   std::string_view last = values.back();
-  last = last.substr(last.rfind(',') == std::string_view::npos ? 0 : last.rfind(',') + 1);
-  while (!last.empty() && IsBlank(last.front())) {
-    last.remove_prefix(1);
-  }
-  while (!last.empty() && IsBlank(last.back())) {
-    last.remove_suffix(1);
-  }
-  return last;
+  const std::size_t comma = last.rfind(',');
+  return WithoutBlanks(comma == std::string_view::npos ? last : last.substr(comma + 1));
 }
 
 }  // namespace
@@ -65,14 +67,8 @@ std::optional<std::pair<std::string, std::string>> ParseHeaderField(std::string_
   if (colon == std::string_view::npos || colon == 0) {
     return std::nullopt;
   }
-  std::string_view value = line.substr(colon + 1);
-  while (!value.empty() && IsBlank(value.front())) {
-    value.remove_prefix(1);
-  }
-  while (!value.empty() && IsBlank(value.back())) {
-    value.remove_suffix(1);
-  }
-  return std::pair{std::string(line.substr(0, colon)), std::string(value)};
+  return std::pair{std::string(line.substr(0, colon)),
+                   std::string(WithoutBlanks(line.substr(colon + 1)))};
 }
 
 void CResponseHead::TakeLine(std::string_view line) {

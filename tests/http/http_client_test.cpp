@@ -5,6 +5,10 @@
 #include "platform/ascii_text.h"
 #include "tests/support/test_http_server.h"
 
+// Whether the client fails a chunked body without its last chunk itself and confirms a whole
+// one's end (in the per-library file: the library decides).
+bool ClientChecksTheLastChunk();
+
 namespace {
 
 using http::CHttpRequest;
@@ -256,6 +260,25 @@ TEST_F(HttpClient, BodiesWithoutLengthEndWithTheTransfer) {
   EXPECT_FALSE(closed->EndIsConfirmed()) << "before the end";
   EXPECT_EQ(ReadAll(*closed), data);
   EXPECT_FALSE(closed->EndIsConfirmed());
+}
+
+TEST_F(HttpClient, AChunkedEndIsConfirmedWhereTheLibraryChecksTheLastChunk) {
+  m_server.AddFile("d.bin", Pattern(100000));
+  auto whole = SendHttpRequest(Get("/files/d.bin?chunked=1"));
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(ReadAll(*whole), Pattern(100000));
+  EXPECT_EQ(whole->EndIsConfirmed(), ClientChecksTheLastChunk());
+
+  auto cut = SendHttpRequest(Get("/files/d.bin?chunked=1&drop_after=30000"));
+  ASSERT_TRUE(cut);
+  const std::string body = ReadAll(*cut);
+  if (ClientChecksTheLastChunk()) {
+    EXPECT_EQ(body, Pattern(30000) + "<failed>");
+  } else {
+    // A quiet end (Wine) or a failed read (what Windows documents).
+    EXPECT_TRUE(body == Pattern(30000) || body == Pattern(30000) + "<failed>") << body.size();
+  }
+  EXPECT_FALSE(cut->EndIsConfirmed());
 }
 
 // Whatever the framing, a body cut short either fails with its cause (the bytes before it first)

@@ -21,34 +21,13 @@ TEST(HttpClientWinHttp, ACauseCarriesWinHttpsWords) {
   EXPECT_EQ(words.substr(words.size() - code.size()), code) << words;
 }
 
-// WinHTTP under Wine 8.0 ends a chunked body cut short as quietly as a whole one (it takes the
-// connection's close for the last chunk), so no chunked end counts as confirmed here. Windows
-// documents ERROR_WINHTTP_CONNECTION_ERROR for a read whose connection was terminated: there the
-// cut one fails instead, which this test accepts too. Expect a confirmed whole body once Wine
-// reports the cut.
-TEST(HttpClientWinHttp, NoChunkedEndIsTakenOnTrust) {
-  CTestHttpServer server;
-  server.AddFile("d.bin", std::string(100000, 'c'));
-  for (const bool cut : {false, true}) {
-    SCOPED_TRACE(cut ? "cut" : "whole");
-    http::CHttpRequest request;
-    request.m_url = *http::SplitHttpUrl(
-        server.Url(cut ? "/files/d.bin?chunked=1&drop_after=30000" : "/files/d.bin?chunked=1"));
-    auto response = http::SendHttpRequest(request);
-    ASSERT_TRUE(response);
-    std::string buffer(200000, '\0');
-    std::size_t total = 0;
-    platform::CResult<std::size_t> read = std::size_t{0};
-    while ((read = response->ReadBody(buffer.data() + total, buffer.size() - total)) && *read > 0) {
-      total += *read;
-    }
-    EXPECT_EQ(total, cut ? 30000u : 100000u);
-    if (!read) {
-      EXPECT_TRUE(cut) << read.error().Describe();
-      EXPECT_EQ(http::HttpFailureKind(read.error()), http::HttpFailure::CutShort);
-    }
-    EXPECT_FALSE(response->EndIsConfirmed());
-  }
-}
-
 }  // namespace
+
+// WinHTTP under Wine 8.0 ends a chunked body cut short as quietly as a whole one (it takes the
+// connection's close for the last chunk), so the client confirms no chunked end. Windows
+// documents ERROR_WINHTTP_CONNECTION_ERROR for a read whose connection was terminated; the shared
+// test takes that failure too. Answer true once Wine reports the cut and the client counts a
+// chunked end as confirmed again.
+bool ClientChecksTheLastChunk() {
+  return false;
+}
