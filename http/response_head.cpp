@@ -7,8 +7,12 @@ namespace http {
 
 namespace {
 
+// A line without its end: LF, or CRLF. A CR elsewhere is part of the line.
 std::string_view WithoutLineEnd(std::string_view line) {
-  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
+  if (!line.empty() && line.back() == '\n') {
+    line.remove_suffix(1);
+  }
+  if (!line.empty() && line.back() == '\r') {
     line.remove_suffix(1);
   }
   return line;
@@ -41,15 +45,16 @@ std::string_view LastCoding(const std::vector<std::string>& values) {
 
 std::optional<CStatusLine> ParseStatusLine(std::string_view line) {
   line = WithoutLineEnd(line);
-  if (line.substr(0, 5) != "HTTP/") {
-    return std::nullopt;
-  }
+  // "HTTP/", then the version: digits and dots only, so that no field line ("HTTP/x: 200 OK")
+  // passes for a status line.
   const std::size_t space = line.find(' ');
-  if (space == std::string_view::npos) {
+  if (line.substr(0, 5) != "HTTP/" || space == std::string_view::npos || space == 5 ||
+      line.substr(5, space - 5).find_first_not_of("0123456789.") != std::string_view::npos) {
     return std::nullopt;
   }
   std::string_view rest = line.substr(space + 1);
-  if (rest.size() < 3 || !IsDigit(rest[0]) || !IsDigit(rest[1]) || !IsDigit(rest[2]) ||
+  // Three digits, the first not 0: no status is below 100.
+  if (rest.size() < 3 || rest[0] < '1' || rest[0] > '9' || !IsDigit(rest[1]) || !IsDigit(rest[2]) ||
       (rest.size() > 3 && rest[3] != ' ')) {
     return std::nullopt;
   }

@@ -239,9 +239,9 @@ platform::CResult<std::size_t> CHttpResponse::ReadBody(char* buffer, std::size_t
       // A chunked body is not confirmed by its end here. Wine 8.0's WinHTTP ends a chunked body
       // cut short just as it ends a whole one: it takes the connection's close for the last
       // chunk and reports no error. Windows documents ERROR_WINHTTP_CONNECTION_ERROR for a read
-      // whose connection was terminated, which the branch above keeps as a failure. Count
-      // chunked ends as confirmed once Wine reports the cut (HttpClient.ACutBodyIsNeverAWholeOne
-      // then sees a failure under Wine too).
+      // whose connection was terminated, which a failed WinHttpReadData above keeps as the
+      // body's failure. Once Wine reports the cut, count a chunked end as confirmed and let
+      // ClientChecksTheLastChunk (tests/http/http_client_winhttp_test.cpp) answer true.
       transfer.m_endConfirmed =
           transfer.m_framing == BodyFraming::None || transfer.m_framing == BodyFraming::Length;
       break;

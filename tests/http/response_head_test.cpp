@@ -24,8 +24,12 @@ TEST(ResponseHead, StatusLinesGiveTheirCodeAndTheReasonAsSent) {
       {"HTTP/1.1 200  two  spaces", 200, " two  spaces"},
       {"HTTP/1.1 2000 OK", std::nullopt, ""},
       {"HTTP/1.1 20 OK", std::nullopt, ""},
+      {"HTTP/1.1 099 Low", std::nullopt, ""},
       {"HTTP/1.1 abc OK", std::nullopt, ""},
       {"HTTP/1.1", std::nullopt, ""},
+      {"HTTP/ 200 OK", std::nullopt, ""},
+      {"HTTP/x: 200 OK", std::nullopt, ""},
+      {"HTTP/2 200", 200, ""},
       {"ICY 200 OK", std::nullopt, ""},
       {"Content-Type: text/plain", std::nullopt, ""},
   };
