@@ -2,10 +2,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "downloader/body_end_check.h"
 #include "downloader/download_answer.h"
 #include "downloader/resume_record.h"
 #include "downloader/task_file.h"
@@ -217,6 +219,24 @@ int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& 
     }
     if (*tail != 0) {
       return fail(std::nullopt, "the body is longer than its Content-Length");
+    }
+  }
+  // A body that only the connection's close ended may have been cut: the server is asked whether
+  // the file goes on. Where it cannot tell, the body counts as whole, as HTTP reads such a body,
+  // and standard error says that its end was taken on trust.
+  if (!response->EndIsConfirmed()) {
+    const std::optional<CResumeRecord>& record = resumeOffset != 0 ? kept : answer.m_record;
+    const CBodyEndCheck check = CheckBodyEnd(
+        *url, resumeOffset + received,
+        record ? std::optional<std::string>(record->m_validator) : std::nullopt, stallTimeout);
+    if (check.m_verdict == BodyEndVerdict::CutShort) {
+      return fail(std::nullopt, check.m_words);
+    }
+    if (check.m_verdict == BodyEndVerdict::Unknown) {
+      const std::string line =
+          platform::AnsiToUtf8(run->m_taskFilePath) + "\t" + platform::AnsiToUtf8(task.m_url) +
+          "\tdone, but only the connection's close ended the body (" + check.m_words + ")\n";
+      std::fputs(line.c_str(), stderr);
     }
   }
   // A whole file is resumed by nothing: it keeps no record.

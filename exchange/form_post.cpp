@@ -6,6 +6,7 @@
 #include "common/convert_charset.h"
 #include "http/http_client.h"
 #include "http/http_fields.h"
+#include "http/percent_encoding.h"
 #include "platform/ascii_text.h"
 #include "platform/bounded_append.h"
 #include "platform/narrow_string.h"
@@ -47,7 +48,6 @@ std::vector<CFormField> SplitFormFields(const std::string& fieldText) {
 }
 
 std::string EncodeFormName(const std::string& name) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string encoded;
   for (unsigned char byte : name) {
     if (byte == ' ') {
@@ -55,9 +55,7 @@ std::string EncodeFormName(const std::string& name) {
     } else if (IsAsciiAlphanumeric(byte)) {
       encoded += static_cast<char>(byte);
     } else {
-      encoded += '%';
-      encoded += kHex[byte >> 4];
-      encoded += kHex[byte & 0x0F];
+      http::AppendPercentEncoded(encoded, byte);
     }
   }
   return encoded;

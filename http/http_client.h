@@ -54,9 +54,17 @@ class CHttpResponse {
 
   // Reads up to `size` body bytes, waiting until that many are in or the body has ended.
   // Returns 0 at the end of the body; the failure (http_failure.h) when the transfer failed (the
-  // connection dropped, the body ended before its Content-Length, the stall time-out). Bytes that
-  // arrived before a failure are delivered first; the failure comes with the next call.
+  // connection dropped, the body ended before its Content-Length or its last chunk, the stall
+  // time-out): every read failure the library reports keeps its cause and is never an end. Bytes
+  // that arrived before a failure are delivered first; the failure comes with the next call.
   platform::CResult<std::size_t> ReadBody(char* buffer, std::size_t size);
+
+  // Whether the end of the body that ReadBody has reported (by returning 0) is one the body's
+  // framing shows: its Content-Length reached, or its last chunk read where the system's library
+  // checks that one comes (libcurl does; WinHTTP under Wine does not), or no body at all. False
+  // for a body that only the connection's close ended: a cut looks the same, and the caller
+  // decides what to trust.
+  bool EndIsConfirmed() const;
 
   class CTransfer;
 

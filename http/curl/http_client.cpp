@@ -7,7 +7,8 @@
 #include "http/curl/curl_cause.h"
 #include "http/curl/curl_library.h"
 #include "http/http_failure.h"
-#include "platform/ascii_text.h"
+#include "http/percent_encoding.h"
+#include "http/response_head.h"
 #include "platform/code_page.h"
 
 namespace http {
@@ -26,23 +27,6 @@ struct CCurlListDeleter {
   decltype(&::curl_slist_free_all) m_free;
   void operator()(curl_slist* list) const { m_free(list); }
 };
-
-// Bytes that libcurl will not take raw in a URL (white space, controls) and every byte of a
-// non-ASCII character are sent percent-encoded; everything else as written.
-std::string EncodeTarget(const std::string& target) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string encoded;
-  for (unsigned char byte : platform::AnsiToUtf8(target)) {
-    if (byte <= 0x20 || byte >= 0x7F) {
-      encoded += '%';
-      encoded += kHex[byte >> 4];
-      encoded += kHex[byte & 0x0F];
-    } else {
-      encoded += static_cast<char>(byte);
-    }
-  }
-  return encoded;
-}
 
 // Body bytes held for the reader before the transfer is paused; a reader that waits for more
 // raises the limit to what it waits for.
@@ -69,12 +53,9 @@ class CHttpResponse::CTransfer {
   std::string m_requestBody;
   bool m_attached = false;
 
-  int m_status = 0;
-  std::string m_reason;
-  // Header lines of the head being received (of the final response once it is complete), as
-  // name and value with the white space around the value removed.
-  std::vector<std::pair<std::string, std::string>> m_fields;
-  bool m_blockHasLocation = false;
+  std::string m_method;
+  // The head being received (the final response's once it is complete).
+  CResponseHead m_head;
   bool m_headComplete = false;
 
   bool m_done = false;
@@ -159,48 +140,16 @@ class CHttpResponse::CTransfer {
   // libcurl hands every header line of every response, redirects and interim answers included;
   // the head of interest is the one after which no further response follows.
   void TakeHeaderLine(std::string_view line) {
-    if (line.substr(0, 5) == "HTTP/") {
-      std::size_t codeStart = line.find(' ');
-      if (codeStart == std::string_view::npos) {
-        return;
-      }
-      std::string_view rest = line.substr(codeStart + 1);
-      m_status = 0;
-      std::size_t i = 0;
-      for (; i < rest.size() && rest[i] >= '0' && rest[i] <= '9'; ++i) {
-        m_status = m_status * 10 + (rest[i] - '0');
-      }
-      rest.remove_prefix(i);
-      if (!rest.empty() && rest.front() == ' ') {
-        rest.remove_prefix(1);
-      }
-      while (!rest.empty() && (rest.back() == '\r' || rest.back() == '\n')) {
-        rest.remove_suffix(1);
-      }
-      m_reason = std::string(rest);
-      m_blockHasLocation = false;
-      m_fields.clear();
-    } else if (line == "\r\n" || line == "\n") {
-      bool interim = m_status >= 100 && m_status < 200;
-      bool redirected = m_blockHasLocation && IsFollowedRedirect(m_status);
+    if (line == "\r\n" || line == "\n") {
+      const int status = m_head.m_status;
+      const bool interim = status >= 100 && status < 200;
+      const bool redirected = IsFollowedRedirect(status) && !m_head.Values("Location").empty();
       if (!interim && !redirected) {
         m_headComplete = true;
       }
-    } else if (std::size_t colon = line.find(':'); colon != std::string_view::npos) {
-      std::string_view name = line.substr(0, colon);
-      std::string_view value = line.substr(colon + 1);
-      const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-      while (!value.empty() && blank(value.front())) {
-        value.remove_prefix(1);
-      }
-      while (!value.empty() && blank(value.back())) {
-        value.remove_suffix(1);
-      }
-      if (platform::EqualsIgnoringAsciiCase(name, "location")) {
-        m_blockHasLocation = true;
-      }
-      m_fields.emplace_back(std::string(name), std::string(value));
+      return;
     }
+    m_head.TakeLine(line);
   }
 
   void Append(const char* data, std::size_t size) {
@@ -222,21 +171,15 @@ CHttpResponse::CHttpResponse(CHttpResponse&&) noexcept = default;
 CHttpResponse& CHttpResponse::operator=(CHttpResponse&&) noexcept = default;
 
 int CHttpResponse::StatusCode() const {
-  return m_transfer->m_status;
+  return m_transfer->m_head.m_status;
 }
 
 const std::string& CHttpResponse::ReasonPhrase() const {
-  return m_transfer->m_reason;
+  return m_transfer->m_head.m_reason;
 }
 
 std::vector<std::string> CHttpResponse::HeaderValues(std::string_view name) const {
-  std::vector<std::string> values;
-  for (const auto& [fieldName, value] : m_transfer->m_fields) {
-    if (platform::EqualsIgnoringAsciiCase(fieldName, name)) {
-      values.push_back(value);
-    }
-  }
-  return values;
+  return m_transfer->m_head.Values(name);
 }
 
 std::optional<std::uint64_t> CHttpResponse::ContentLength() const {
@@ -265,6 +208,14 @@ platform::CResult<std::size_t> CHttpResponse::ReadBody(char* buffer, std::size_t
   return transfer.Cause();
 }
 
+// libcurl fails a body cut short of its Content-Length or of its last chunk; only a body that
+// the connection's close ends is taken on trust.
+bool CHttpResponse::EndIsConfirmed() const {
+  const CTransfer& transfer = *m_transfer;
+  return transfer.m_done && transfer.m_result == CURLE_OK && transfer.Buffered() == 0 &&
+         FramingOf(transfer.m_head, transfer.m_method) != BodyFraming::UntilClose;
+}
+
 platform::CResult<CHttpResponse> SendHttpRequest(const CHttpRequest& request) {
   const CCurlLibrary* loaded = LoadCurlLibrary();
   if (loaded == nullptr) {
@@ -283,7 +234,7 @@ platform::CResult<CHttpResponse> SendHttpRequest(const CHttpRequest& request) {
   const CHttpUrl& url = request.m_url;
   std::string address = std::string(url.m_secure ? "https://" : "http://") +
                         platform::AnsiToUtf8(url.m_host) + ":" + std::to_string(url.m_port) +
-                        EncodeTarget(url.m_target);
+                        PercentEncode(platform::AnsiToUtf8(url.m_target));
   curl.m_easySetopt(easy, CURLOPT_URL, address.c_str());
   curl.m_easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl.m_easySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -319,8 +270,10 @@ platform::CResult<CHttpResponse> SendHttpRequest(const CHttpRequest& request) {
   } else {
     curl.m_easySetopt(easy, CURLOPT_HTTPGET, 1L);
   }
+  transfer->m_method = request.m_body ? "POST" : "GET";
   if (request.m_method != "GET" && request.m_method != "POST") {
     curl.m_easySetopt(easy, CURLOPT_CUSTOMREQUEST, request.m_method.c_str());
+    transfer->m_method = request.m_method;
   }
 
   curl.m_easySetopt(easy, CURLOPT_HEADERFUNCTION, &CHttpResponse::CTransfer::OnHeader);

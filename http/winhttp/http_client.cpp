@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "http/http_fields.h"
+#include "http/response_head.h"
 #include "http/winhttp/internet_handle.h"
 #include "http/winhttp/request_target.h"
 #include "http/winhttp/winhttp_cause.h"
@@ -78,14 +79,12 @@ class CHttpResponse::CTransfer {
   CInternetHandle m_connection;
   CInternetHandle m_request;
 
-  int m_status = 0;
-  std::string m_reason;
-  std::vector<std::pair<std::string, std::string>> m_fields;
+  CResponseHead m_head;
+  BodyFraming m_framing = BodyFraming::UntilClose;
 
-  // The body length to hold the server to, when the head announced one that a body must have.
-  std::optional<std::uint64_t> m_expected;
   std::uint64_t m_received = 0;
   bool m_ended = false;
+  bool m_endConfirmed = false;
   std::optional<platform::CError> m_failure;
 
   // Sends one request of the chain to `url` (host as UTF-8, target as on the wire) and reads the
@@ -145,33 +144,31 @@ class CHttpResponse::CTransfer {
     if (auto head = ReadHead(); !head) {
       return head.error();
     }
-    const bool bodiless = method == "HEAD" || m_status == 204 || m_status == 304;
-    m_expected = bodiless ? std::nullopt : ContentLength();
+    m_framing = FramingOf(m_head, method);
     return true;
   }
 
   // The length that the final head announces: none for a chunked body, none for a value that is
   // not a length.
   std::optional<std::uint64_t> ContentLength() const {
-    if (!Values("Transfer-Encoding").empty()) {
+    if (!m_head.Values("Transfer-Encoding").empty()) {
       return std::nullopt;
     }
-    return AnnouncedContentLength(Values("Content-Length")).Length();
-  }
-
-  std::vector<std::string> Values(std::string_view name) const {
-    std::vector<std::string> values;
-    for (const auto& [fieldName, value] : m_fields) {
-      if (platform::EqualsIgnoringAsciiCase(fieldName, name)) {
-        values.push_back(value);
-      }
-    }
-    return values;
+    return AnnouncedContentLength(m_head.Values("Content-Length")).Length();
   }
 
  private:
-  // The status line and fields of the head just received, from its bytes as sent.
+  // The status and fields of the head just received. The status comes as a number, so that no
+  // conversion stands between it and the caller; the fields and the reason phrase from the head's
+  // bytes, which WinHTTP widened by the machine's ANSI code page.
   platform::CResult<bool> ReadHead() {
+    DWORD status = 0;
+    DWORD statusSize = sizeof status;
+    if (!WinHttpQueryHeaders(m_request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &statusSize,
+                             WINHTTP_NO_HEADER_INDEX)) {
+      return WinHttpCause(GetLastError());
+    }
     DWORD size = 0;
     WinHttpQueryHeaders(m_request.get(), WINHTTP_QUERY_RAW_HEADERS_CRLF,
                         WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER, &size,
@@ -184,53 +181,13 @@ class CHttpResponse::CTransfer {
       return WinHttpCause(GetLastError());
     }
     text.resize(size / sizeof(wchar_t));
-    const std::string head = BytesFromHeadText(text);
-    std::string_view rest = head;
-    m_fields.clear();
-    for (bool first = true; !rest.empty(); first = false) {
-      const std::size_t end = std::min(rest.find('\n'), rest.size());
-      std::string_view line = rest.substr(0, end);
-      rest.remove_prefix(std::min(end + 1, rest.size()));
-      if (!line.empty() && line.back() == '\r') {
-        line.remove_suffix(1);
-      }
-      if (first) {
-        TakeStatusLine(line);
-      } else if (std::size_t colon = line.find(':'); colon != std::string_view::npos) {
-        TakeField(line.substr(0, colon), line.substr(colon + 1));
-      }
+    auto head = BytesFromHeadText(text, GetACP());
+    if (!head) {
+      return head.error();
     }
+    m_head = ParseResponseHead(*head);
+    m_head.m_status = static_cast<int>(status);
     return true;
-  }
-
-  void TakeStatusLine(std::string_view line) {
-    m_status = 0;
-    m_reason.clear();
-    std::size_t codeStart = line.find(' ');
-    if (codeStart == std::string_view::npos) {
-      return;
-    }
-    std::string_view rest = line.substr(codeStart + 1);
-    std::size_t i = 0;
-    for (; i < rest.size() && rest[i] >= '0' && rest[i] <= '9'; ++i) {
-      m_status = m_status * 10 + (rest[i] - '0');
-    }
-    rest.remove_prefix(i);
-    if (!rest.empty() && rest.front() == ' ') {
-      rest.remove_prefix(1);
-    }
-    m_reason = std::string(rest);
-  }
-
-  void TakeField(std::string_view name, std::string_view value) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!value.empty() && blank(value.front())) {
-      value.remove_prefix(1);
-    }
-    while (!value.empty() && blank(value.back())) {
-      value.remove_suffix(1);
-    }
-    m_fields.emplace_back(std::string(name), std::string(value));
   }
 };
 
@@ -241,15 +198,15 @@ CHttpResponse::CHttpResponse(CHttpResponse&&) noexcept = default;
 CHttpResponse& CHttpResponse::operator=(CHttpResponse&&) noexcept = default;
 
 int CHttpResponse::StatusCode() const {
-  return m_transfer->m_status;
+  return m_transfer->m_head.m_status;
 }
 
 const std::string& CHttpResponse::ReasonPhrase() const {
-  return m_transfer->m_reason;
+  return m_transfer->m_head.m_reason;
 }
 
 std::vector<std::string> CHttpResponse::HeaderValues(std::string_view name) const {
-  return m_transfer->Values(name);
+  return m_transfer->m_head.Values(name);
 }
 
 std::optional<std::uint64_t> CHttpResponse::ContentLength() const {
@@ -267,16 +224,26 @@ platform::CResult<std::size_t> CHttpResponse::ReadBody(char* buffer, std::size_t
       break;
     }
     if (received == 0) {
-      // WinHTTP ends a body quietly when the connection closes early: the announced length
-      // tells a cut body from a whole one. A chunked body cut short ends the same way under
-      // Wine, and nothing here can tell it from a whole one.
+      // WinHTTP ends a body quietly when the connection closes early: the announced length tells
+      // a cut body from a whole one.
       transfer.m_ended = true;
-      if (transfer.m_expected && transfer.m_received < *transfer.m_expected) {
+      const std::optional<std::uint64_t> expected =
+          transfer.m_framing == BodyFraming::Length ? transfer.ContentLength() : std::nullopt;
+      if (expected && transfer.m_received < *expected) {
         transfer.m_failure =
-            ClientCause(HttpFailure::CutShort,
-                        "the connection closed after " + std::to_string(transfer.m_received) +
-                            " of " + std::to_string(*transfer.m_expected) + " body bytes");
+            ClientCause(HttpFailure::CutShort, "the connection closed after " +
+                                                   std::to_string(transfer.m_received) + " of " +
+                                                   std::to_string(*expected) + " body bytes");
+        break;
       }
+      // A chunked body is not confirmed by its end here. Wine 8.0's WinHTTP ends a chunked body
+      // cut short just as it ends a whole one: it takes the connection's close for the last
+      // chunk and reports no error. Windows documents ERROR_WINHTTP_CONNECTION_ERROR for a read
+      // whose connection was terminated, which a failed WinHttpReadData above keeps as the
+      // body's failure. Once Wine reports the cut, count a chunked end as confirmed and let
+      // ClientChecksTheLastChunk (tests/http/http_client_winhttp_test.cpp) answer true.
+      transfer.m_endConfirmed =
+          transfer.m_framing == BodyFraming::None || transfer.m_framing == BodyFraming::Length;
       break;
     }
     count += received;
@@ -289,6 +256,10 @@ platform::CResult<std::size_t> CHttpResponse::ReadBody(char* buffer, std::size_t
     return *transfer.m_failure;
   }
   return std::size_t{0};
+}
+
+bool CHttpResponse::EndIsConfirmed() const {
+  return m_transfer->m_ended && !m_transfer->m_failure && m_transfer->m_endConfirmed;
 }
 
 platform::CResult<CHttpResponse> SendHttpRequest(const CHttpRequest& request) {
@@ -315,8 +286,9 @@ platform::CResult<CHttpResponse> SendHttpRequest(const CHttpRequest& request) {
     if (auto sent = transfer->Send(url, request, sendsBody); !sent) {
       return sent.error();
     }
-    const std::vector<std::string> locations = transfer->Values("Location");
-    if (!IsFollowedRedirect(transfer->m_status) || locations.empty() || locations[0].empty()) {
+    const std::vector<std::string> locations = transfer->m_head.Values("Location");
+    if (!IsFollowedRedirect(transfer->m_head.m_status) || locations.empty() ||
+        locations[0].empty()) {
       break;
     }
     if (redirects == kMostRedirects) {
@@ -330,7 +302,7 @@ platform::CResult<CHttpResponse> SendHttpRequest(const CHttpRequest& request) {
     next->m_target = WireTarget(next->m_target);
     // As libcurl does (and browsers): the body of a POST is dropped after a 301, 302 or 303, and
     // the request goes on as a GET.
-    const int status = transfer->m_status;
+    const int status = transfer->m_head.m_status;
     if (status == 301 || status == 302 || status == 303) {
       sendsBody = false;
     }

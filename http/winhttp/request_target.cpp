@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "http/percent_encoding.h"
 #include "platform/ascii_text.h"
 
 namespace http {
@@ -60,26 +61,11 @@ std::string_view SchemeOf(std::string_view reference) {
 
 }  // namespace
 
-std::string PercentEncodeTargetBytes(std::string_view bytes) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string encoded;
-  for (unsigned char byte : bytes) {
-    if (byte <= 0x20 || byte >= 0x7F) {
-      encoded += '%';
-      encoded += kHex[byte >> 4];
-      encoded += kHex[byte & 0x0F];
-    } else {
-      encoded += static_cast<char>(byte);
-    }
-  }
-  return encoded;
-}
-
 std::string WireTarget(std::string_view target) {
   target = WithoutFragment(target);
   const std::size_t queryStart = std::min(target.find('?'), target.size());
-  return PercentEncodeTargetBytes(RemoveDotSegments(target.substr(0, queryStart)) +
-                                  std::string(target.substr(queryStart)));
+  return PercentEncode(RemoveDotSegments(target.substr(0, queryStart)) +
+                       std::string(target.substr(queryStart)));
 }
 
 std::optional<CHttpUrl> ResolveLocation(const CHttpUrl& base, std::string_view location) {

@@ -12,10 +12,6 @@
 // from.
 namespace http {
 
-// Every byte that cannot stand raw in a request target (white space, controls, bytes past ASCII)
-// percent-encoded; the rest as written.
-std::string PercentEncodeTargetBytes(std::string_view bytes);
-
 // The target as it goes on the request line: `target` without its fragment, its path's "." and
 // ".." segments resolved (RFC 3986, section 5.2.4) and its raw bytes percent-encoded.
 std::string WireTarget(std::string_view target);

@@ -3,9 +3,27 @@
 #include <windows.h>
 
 #include "platform/code_page.h"
+#include "platform/windows/last_error.h"
 #include "platform/windows/utf16_text.h"
 
 namespace http {
+
+namespace {
+
+// The flags WideCharToMultiByte takes for `codePage`: UTF-8 and GB18030 take none but
+// WC_ERR_INVALID_CHARS, the code pages Windows lists as taking no flag none at all, the rest
+// WC_NO_BEST_FIT_CHARS (a character the code page lacks is not replaced by a look-alike).
+DWORD NarrowingFlags(unsigned codePage) {
+  if (codePage == CP_UTF8 || codePage == 54936) {
+    return WC_ERR_INVALID_CHARS;
+  }
+  const bool takesNoFlag = codePage == 42 || codePage == CP_UTF7 ||
+                           (codePage >= 50220 && codePage <= 50229) ||
+                           (codePage >= 57002 && codePage <= 57011);
+  return takesNoFlag ? 0 : WC_NO_BEST_FIT_CHARS;
+}
+
+}  // namespace
 
 std::wstring WideFromAnsi(std::string_view ansi) {
   return platform::Utf8ToUtf16(platform::AnsiToUtf8(ansi));
@@ -15,16 +33,23 @@ std::string AnsiFromWide(std::wstring_view wide) {
   return platform::Utf8ToAnsi(platform::Utf16ToUtf8(wide));
 }
 
-std::string BytesFromHeadText(std::wstring_view head) {
+platform::CResult<std::string> BytesFromHeadText(std::wstring_view head, unsigned codePage) {
   if (head.empty()) {
-    return {};
+    return std::string();
   }
+  const std::string subject = "the response head, code page " + std::to_string(codePage);
   const int size = static_cast<int>(head.size());
-  std::string bytes(static_cast<std::size_t>(size) * 2, '\0');
+  const DWORD flags = NarrowingFlags(codePage);
   const int length =
-      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, head.data(), size, bytes.data(),
-                          static_cast<int>(bytes.size()), nullptr, nullptr);
-  bytes.resize(static_cast<std::size_t>(length));
+      WideCharToMultiByte(codePage, flags, head.data(), size, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) {
+    return platform::LastError("WideCharToMultiByte", subject);
+  }
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  if (WideCharToMultiByte(codePage, flags, head.data(), size, bytes.data(), length, nullptr,
+                          nullptr) != length) {
+    return platform::LastError("WideCharToMultiByte", subject);
+  }
   return bytes;
 }
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result.h"
+
 // The text conversions at the edge of WinHTTP, whose interface is UTF-16 throughout.
 namespace http {
 
@@ -11,9 +13,13 @@ std::wstring WideFromAnsi(std::string_view ansi);
 // The system's UTF-16 words as windows-1251 text.
 std::string AnsiFromWide(std::wstring_view wide);
 
-// The bytes of a response's head as the server sent them. WinHTTP widens the head by the ANSI
-// code page, one character per byte, so narrowing by the same code page gives the bytes back
-// (a reason phrase is bytes, not text: it is passed on as it came).
-std::string BytesFromHeadText(std::wstring_view head);
+// The bytes of a response head that WinHTTP widened to UTF-16 by the code page `codePage` (the
+// ANSI code page of the machine it runs on), narrowed by the same code page with the flags that
+// code page takes: Windows refuses WC_NO_BEST_FIT_CHARS for UTF-8 (65001) and for the code pages
+// that take no flag, where a call with it fails and would leave the head empty. The head's
+// ASCII (status line, field names, the values the clients decide on) comes back whatever the
+// code page; a reason phrase past ASCII comes back as the server sent it where the code page
+// holds its bytes. The failure, with the system's cause, when the conversion fails.
+platform::CResult<std::string> BytesFromHeadText(std::wstring_view head, unsigned codePage);
 
 }  // namespace http

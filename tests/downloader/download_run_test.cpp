@@ -372,6 +372,51 @@ TEST_F(DownloadRunTest, BodiesWithoutALengthAreReadToTheirEnd) {
   }
 }
 
+// A body that only the connection's close ends may have been cut: the server is asked for the
+// bytes after it before the task is DONE. Where it cannot answer, the task is DONE on trust, and
+// standard error says so.
+TEST_F(DownloadRunTest, AnEndThatOnlyTheConnectionsCloseGivesIsPutToTheServer) {
+  const std::string source = PatternBytes(100000);
+  m_server.AddFile("data.bin", source);
+  const struct {
+    const char* m_what;
+    std::string m_query;
+    bool m_asked;    // a request for the bytes after the body's went out
+    bool m_onTrust;  // standard error says the end was taken on trust
+  } kCases[] = {
+      {"416: the file ends there", "no_length=1", true, false},
+      {"no validator", "no_length=1&validator=none", false, true},
+      {"ranges ignored", "no_length=1&ignore_range=1", true, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.m_what);
+    const std::string name = "data.bin?" + c.m_query;
+    const std::string url = m_server.Url("/files/" + name);
+    m_window = CRecordingWindow();
+    AddTask("task.xml", "g", url);
+    const std::size_t before = m_server.Requests().size();
+    testing::internal::CaptureStderr();
+    RunFolder();
+    const std::string standardError = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(m_targets.Read(name), source);
+    EXPECT_FALSE(TaskFileExists("task.xml"));
+    ExpectReport(Report("task.xml"), "g", ExpectedStatus::Done, "", 0, 0);
+    const auto requests = m_server.Requests();
+    ASSERT_EQ(requests.size(), before + (c.m_asked ? 2 : 1));
+    if (c.m_asked) {
+      EXPECT_EQ(HeaderValue(requests.back(), "Range"), "bytes=100000-");
+      EXPECT_NE(HeaderValue(requests.back(), "If-Range"), "");
+    }
+    EXPECT_EQ(standardError.find("only the connection's close ended the body") != std::string::npos,
+              c.m_onTrust)
+        << standardError;
+    if (c.m_onTrust) {
+      EXPECT_EQ(standardError.rfind(m_tasks.Slashed() + "task.xml\t" + url + "\tdone, ", 0), 0u)
+          << standardError;
+    }
+  }
+}
+
 TEST_F(DownloadRunTest, StatusOtherThan200Or206EndsTheRunWithItsCodeAndReason) {
   struct Case {
     std::string m_target;
@@ -541,7 +586,9 @@ TEST_F(DownloadRunTest, DroppedConnectionIsAnErrorAndTheNextRunCompletesTheFile)
     std::string m_query;
     int m_loadedKiB;  // the short second chunk counts whole; without a length the range is 0
     int m_totalKiB;
-  } kCases[] = {{"drop_once=70000", 100, 292}, {"chunked=1&drop_once=70000", 0, 0}};
+  } kCases[] = {{"drop_once=70000", 100, 292},
+                {"chunked=1&drop_once=70000", 0, 0},
+                {"no_length=1&drop_once=70000", 0, 0}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.m_query);
     std::string name = "data.bin?" + c.m_query;
@@ -554,10 +601,12 @@ TEST_F(DownloadRunTest, DroppedConnectionIsAnErrorAndTheNextRunCompletesTheFile)
     ExpectReport(Report("task.xml"), "g", ExpectedStatus::Error, "", c.m_loadedKiB, c.m_totalKiB);
 
     m_window = CRecordingWindow();
+    const std::size_t before = m_server.Requests().size();
     RunFolder();
     EXPECT_EQ(m_targets.Read(name), source);
     EXPECT_FALSE(TaskFileExists("task.xml"));
-    EXPECT_EQ(HeaderValue(m_server.Requests().back(), "Range"), "bytes=70000-");
+    ASSERT_GT(m_server.Requests().size(), before);
+    EXPECT_EQ(HeaderValue(m_server.Requests()[before], "Range"), "bytes=70000-");
     EXPECT_NE(Report("task.xml").find("cname=\"DONE\""), std::string::npos);
   }
 }

@@ -5,6 +5,10 @@
 #include "platform/ascii_text.h"
 #include "tests/support/test_http_server.h"
 
+// Whether the client fails a chunked body without its last chunk itself and confirms a whole
+// one's end (in the per-library file: the library decides).
+bool ClientChecksTheLastChunk();
+
 namespace {
 
 using http::CHttpRequest;
@@ -99,6 +103,7 @@ TEST_F(HttpClient, ReadsTheBodyInPiecesThatWaitUntilFull) {
   EXPECT_EQ(response->ReadBody(buffer.data(), buffer.size()), 51200u) << "a full piece";
   std::string body = buffer + ReadAll(*response);
   EXPECT_EQ(body, data);
+  EXPECT_TRUE(response->EndIsConfirmed()) << "the Content-Length was reached";
   auto requests = m_server.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0]["request_line"], "GET /files/data.bin HTTP/1.1");
@@ -248,6 +253,57 @@ TEST_F(HttpClient, BodiesWithoutLengthEndWithTheTransfer) {
     ASSERT_TRUE(response) << target;
     EXPECT_EQ(response->ContentLength(), std::nullopt) << target;
     EXPECT_EQ(ReadAll(*response), data) << target;
+  }
+  // Only the connection's close ended it: a cut would look the same.
+  auto closed = SendHttpRequest(Get("/files/d.bin?no_length=1"));
+  ASSERT_TRUE(closed);
+  EXPECT_FALSE(closed->EndIsConfirmed()) << "before the end";
+  EXPECT_EQ(ReadAll(*closed), data);
+  EXPECT_FALSE(closed->EndIsConfirmed());
+}
+
+TEST_F(HttpClient, AChunkedEndIsConfirmedWhereTheLibraryChecksTheLastChunk) {
+  m_server.AddFile("d.bin", Pattern(100000));
+  auto whole = SendHttpRequest(Get("/files/d.bin?chunked=1"));
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(ReadAll(*whole), Pattern(100000));
+  EXPECT_EQ(whole->EndIsConfirmed(), ClientChecksTheLastChunk());
+
+  auto cut = SendHttpRequest(Get("/files/d.bin?chunked=1&drop_after=30000"));
+  ASSERT_TRUE(cut);
+  const std::string body = ReadAll(*cut);
+  if (ClientChecksTheLastChunk()) {
+    EXPECT_EQ(body, Pattern(30000) + "<failed>");
+  } else {
+    // A quiet end (Wine) or a failed read (what Windows documents).
+    EXPECT_TRUE(body == Pattern(30000) || body == Pattern(30000) + "<failed>") << body.size();
+  }
+  EXPECT_FALSE(cut->EndIsConfirmed());
+}
+
+// Whatever the framing, a body cut short either fails with its cause (the bytes before it first)
+// or ends unconfirmed; it never reads as a whole body. Which of the two a chunked body gets is the
+// library's (see the per-library files).
+TEST_F(HttpClient, ACutBodyIsNeverAWholeOne) {
+  m_server.AddFile("d.bin", Pattern(200000));
+  for (const char* options :
+       {"drop_after=70000", "chunked=1&drop_after=70000", "no_length=1&drop_after=70000"}) {
+    SCOPED_TRACE(options);
+    auto response = SendHttpRequest(Get(std::string("/files/d.bin?") + options));
+    ASSERT_TRUE(response);
+    const std::string body = ReadAll(*response);
+    ASSERT_GE(body.size(), 70000u);
+    EXPECT_EQ(body.substr(0, 70000), Pattern(70000));
+    if (body.size() == 70000) {
+      EXPECT_FALSE(response->EndIsConfirmed());
+    } else {
+      EXPECT_EQ(body.substr(70000), "<failed>");
+      char buffer[16];
+      auto read = response->ReadBody(buffer, sizeof buffer);
+      ASSERT_FALSE(read);
+      EXPECT_EQ(HttpFailureKind(read.error()), HttpFailure::CutShort) << read.error().Describe();
+      EXPECT_FALSE(response->EndIsConfirmed());
+    }
   }
 }
 

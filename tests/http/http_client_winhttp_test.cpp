@@ -22,3 +22,12 @@ TEST(HttpClientWinHttp, ACauseCarriesWinHttpsWords) {
 }
 
 }  // namespace
+
+// WinHTTP under Wine 8.0 ends a chunked body cut short as quietly as a whole one (it takes the
+// connection's close for the last chunk), so the client confirms no chunked end. Windows
+// documents ERROR_WINHTTP_CONNECTION_ERROR for a read whose connection was terminated; the shared
+// test takes that failure too. Answer true once Wine reports the cut and the client counts a
+// chunked end as confirmed again.
+bool ClientChecksTheLastChunk() {
+  return false;
+}

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "http/percent_encoding.h"
 #include "platform/windows/utf16_text.h"
 
 namespace {
@@ -34,20 +35,9 @@ std::wstring EnvironmentValue(const wchar_t* name) {
   return value;
 }
 
-// A path as one word of the spawner's lines.
+// A path as one word of the spawner's lines: "%" too, since the spawner decodes the word.
 std::string PercentEncoded(const std::string& path) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string encoded;
-  for (unsigned char byte : path) {
-    if (byte <= 0x20 || byte == '%' || byte >= 0x7F) {
-      encoded += '%';
-      encoded += kHex[byte >> 4];
-      encoded += kHex[byte & 0x0F];
-    } else {
-      encoded += static_cast<char>(byte);
-    }
-  }
-  return encoded;
+  return http::PercentEncode(path, "%");
 }
 
 }  // namespace
