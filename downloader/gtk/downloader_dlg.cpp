@@ -82,6 +82,9 @@ void CDownloaderDlg::Raise() {
 }
 
 void CDownloaderDlg::ShowBar() {
+  if (IsDestroyed()) {
+    return;  // the bar went with the window
+  }
   // The model keeps the true KiB; the bar on screen has a range of its own, 0 to 1.
   double fraction = Bar().Upper() == 0 ? 0.0
                                        : static_cast<double>(Bar().Position()) /
