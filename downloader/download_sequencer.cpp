@@ -87,6 +87,10 @@ void CDownloadSequencer::StartNextTask() {
   }
   DownloadRun& run = *m_run;
   m_workerStarted = false;
+  if (m_sessionEnding) {
+    EndRun();
+    return;
+  }
   if (!run.m_startFrom.empty()) {
     run.m_taskFilePath = run.m_taskFolder + run.m_startFrom;
     run.m_startFrom.clear();
@@ -128,6 +132,23 @@ void CDownloadSequencer::StartNextTask() {
 
 void CDownloadSequencer::OnStop() {
   m_run->m_stopRequested = true;
+}
+
+void CDownloadSequencer::OnSessionEnd(std::chrono::milliseconds wait) {
+  if (!*m_alive || m_sessionEnding) {
+    return;
+  }
+  m_sessionEnding = true;
+  OnStop();
+  if (!platform::RunMessagesUntil([alive = m_alive] { return !*alive; }, wait)) {
+    std::fputs("downloader: the session ended before the download stopped\n", stderr);
+    EndRun();
+  }
+  // The process may be ended as soon as this returns: what standard error holds goes out now.
+  std::fflush(stderr);
+  // The modal run looks for its end after each message it dispatches, and this one may have
+  // come outside them (a message the system sends): a message more lets it see the end.
+  platform::PostToMainLoop([] {});
 }
 
 void CDownloadSequencer::HandleMessage(DownloadMessage message, std::int64_t lParam) {
@@ -224,6 +245,10 @@ bool CDownloadSequencer::FinishTask() {
 
 void CDownloadSequencer::OnDownloadError() {
   StopFollowingProgress();
+  // The report says what a stop says; standard error why it came.
+  if (m_sessionEnding && m_run->m_failureCause.empty()) {
+    m_run->m_failureCause = "stopped: the user's session is ending";
+  }
   // An ERROR report that cannot be written keeps the one before: the failure line and the task
   // file, which stays, still tell the failure.
   static_cast<void>(WriteTaskReport(*m_run, ReportStatus::Error, m_window.ProgressPosition(),

@@ -22,6 +22,10 @@ inline constexpr std::size_t kCaptionNameLimit = 1024;
 // it costs next to nothing beside the download.
 inline constexpr std::chrono::milliseconds kProgressInterval{100};
 
+// How long the end of the user's session waits for the download to stop: a stop takes one chunk,
+// and Windows shows its list of programs that hold up the logoff after about five seconds.
+inline constexpr std::chrono::milliseconds kSessionEndWait{4000};
+
 // The run of the downloader as its window drives it: reads the command line, takes the task
 // files one after another, starts the worker for each and handles the four messages on the
 // window thread, writing the reports and moving the progress bar. All of it runs on the window
@@ -59,6 +63,14 @@ class CDownloadSequencer {
 
   // The window is gone (closed by the user or by the run's end): later messages are dropped.
   void OnWindowDestroyed();
+
+  // The user's session is ending (a logoff, a shutdown; on Linux SIGTERM) and the process with
+  // it: the download ends as a Stop ends it, and the run with it, before this returns. Messages
+  // are dispatched meanwhile, so the worker's last one is handled as ever (ERROR after the stop,
+  // or DONE when the file was complete), and no next task starts. A worker that has not stopped
+  // within `wait` (a read that waits for the network) leaves its partial file with its record,
+  // and the report at the last count, as a window closed mid-download does.
+  void OnSessionEnd(std::chrono::milliseconds wait = kSessionEndWait);
 
   // Posts a message to this run's window thread. Safe from any thread.
   void Post(DownloadMessage message, std::int64_t lParam);
@@ -101,6 +113,7 @@ class CDownloadSequencer {
   PostDownloadMessage m_post;  // the window's own posting, when it has one
   std::thread m_worker;
   bool m_workerStarted = false;  // for the current task
+  bool m_sessionEnding = false;  // OnSessionEnd: the run ends with the current task
   // The running count shown last, from WM_DL_START to the download's end; empty otherwise.
   std::optional<std::int64_t> m_shownCount;
   platform::CMainLoopSource m_progressTimer;  // follows the running count while it is shown

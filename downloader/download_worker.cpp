@@ -23,6 +23,14 @@ std::string FileAccessError() {
   return platform::Utf8ToAnsi("Ошибка при доступе к файлу");
 }
 
+// A resume record that cannot be read, kept or removed fails no download: the bytes are right
+// and a later run at worst starts afresh. It is said in one line all the same, since a record
+// left behind (on Windows a hidden file beside the target) is then known to somebody.
+void SayRecordFailure(const DownloadTask& task, const char* what, const platform::CError& cause) {
+  std::fprintf(stderr, "downloader: the resume record of %s cannot be %s: %s\n",
+               platform::AnsiToUtf8(task.m_targetPath).c_str(), what, cause.Describe().c_str());
+}
+
 }  // namespace
 
 int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& post,
@@ -59,7 +67,11 @@ int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& 
     target = std::move(*existing);
     // A partial target that keeps no record of the answer it came from may hold the head of any
     // version of the file: the whole file is asked for, and replaces it once it comes.
-    kept = ReadResumeRecord(*target);
+    if (auto read = ReadResumeRecord(*target)) {
+      kept = std::move(*read);
+    } else {
+      SayRecordFailure(task, "read", read.error());
+    }
     resumeOffset = kept ? target->Size().value_or(0) : 0;
     if (resumeOffset == 0) {
       kept.reset();
@@ -137,11 +149,19 @@ int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& 
     } else {
       return failOnFile(created.error());
     }
-    // The target keeps what a later run needs to resume it. A file system without extended
-    // attributes keeps nothing, and that run starts afresh.
-    auto noted =
-        answer.m_record ? KeepResumeRecord(*target, *answer.m_record) : ForgetResumeRecord(*target);
-    static_cast<void>(noted);
+    // The target keeps what a later run needs to resume it. Where that cannot be kept (a file
+    // system without extended attributes), the record of an earlier version must not stay in
+    // its place: that run then starts afresh.
+    if (answer.m_record) {
+      if (auto noted = KeepResumeRecord(*target, *answer.m_record); !noted) {
+        SayRecordFailure(task, "kept", noted.error());
+        if (auto forgotten = ForgetResumeRecord(*target); !forgotten) {
+          SayRecordFailure(task, "removed", forgotten.error());
+        }
+      }
+    } else if (auto forgotten = ForgetResumeRecord(*target); !forgotten) {
+      SayRecordFailure(task, "removed", forgotten.error());
+    }
   }
 
   // Without a length the body is read until it ends; the window then sees a length of 0.
@@ -240,7 +260,9 @@ int DownloadWorker(std::shared_ptr<DownloadRun> run, const PostDownloadMessage& 
     }
   }
   // A whole file is resumed by nothing: it keeps no record.
-  static_cast<void>(ForgetResumeRecord(*target));
+  if (auto forgotten = ForgetResumeRecord(*target); !forgotten) {
+    SayRecordFailure(task, "removed", forgotten.error());
+  }
   target->Close();
   {
     // The transfer ends before the window thread lets the task file go.

@@ -8,6 +8,7 @@
 #include "downloader/single_instance.h"
 #include "platform/code_page.h"
 #include "platform/instance_checker.h"
+#include "platform/main_loop_sources.h"
 
 int RunDownloaderProgram(CDownloaderProgramSetup setup) {
   std::vector<std::string>& arguments = setup.m_arguments;
@@ -42,6 +43,10 @@ int RunDownloaderProgram(CDownloaderProgramSetup setup) {
   CDownloadSequencer sequencer(*window);
   window->m_onStop = [&] { sequencer.OnStop(); };
   window->m_onClosed = [&] { sequencer.OnWindowDestroyed(); };
+  // The end of the user's session, from the window (Windows) or as a request to end the process
+  // (SIGTERM on Linux, Ctrl+C, a closed terminal): the run ends as a stop ends it.
+  window->m_onSessionEnd = [&] { sequencer.OnSessionEnd(); };
+  const auto endRequests = platform::WatchForEndRequests([&] { sequencer.OnSessionEnd(); });
   if (PostDownloadMessage poster = window->MessagePoster()) {
     sequencer.PostThrough(std::move(poster));
     window->m_onMessage = [&](DownloadMessage message, std::int64_t lParam) {

@@ -23,6 +23,9 @@ class IProgressWindow : public IDownloadWindow {
   std::function<void()> m_onStop;
   // The user ended the run (Enter or Escape) and the window is gone.
   std::function<void()> m_onClosed;
+  // The user's session is ending: the run is to end now, as a stop ends it, before this
+  // returns; the window may be gone afterwards.
+  std::function<void()> m_onSessionEnd;
   // A message that MessagePoster posted has arrived, on the window thread.
   std::function<void(DownloadMessage message, std::int64_t lParam)> m_onMessage;
 };

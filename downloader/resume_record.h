@@ -11,8 +11,8 @@
 // What a partial target keeps about the answer its bytes came from, so that a later run resumes
 // only the same version of the file: the answer's validator, which the resumed request sends
 // back as If-Range, and the file's total as that answer gave it. Kept as the target's own note
-// (resume_note.h), so that reports and task files stay as they are; a partial target without
-// one is never resumed (its head might belong to any version of the file).
+// (platform/file_note.h), so that reports and task files stay as they are; a partial target
+// without one is never resumed (its head might belong to any version of the file).
 struct CResumeRecord {
   std::string m_validator;
   std::optional<std::uint64_t> m_total;
@@ -28,8 +28,9 @@ std::optional<std::string> AnswerValidator(const std::vector<std::string>& etags
 // Whether a validator is an ETag (else it is a date).
 bool IsEntityTag(const std::string& validator);
 
-// The target's record; nullopt when it has none or one this build cannot read.
-std::optional<CResumeRecord> ReadResumeRecord(const platform::CFile& target);
+// The target's record; nullopt when it has none or one this build cannot parse; the cause when
+// its note cannot be read.
+platform::CResult<std::optional<CResumeRecord>> ReadResumeRecord(const platform::CFile& target);
 platform::CResult<void> KeepResumeRecord(const platform::CFile& target,
                                          const CResumeRecord& record);
 // The target keeps no record afterwards.

@@ -36,16 +36,21 @@ class CFile {
   static CResult<CFile> CreateNewForAppending(const std::string& path);
   // "wb": created when missing, emptied when it exists.
   static CResult<CFile> CreateEmpty(const std::string& path);
+  // For writing from the start: created when missing, its content kept until written over.
+  static CResult<CFile> OpenForWriting(const std::string& path);
   // An existing regular file opened as `mode` says; a folder cannot be opened as a file (EISDIR).
   static CResult<CFile> Open(const std::string& path, FileOpenMode mode);
   // The same for a path already in the system's own form (UTF-8).
   static CResult<CFile> OpenOsPath(const std::string& osPath, FileOpenMode mode);
 
-  CFile(CFile&& other) noexcept : m_handle(std::exchange(other.m_handle, kNoHandle)) {}
+  CFile(CFile&& other) noexcept
+      : m_handle(std::exchange(other.m_handle, kNoHandle)),
+        m_position(std::exchange(other.m_position, 0)) {}
   CFile& operator=(CFile&& other) noexcept {
     if (this != &other) {
       Close();
       m_handle = std::exchange(other.m_handle, kNoHandle);
+      m_position = std::exchange(other.m_position, 0);
     }
     return *this;
   }
@@ -63,7 +68,7 @@ class CFile {
   CResult<void> Write(std::string_view bytes);
 
   // Reads at `offset` without moving the file position, until `size` bytes are in or the file
-  // ends; the cause when a read fails.
+  // ends; the cause when a read fails. Safe beside Read and Write on other threads, as pread.
   CResult<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const;
 
   // Writes all of `bytes` at `offset` without moving the file position.
@@ -93,6 +98,10 @@ class CFile {
   // The system's handle for the file, whose type only the backend knows: it fits here whether
   // it is a descriptor or a pointer-sized one.
   std::intptr_t m_handle = kNoHandle;
+  // Where Read and Write go next, for a system whose positional calls move the handle's own
+  // position too (Windows, on a handle opened for synchronous calls): the backend then keeps the
+  // position here and every call names its offset. Unused where the system keeps it (POSIX).
+  std::uint64_t m_position = 0;
 };
 
 // Makes the file at `path` (created when missing) hold exactly `bytes`, written over its old

@@ -63,52 +63,43 @@ CDownloaderDlg::CDownloaderDlg() {
 }
 
 CDownloaderDlg::~CDownloaderDlg() {
-  if (!m_destroyed) {
-    gtk_widget_destroy(m_window);
-  }
+  Destroy();
 }
 
 void CDownloaderDlg::RunModal(const std::function<void()>& onInitDialog) {
   onInitDialog();
-  if (!m_destroyed) {
+  if (!IsDestroyed()) {
     gtk_widget_show_all(m_window);
   }
-  platform::RunMessagesUntil([this] { return m_destroyed; });
+  platform::RunMessagesUntil([this] { return IsDestroyed(); });
 }
 
 void CDownloaderDlg::Raise() {
-  if (!m_destroyed) {
+  if (!IsDestroyed()) {
     gtk_window_deiconify(GTK_WINDOW(m_window));
     gtk_window_present(GTK_WINDOW(m_window));
   }
 }
 
-void CDownloaderDlg::SetProgressRange(std::int64_t upper) {
-  m_bar.SetRange(upper);
-  ShowBar();
-}
-
-void CDownloaderDlg::SetProgressPosition(std::int64_t position) {
-  m_bar.SetPosition(position);
-  ShowBar();
-}
-
 void CDownloaderDlg::ShowBar() {
+  if (IsDestroyed()) {
+    return;  // the bar went with the window
+  }
   // The model keeps the true KiB; the bar on screen has a range of its own, 0 to 1.
-  double fraction = m_bar.Upper() == 0 ? 0.0
-                                       : static_cast<double>(m_bar.Position()) /
-                                             static_cast<double>(m_bar.Upper());
+  double fraction = Bar().Upper() == 0 ? 0.0
+                                       : static_cast<double>(Bar().Position()) /
+                                             static_cast<double>(Bar().Upper());
   gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(m_progressBar), fraction);
 }
 
 void CDownloaderDlg::SetCaption(const std::string& caption) {
-  if (!m_destroyed) {
+  if (!IsDestroyed()) {
     gtk_window_set_title(GTK_WINDOW(m_window), platform::AnsiToUtf8(caption).c_str());
   }
 }
 
 void CDownloaderDlg::MoveOutOfTheWay() {
-  if (m_destroyed) {
+  if (IsDestroyed()) {
     return;
   }
   // Minimised, the window would be lost on a desktop without a task bar: it is shown instead,
@@ -139,18 +130,8 @@ void CDownloaderDlg::ShowPathMessage(const std::string& text) {
   gtk_widget_destroy(box);
 }
 
-void CDownloaderDlg::Destroy() {
-  if (!m_destroyed) {
-    m_destroyed = true;
-    gtk_widget_destroy(m_window);
-  }
-}
-
-void CDownloaderDlg::CloseByUser() {
-  Destroy();
-  if (m_onClosed) {
-    m_onClosed();
-  }
+void CDownloaderDlg::DestroyToolkitWindow() {
+  gtk_widget_destroy(m_window);
 }
 
 gboolean CDownloaderDlg::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self) {
@@ -159,7 +140,7 @@ gboolean CDownloaderDlg::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer sel
     case GDK_KEY_KP_Enter:
     case GDK_KEY_ISO_Enter:
     case GDK_KEY_Escape:
-      // The dialog's OK and Cancel: either ends the run at once, download or not.
+      // The dialog's OK and Cancel.
       static_cast<CDownloaderDlg*>(self)->CloseByUser();
       return TRUE;
     default:
@@ -174,8 +155,5 @@ gboolean CDownloaderDlg::OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
 }
 
 void CDownloaderDlg::OnStopClicked(GtkButton*, gpointer self) {
-  // Only asks the worker to stop; the button stays as it is.
-  if (auto& onStop = static_cast<CDownloaderDlg*>(self)->m_onStop) {
-    onStop();
-  }
+  static_cast<CDownloaderDlg*>(self)->PressStop();
 }

@@ -54,9 +54,9 @@ void CDownloaderDlg::RunModal(const std::function<void()>& onInitDialog) {
                          nullptr, &CDownloaderDlg::DialogProc, reinterpret_cast<LPARAM>(this));
   m_onInitDialog = nullptr;
   if (m_window == nullptr) {
-    m_destroyed = true;
+    MarkDestroyed();
   }
-  platform::RunMessagesUntil([this] { return m_destroyed; });
+  platform::RunMessagesUntil([this] { return IsDestroyed(); });
   if (m_keyboardHook != nullptr) {
     UnhookWindowsHookEx(m_keyboardHook);
     m_keyboardHook = nullptr;
@@ -65,7 +65,7 @@ void CDownloaderDlg::RunModal(const std::function<void()>& onInitDialog) {
 }
 
 void CDownloaderDlg::Raise() {
-  if (m_destroyed) {
+  if (IsDestroyed()) {
     return;
   }
   if (IsIconic(m_window)) {
@@ -81,32 +81,22 @@ PostDownloadMessage CDownloaderDlg::MessagePoster() {
   };
 }
 
-void CDownloaderDlg::SetProgressRange(std::int64_t upper) {
-  m_bar.SetRange(upper);
-  ShowBar();
-}
-
-void CDownloaderDlg::SetProgressPosition(std::int64_t position) {
-  m_bar.SetPosition(position);
-  ShowBar();
-}
-
 void CDownloaderDlg::ShowBar() {
-  if (m_destroyed || m_window == nullptr) {
+  if (IsDestroyed() || m_window == nullptr) {
     return;
   }
-  const std::int64_t steps = m_bar.Upper() == 0 ? 0 : m_bar.Position() * kBarSteps / m_bar.Upper();
+  const std::int64_t steps = Bar().Upper() == 0 ? 0 : Bar().Position() * kBarSteps / Bar().Upper();
   SendDlgItemMessageW(m_window, IDC_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(steps), 0);
 }
 
 void CDownloaderDlg::SetCaption(const std::string& caption) {
-  if (!m_destroyed) {
+  if (!IsDestroyed()) {
     SetWindowTextW(m_window, platform::AnsiToUtf16(caption).c_str());
   }
 }
 
 void CDownloaderDlg::MoveOutOfTheWay() {
-  if (m_destroyed) {
+  if (IsDestroyed()) {
     return;
   }
   // Minimised, the window would be lost where no task bar shows it: it is shown instead, in the
@@ -126,18 +116,9 @@ void CDownloaderDlg::ShowPathMessage(const std::string& text) {
   MessageBoxW(m_window, platform::AnsiToUtf16(text).c_str(), L"Путь", MB_OK);
 }
 
-void CDownloaderDlg::Destroy() {
-  if (!m_destroyed && m_window != nullptr) {
-    m_destroyed = true;
+void CDownloaderDlg::DestroyToolkitWindow() {
+  if (m_window != nullptr) {
     DestroyWindow(m_window);
-  }
-  m_destroyed = true;
-}
-
-void CDownloaderDlg::CloseByUser() {
-  Destroy();
-  if (m_onClosed) {
-    m_onClosed();
   }
 }
 
@@ -158,7 +139,7 @@ void CDownloaderDlg::OnInitDialog() {
   ShowBar();
 
   (*m_onInitDialog)();
-  if (!m_destroyed) {
+  if (!IsDestroyed()) {
     // Shown now, so that the dialog manager does not show it with the focus.
     ShowWindow(m_window, SW_SHOWNOACTIVATE);
   }
@@ -167,14 +148,11 @@ void CDownloaderDlg::OnInitDialog() {
 void CDownloaderDlg::OnCommand(WORD command) {
   switch (command) {
     case IDC_STOP:
-      // Only asks the worker to stop; the button stays as it is.
-      if (m_onStop) {
-        m_onStop();
-      }
+      PressStop();
       break;
     case IDOK:
     case IDCANCEL:
-      // The dialog's OK and Cancel: either ends the run at once, download or not.
+      // The dialog's OK and Cancel.
       CloseByUser();
       break;
     default:
@@ -197,10 +175,22 @@ INT_PTR CDownloaderDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // A way to close that a window manager offers anyway gets the Escape behaviour.
       CloseByUser();
       return TRUE;
+    case WM_QUERYENDSESSION:
+      // The session may end: the run is ended only once it does (WM_ENDSESSION), since another
+      // program may still cancel it. A dialog answers through DWLP_MSGRESULT.
+      SetWindowLongPtrW(m_window, DWLP_MSGRESULT, TRUE);
+      return TRUE;
+    case WM_ENDSESSION:
+      // The system ends the process once this returns, without any message after it: the run
+      // ends here, as a stop ends it.
+      if (wParam != FALSE) {
+        EndSession();
+      }
+      return TRUE;
     case WM_QUERYDRAGICON:
       return reinterpret_cast<INT_PTR>(m_largeIcon);
     case WM_NCDESTROY:
-      m_destroyed = true;
+      MarkDestroyed();
       return FALSE;
     default:
       return FALSE;
@@ -223,7 +213,7 @@ INT_PTR CALLBACK CDownloaderDlg::DialogProc(HWND window, UINT message, WPARAM wP
 
 LRESULT CALLBACK CDownloaderDlg::KeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
   auto* message = reinterpret_cast<MSG*>(lParam);
-  if (code == HC_ACTION && wParam == PM_REMOVE && g_window != nullptr && !g_window->m_destroyed &&
+  if (code == HC_ACTION && wParam == PM_REMOVE && g_window != nullptr && !g_window->IsDestroyed() &&
       message->message == WM_KEYDOWN &&
       (message->wParam == VK_RETURN || message->wParam == VK_ESCAPE) &&
       (message->hwnd == g_window->m_window || IsChild(g_window->m_window, message->hwnd))) {

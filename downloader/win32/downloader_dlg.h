@@ -2,14 +2,13 @@
 
 #include <windows.h>
 
-#include "downloader/progress_bar_model.h"
-#include "downloader/progress_window.h"
+#include "downloader/progress_window_base.h"
 
 // The progress window: dialog 102 of the program's resources with its caption, the progress bar
 // and the Stop button, shown small in the bottom right corner of the work area while the run
 // goes on. Its modal run holds the whole run of the downloader; the run's messages arrive as
 // the window's own posted WM_DL_* messages, from the worker thread too.
-class CDownloaderDlg : public IProgressWindow {
+class CDownloaderDlg : public CProgressWindowBase {
  public:
   // Registers the common controls' classes (the progress bar).
   static bool InitToolkit();
@@ -23,14 +22,13 @@ class CDownloaderDlg : public IProgressWindow {
   void Raise() override;
   PostDownloadMessage MessagePoster() override;
 
-  void SetProgressRange(std::int64_t upper) override;
-  void SetProgressPosition(std::int64_t position) override;
-  std::int64_t ProgressUpper() const override { return m_bar.Upper(); }
-  std::int64_t ProgressPosition() const override { return m_bar.Position(); }
   void SetCaption(const std::string& caption) override;
   void MoveOutOfTheWay() override;
   void ShowPathMessage(const std::string& text) override;
-  void Destroy() override;
+
+ protected:
+  void ShowBar() override;
+  void DestroyToolkitWindow() override;
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -38,14 +36,10 @@ class CDownloaderDlg : public IProgressWindow {
   INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void OnInitDialog();
   void OnCommand(WORD command);
-  void ShowBar();
-  void CloseByUser();
 
   HWND m_window = nullptr;
   HICON m_largeIcon = nullptr;
   HICON m_smallIcon = nullptr;
   HHOOK m_keyboardHook = nullptr;
   const std::function<void()>* m_onInitDialog = nullptr;  // during RunModal
-  CProgressBarModel m_bar;
-  bool m_destroyed = false;
 };

@@ -6,9 +6,9 @@ target_sources(kestrane_platform PRIVATE
   posix/crypto_library.cpp
   posix/descriptor.cpp
   posix/directory_search.cpp
-  posix/extended_attribute.cpp
   posix/file.cpp
   posix/file_copy.cpp
+  posix/file_note.cpp
   posix/file_replacement.cpp
   posix/file_system.cpp
   posix/instance_checker.cpp

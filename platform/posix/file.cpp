@@ -91,6 +91,10 @@ CResult<CFile> CFile::CreateEmpty(const std::string& path) {
   return OpenWithFlags(path, O_WRONLY | O_CREAT | O_TRUNC);
 }
 
+CResult<CFile> CFile::OpenForWriting(const std::string& path) {
+  return OpenWithFlags(path, O_WRONLY | O_CREAT);
+}
+
 CResult<std::uint64_t> CFile::Size() const {
   struct stat status {};
   if (sys::fstat(CFileHandle::Of(*this), &status) != 0) {
@@ -193,29 +197,6 @@ CResult<bool> CFile::IsAt(const std::string& osPath) const {
     return CError::FromErrno("stat", osPath);
   }
   return opened.st_ino == named.st_ino && opened.st_dev == named.st_dev;
-}
-
-CResult<void> OverwriteFile(const std::string& path, std::string_view bytes) {
-  auto file = OpenWithFlags(path, O_WRONLY | O_CREAT);
-  if (!file) {
-    return file.error();
-  }
-  auto oldSize = file->Size();
-  if (auto written = file->Write(bytes); !written) {
-    return written;
-  }
-  // Cutting a file to the size it has is not free on every file system: only a longer old
-  // content is cut. A cut that fails would leave the new bytes followed by the old tail: the file
-  // is then replaced whole instead, so that it holds either text and never a mix of the two.
-  if (!oldSize || *oldSize > bytes.size()) {
-    if (auto cut = file->Truncate(bytes.size()); !cut) {
-      file->Close();
-      if (!ReplaceFileContents(path, bytes)) {
-        return CError::System(cut.error().m_code, "ftruncate", ToOsPath(path));
-      }
-    }
-  }
-  return {};
 }
 
 std::string ResolvedOsPath(const std::string& path) {

@@ -3,9 +3,9 @@ target_sources(kestrane_platform PRIVATE
   windows/clock.cpp
   windows/command_line_quoting.cpp
   windows/directory_search.cpp
-  windows/extended_attribute.cpp
   windows/file.cpp
   windows/file_copy.cpp
+  windows/file_note.cpp
   windows/file_replacement.cpp
   windows/file_system.cpp
   windows/instance_checker.cpp

@@ -46,38 +46,21 @@ OVERLAPPED At(std::uint64_t offset) {
   return at;
 }
 
-// A synchronous handle moves its position on a read or write at an offset too: the position is
-// put back afterwards, since callers of ReadAt and WriteAt expect it where it was.
-class CKeptPosition {
- public:
-  explicit CKeptPosition(HANDLE file) : m_file(file) {
-    m_kept = sys::SetFilePointerEx(file, LARGE_INTEGER{}, &m_position, FILE_CURRENT) != FALSE;
-  }
-  ~CKeptPosition() {
-    if (m_kept) {
-      sys::SetFilePointerEx(m_file, m_position, nullptr, FILE_BEGIN);
-    }
-  }
-  CKeptPosition(const CKeptPosition&) = delete;
-  CKeptPosition& operator=(const CKeptPosition&) = delete;
+// Every read and write names its offset (OVERLAPPED), the sequential ones at the position that
+// CFile keeps itself: on a handle opened for synchronous calls the system moves the handle's own
+// position even then, so a ReadAt would otherwise move what the next Read reads, and putting the
+// position back afterwards cannot be done for a reader on another thread in between.
 
- private:
-  HANDLE m_file;
-  LARGE_INTEGER m_position{};
-  bool m_kept = false;
-};
-
-// Reads until `size` bytes are in or the file ends, at `offset` when it is given, else at the
-// position.
-CResult<std::size_t> ReadFully(HANDLE file, void* buffer, std::size_t size,
-                               const std::uint64_t* offset, const char* operation) {
+// Reads until `size` bytes are in or the file ends, from `offset` on.
+CResult<std::size_t> ReadFully(HANDLE file, void* buffer, std::size_t size, std::uint64_t offset,
+                               const char* operation) {
   auto* into = static_cast<char*>(buffer);
   std::size_t total = 0;
   while (total < size) {
-    OVERLAPPED at = offset != nullptr ? At(*offset + total) : OVERLAPPED{};
+    OVERLAPPED at = At(offset + total);
     DWORD count = 0;
     if (!sys::ReadFile(file, into + total, static_cast<DWORD>(std::min(size - total, kMostPerCall)),
-                       &count, offset != nullptr ? &at : nullptr)) {
+                       &count, &at)) {
       // A read at an offset past the end reports the end as an error.
       if (GetLastError() == ERROR_HANDLE_EOF) {
         break;
@@ -92,15 +75,17 @@ CResult<std::size_t> ReadFully(HANDLE file, void* buffer, std::size_t size,
   return total;
 }
 
-CResult<void> WriteFully(HANDLE file, std::string_view bytes, const std::uint64_t* offset,
+// Writes all of `bytes` from `offset` on. A handle that may only append (kAppendAccess) writes
+// at the end whatever the offset: the system never lets it write over existing data.
+CResult<void> WriteFully(HANDLE file, std::string_view bytes, std::uint64_t offset,
                          const char* operation) {
   std::size_t total = 0;
   while (total < bytes.size()) {
-    OVERLAPPED at = offset != nullptr ? At(*offset + total) : OVERLAPPED{};
+    OVERLAPPED at = At(offset + total);
     DWORD count = 0;
     if (!sys::WriteFile(file, bytes.data() + total,
                         static_cast<DWORD>(std::min(bytes.size() - total, kMostPerCall)), &count,
-                        offset != nullptr ? &at : nullptr)) {
+                        &at)) {
       return LastError(operation);
     }
     if (count == 0) {
@@ -212,6 +197,10 @@ CResult<CFile> CFile::CreateEmpty(const std::string& path) {
   return OpenWith(path, GENERIC_WRITE, CREATE_ALWAYS);
 }
 
+CResult<CFile> CFile::OpenForWriting(const std::string& path) {
+  return OpenWith(path, GENERIC_WRITE, OPEN_ALWAYS);
+}
+
 CResult<std::uint64_t> CFile::Size() const {
   LARGE_INTEGER size{};
   if (!sys::GetFileSizeEx(CFileHandle::Of(*this), &size)) {
@@ -226,21 +215,27 @@ void CFile::AdviseSequentialReading() {
 }
 
 CResult<std::size_t> CFile::Read(void* buffer, std::size_t size) {
-  return ReadFully(CFileHandle::Of(*this), buffer, size, nullptr, "ReadFile");
+  auto read = ReadFully(CFileHandle::Of(*this), buffer, size, m_position, "ReadFile");
+  if (read) {
+    m_position += *read;
+  }
+  return read;
 }
 
 CResult<void> CFile::Write(std::string_view bytes) {
-  return WriteFully(CFileHandle::Of(*this), bytes, nullptr, "WriteFile");
+  auto written = WriteFully(CFileHandle::Of(*this), bytes, m_position, "WriteFile");
+  if (written) {
+    m_position += bytes.size();
+  }
+  return written;
 }
 
 CResult<std::size_t> CFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const {
-  CKeptPosition kept(CFileHandle::Of(*this));
-  return ReadFully(CFileHandle::Of(*this), buffer, size, &offset, "ReadFile");
+  return ReadFully(CFileHandle::Of(*this), buffer, size, offset, "ReadFile");
 }
 
 CResult<void> CFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
-  CKeptPosition kept(CFileHandle::Of(*this));
-  return WriteFully(CFileHandle::Of(*this), bytes, &offset, "WriteFile");
+  return WriteFully(CFileHandle::Of(*this), bytes, offset, "WriteFile");
 }
 
 CResult<void> CFile::Truncate(std::uint64_t size) {
@@ -300,28 +295,27 @@ CResult<bool> CFile::IsAt(const std::string& osPath) const {
   return opened->SameFile(*named);
 }
 
-CResult<void> OverwriteFile(const std::string& path, std::string_view bytes) {
-  auto file = OpenWith(path, GENERIC_WRITE, OPEN_ALWAYS);
-  if (!file) {
-    return file.error();
-  }
-  auto oldSize = file->Size();
-  if (auto written = file->Write(bytes); !written) {
-    return written;
-  }
-  // Only a longer old content is cut. A cut that fails would leave the new bytes followed by the
-  // old tail: the file is then replaced whole instead, so that it holds either text.
-  if (!oldSize || *oldSize > bytes.size()) {
-    if (auto cut = file->Truncate(bytes.size()); !cut) {
-      file->Close();
-      if (!ReplaceFileContents(path, bytes)) {
-        CError cause = cut.error();
-        cause.m_subject = ToOsPath(path);
-        return cause;
-      }
+CResult<std::string> FinalOsPathOf(HANDLE file) {
+  std::wstring resolved(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = sys::GetFinalPathNameByHandleW(file, resolved.data(),
+                                                        static_cast<DWORD>(resolved.size()), 0);
+    if (length == 0) {
+      return LastError("GetFinalPathNameByHandleW");
     }
+    if (length < resolved.size()) {
+      resolved.resize(length);
+      break;
+    }
+    resolved.resize(length);
   }
-  return {};
+  // The answer always has the \\?\ prefix; a path that needs it gets it back at the next call.
+  if (resolved.starts_with(L"\\\\?\\UNC\\")) {
+    resolved = L"\\\\" + resolved.substr(8);
+  } else if (resolved.starts_with(L"\\\\?\\")) {
+    resolved = resolved.substr(4);
+  }
+  return Utf16ToUtf8(resolved);
 }
 
 std::string ResolvedOsPath(const std::string& path) {
@@ -334,28 +328,9 @@ std::string ResolvedOsPath(const std::string& path) {
   if (handle == INVALID_HANDLE_VALUE) {
     return osPath;
   }
-  std::wstring resolved(MAX_PATH, L'\0');
-  DWORD length = 0;
-  for (;;) {
-    length = sys::GetFinalPathNameByHandleW(handle, resolved.data(),
-                                            static_cast<DWORD>(resolved.size()), 0);
-    if (length < resolved.size()) {
-      break;
-    }
-    resolved.resize(length);
-  }
+  auto resolved = FinalOsPathOf(handle);
   sys::CloseHandle(handle);
-  if (length == 0) {
-    return osPath;
-  }
-  resolved.resize(length);
-  // The answer always has the \\?\ prefix; a path that needs it gets it back at the next call.
-  if (resolved.starts_with(L"\\\\?\\UNC\\")) {
-    resolved = L"\\\\" + resolved.substr(8);
-  } else if (resolved.starts_with(L"\\\\?\\")) {
-    resolved = resolved.substr(4);
-  }
-  return Utf16ToUtf8(resolved);
+  return resolved ? *resolved : osPath;
 }
 
 }  // namespace platform

@@ -48,4 +48,8 @@ CResult<CFileIdentity> IdentityOf(HANDLE file, const std::string& osPath);
 // The identity of the file at `osPath`, following links; the cause when nothing is there.
 CResult<CFileIdentity> IdentityAt(const std::string& osPath);
 
+// The OS path (UTF-8) that the open `file` has now, links resolved, without the \\?\ prefix
+// (WidePath puts it back where a path needs it).
+CResult<std::string> FinalOsPathOf(HANDLE file);
+
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/message_loop.h"
 #include "platform/windows/main_loop_window.h"
@@ -52,19 +53,47 @@ CMainLoopSource StartTimer(CSource::Kind kind, std::chrono::milliseconds delay,
   return CMainLoopSourceId::Of(id);
 }
 
-// The console's control events arrive on a thread of their own: each watch's closure is posted
-// to the main loop, and the event counts as handled, so the process is not ended there.
-BOOL WINAPI OnConsoleControl(DWORD /*event*/) {
-  CSources& sources = Sources();
-  std::lock_guard lock(sources.m_lock);
-  bool watched = false;
-  for (const auto& [id, source] : sources.m_byId) {
-    if (source.m_kind == CSource::Kind::EndRequest) {
-      PostToMainLoop([closure = source.m_closure] { (*closure)(); });
-      watched = true;
+// The console's control events arrive on a thread of their own: the watches' closures are posted
+// to the main loop, and the event counts as handled. For a closed console, a logoff or a
+// shutdown the system ends the process as soon as the handler returns, so the handler returns
+// only once the closures have run, or after kEndEventWait: the system allows a closed console
+// 5 s before it ends the process anyway.
+constexpr DWORD kEndEventWait = 4500;
+
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  std::vector<std::shared_ptr<std::function<void()>>> closures;
+  {
+    CSources& sources = Sources();
+    std::lock_guard lock(sources.m_lock);
+    for (const auto& [id, source] : sources.m_byId) {
+      if (source.m_kind == CSource::Kind::EndRequest) {
+        closures.push_back(source.m_closure);
+      }
     }
   }
-  return watched ? TRUE : FALSE;
+  if (closures.empty()) {
+    return FALSE;
+  }
+  // Shared with the posted closure, which may run after the handler has given up waiting.
+  std::shared_ptr<void> ran(CreateEventW(nullptr, TRUE, FALSE, nullptr), [](HANDLE event) {
+    if (event != nullptr) {
+      CloseHandle(event);
+    }
+  });
+  PostToMainLoop([closures, ran] {
+    for (const auto& closure : closures) {
+      (*closure)();
+    }
+    if (ran != nullptr) {
+      SetEvent(ran.get());
+    }
+  });
+  const bool ending =
+      event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
+  if (ending && ran != nullptr) {
+    WaitForSingleObject(ran.get(), kEndEventWait);
+  }
+  return TRUE;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/file.h"
 #include "platform/message_loop.h"
 #include "platform/result.h"
+#include "platform/system_call_faults.h"
 #include "tests/downloader/recording_window.h"
 #include "tests/downloader/task_files.h"
 #include "tests/support/child_process.h"
@@ -705,6 +706,90 @@ TEST_F(DownloadRunTest, StopEndsTheDownloadAfterTheCurrentChunk) {
   EXPECT_TRUE(target == source.substr(0, target.size()));
   ExpectReport(Report("task.xml"), "g", ExpectedStatus::Error, "Прервано пользователем",
                static_cast<int>(target.size() / 1024), 292);
+}
+
+// The end of the user's session ends the download as Stop does, and the run with it, before
+// OnSessionEnd returns: the ERROR report of a stop, the task kept, and the partial target with
+// the record of its answer, which the next run resumes.
+TEST_F(DownloadRunTest, TheSessionsEndStopsTheDownloadAndEndsTheRunBeforeItReturns) {
+  std::string source = PatternBytes(300000);
+  m_server.AddFile("data.bin", source);
+  const std::string name = "data.bin?rate=200000";
+  AddTask("task.xml", "g", m_server.Url("/files/" + name));
+  bool endedInTime = false;
+  bool asked = false;
+  m_onProgressCaption = [&](CDownloadSequencer& sequencer) {
+    if (!asked) {
+      asked = true;
+      // From the main loop, as the window's message or the end request brings it.
+      platform::PostToMainLoop([&] {
+        sequencer.OnSessionEnd();
+        endedInTime = m_window.m_destroyed;
+      });
+    }
+  };
+  testing::internal::CaptureStderr();
+  RunFolder();
+  const std::string standardError = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(endedInTime) << "the run had not ended when OnSessionEnd returned";
+  EXPECT_EQ(m_errorText, "Прервано пользователем");
+  EXPECT_NE(standardError.find("\tstopped: the user's session is ending\n"), std::string::npos)
+      << standardError;
+  EXPECT_TRUE(TaskFileExists("task.xml"));
+  const std::string target = m_targets.Read(name);
+  ASSERT_LT(target.size(), source.size());
+  EXPECT_TRUE(target == source.substr(0, target.size()));
+  EXPECT_NE(Report("task.xml").find("<STATUS cname=\"ERROR\"><![CDATA[Прервано пользователем]]>"),
+            std::string::npos);
+  auto file = platform::CFile::OpenForReading((m_targets.Path() / name).string());
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(ReadResumeRecord(*file), (CResumeRecord{m_server.ETagOf("data.bin"), source.size()}));
+
+  m_onProgressCaption = {};
+  m_window = CRecordingWindow();
+  RunFolder();
+  EXPECT_EQ(m_targets.Read(name), source);
+  EXPECT_FALSE(TaskFileExists("task.xml"));
+}
+
+// A resume record that cannot be read, kept or removed fails no download, but each failure is
+// one line on standard error with its cause. An unread record makes the run ask for the whole
+// file; one that cannot be kept leaves none of an earlier answer behind.
+TEST_F(DownloadRunTest, ARecordThatCannotBeReadKeptOrRemovedIsSaidAndTheDownloadCompletes) {
+  std::string source = PatternBytes(120000);
+  m_server.AddFile("data.bin", source);
+  for (bool partial : {false, true}) {
+    // The record's calls of one run: reading a partial target's (its size, then its value) and
+    // removing it at the end; keeping a new target's and removing it at the end.
+    const std::uint64_t calls = partial ? 3 : 2;
+    for (std::uint64_t call = 1; call <= calls; ++call) {
+      SCOPED_TRACE(std::string(partial ? "a partial target" : "a new target") + ", call " +
+                   std::to_string(call));
+      const std::size_t requestsBefore = m_server.Requests().size();
+      fs::remove(m_targets.Path() / "data.bin");
+      if (partial) {
+        WritePartialTarget("data.bin", source, 51200);
+      }
+      AddTask("task.xml", "g", m_server.Url("/files/data.bin"));
+      m_window = CRecordingWindow();
+      testing::internal::CaptureStderr();
+      {
+        platform::CSystemCallFaults faults(platform::SystemCallKind::Extended, call, EIO);
+        RunFolder();
+        EXPECT_TRUE(faults.Fired()) << "fewer calls of the record than counted";
+      }
+      const std::string standardError = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(m_targets.Read("data.bin"), source);
+      EXPECT_FALSE(TaskFileExists("task.xml"));
+      EXPECT_EQ(std::count(standardError.begin(), standardError.end(), '\n'), 1) << standardError;
+      EXPECT_TRUE(standardError.starts_with("downloader: the resume record of ")) << standardError;
+      EXPECT_NE(standardError.find(std::strerror(EIO)), std::string::npos) << standardError;
+      if (partial && call == 1) {
+        EXPECT_EQ(HeaderValue(m_server.Requests().at(requestsBefore), "Range"), "")
+            << "a record that cannot be read resumes nothing";
+      }
+    }
+  }
 }
 
 TEST_F(DownloadRunTest, TheWindowCatchesUpWithADownloadThatWaitsForTheServer) {

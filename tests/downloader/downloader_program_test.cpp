@@ -147,6 +147,38 @@ TEST_F(DownloaderProgram, KilledAtAnyPointResumesToAnIdenticalFile) {
   }
 }
 
+// The end of the user's session (SIGTERM, as a logoff sends it) ends the run as the Stop button
+// does: the partial file, its resume record and the ERROR report agree, and the next run
+// resumes the file.
+TEST_F(DownloaderProgram, TheSessionsEndStopsTheDownloadAsTheStopButtonDoes) {
+  constexpr std::size_t kSize = 1200000;
+  const std::string source = PatternBytes(kSize);
+  m_server.AddFile("large.bin", source);
+  const std::string name = "large.bin?rate=400000";
+  AddTask("a.xml", "g", m_server.Url("/files/" + name));
+  const fs::path target = m_targets.Path() / name;
+  std::uintmax_t endedAt = 0;
+  {
+    CDownloaderProcess downloader(FolderArguments(), m_runtime.Path().string());
+    ASSERT_TRUE(WaitFor([&] { return SizeOf(target) >= kSize / 4 || !downloader.Running(); }));
+    ASSERT_TRUE(downloader.Running()) << "finished before the session's end";
+    kill(downloader.Pid(), SIGTERM);
+    EXPECT_EQ(downloader.Wait(10s), 0);
+    endedAt = SizeOf(target);
+  }
+  ASSERT_LT(endedAt, kSize);
+  const std::string report = m_tasks.Read("a.xml.rep");
+  EXPECT_NE(report.find("<STATUS cname=\"ERROR\"><![CDATA[Прервано пользователем]]></STATUS>"),
+            std::string::npos)
+      << report;
+  EXPECT_TRUE(fs::exists(m_tasks.Path() / "a.xml")) << "the task waits for the next run";
+
+  ExpectNextRunCompletes(target, source);
+  auto requests = m_server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(HeaderValue(requests[1], "Range"), "bytes=" + std::to_string(endedAt) + "-");
+}
+
 // Minimised, the window would never be seen on a desktop without a task bar: under a window
 // manager it is shown, small, in the bottom right corner, and the user's window keeps the focus.
 TEST_F(DownloaderProgram, TheWindowIsShownInTheCornerAndLeavesTheFocusToTheUser) {

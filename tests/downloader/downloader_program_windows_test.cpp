@@ -306,4 +306,59 @@ TEST_F(DownloaderProgram, TheWindowIsShownInTheCornerAndItsStopAndEscapeWork) {
   DestroyWindow(users);
 }
 
+// A logoff or a shutdown ends the run as the Stop button does: the system may end the process as
+// soon as WM_ENDSESSION returns, so by then (read as the message returns) the partial file, its
+// resume record, the report and standard error must agree, and the next run resumes the file.
+TEST_F(DownloaderProgram, ALogoffEndsTheDownloadAsAStopDoesBeforeTheProcessIsEnded) {
+  constexpr std::size_t kSize = 1200000;
+  const std::string source = PatternBytes(kSize);
+  m_server.AddFile("large.bin", source);
+  const std::string name = "large.bin;rate=400000";
+  AddTask("a.xml", "g", m_server.Url("/files/" + name));
+  const fs::path target = m_targets.Path() / name;
+  const fs::path errors = m_tasks.Path() / "stderr.txt";
+
+  std::uintmax_t endedAt = 0;
+  std::string report, said;  // as they stand when the system could end the process
+  {
+    CDownloader downloader(FolderArguments(), errors);
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+      window = downloader.Window();
+      return window != nullptr && SizeOf(target) > 0;
+    }));
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK,
+                                    10000, &answer));
+    EXPECT_EQ(answer, TRUE) << "the downloader lets the session end";
+    ASSERT_TRUE(SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK,
+                                    10000, &answer));
+    report = m_tasks.Read("a.xml.rep");
+    said = ReadFileBytes(errors);
+    endedAt = SizeOf(target);
+    // Windows ends the process once the message is answered; it ends by itself as well.
+    if (downloader.Wait(5s) != 0) {
+      ADD_FAILURE() << "the downloader did not end after the session's end";
+      downloader.Kill();
+    }
+  }
+  ASSERT_GT(endedAt, 0u);
+  ASSERT_LT(endedAt, kSize) << "finished before the logoff";
+  EXPECT_EQ(SizeOf(target), endedAt) << "written to after the session's end";
+  EXPECT_NE(report.find("cname=\"ERROR\""), std::string::npos) << report;
+  EXPECT_NE(report.find("<![CDATA[Прервано пользователем]]>"), std::string::npos) << report;
+  EXPECT_NE(said.find("\tstopped: the user's session is ending\n"), std::string::npos) << said;
+  EXPECT_TRUE(fs::exists(m_tasks.Path() / "a.xml")) << "the task waits for the next run";
+  EXPECT_TRUE(source.starts_with(ReadFileBytes(target)));
+
+  CDownloader next(FolderArguments());
+  EXPECT_EQ(next.Wait(), 0);
+  EXPECT_TRUE(ReadFileBytes(target) == source);
+  const auto requests = m_server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(HeaderValue(requests[1], "Range"), "bytes=" + std::to_string(endedAt) + "-")
+      << "the record agrees with the partial file";
+  EXPECT_EQ(NamesIn(m_targets.Path()), std::vector<std::string>{name});
+}
+
 }  // namespace

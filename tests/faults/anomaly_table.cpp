@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -70,6 +71,11 @@ CFolderState StateOf(const fs::path& folder) {
       state[name] = std::regex_replace(ReadFileBytes(entry.path()), kUpdate, "update=\"t\"");
     } else if (name.ends_with(".zip")) {
       state[name] = WithoutEntryTimes(ReadFileBytes(entry.path()));
+    } else if (name.ends_with(".kestrane-resume")) {
+      // A resume record's side file (Windows): its first line names the file it belongs to by
+      // the file's number, which a target made afresh for each run changes.
+      std::string note = ReadFileBytes(entry.path());
+      state[name] = "(file)" + note.substr(std::min(note.find('\n'), note.size()));
     } else if (name.starts_with("Log/")) {
       state[name] = std::regex_replace(ReadFileBytes(entry.path()), kTime, "hh:mm:ss\t");
     } else {

@@ -10,8 +10,9 @@
 #include "platform/system_call_faults.h"
 
 // One folder's files and folders, by path inside it: a file's bytes, a folder's name ending
-// with "/", a socket's "(socket)". The run log's "hh:mm:ss", the time in a task report and the
-// entries' times in a ZIP archive are masked, so that two runs compare alike.
+// with "/", a socket's "(socket)". The run log's "hh:mm:ss", the time in a task report, the
+// entries' times in a ZIP archive and the file named by a resume record's side file are masked,
+// so that two runs compare alike.
 using CFolderState = std::map<std::string, std::string>;
 CFolderState StateOf(const std::filesystem::path& folder);
 

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <thread>
 
 #include "platform/file_system.h"
+#include "platform/system_call_faults.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -61,6 +64,53 @@ TEST(CFile, ReadsAndWritesAtOffsetsCutsAndLocks) {
   EXPECT_EQ(file->IsAt(path), false);
   EXPECT_FALSE(platform::CFile::OpenOsPath(folder.Slashed() + "missing",
                                            platform::FileOpenMode::ReadExisting));
+}
+
+// A read or write at an offset leaves the position where Read and Write go on, as pread and
+// pwrite do: the same on a handle whose system calls at an offset move its position (Windows),
+// whatever fails on the way and whoever reads at offsets on another thread meanwhile.
+TEST(CFile, ReadsAndWritesAtOffsetsLeaveTheSequentialPosition) {
+  CTempFolder folder;
+  std::string pattern;
+  for (int i = 0; pattern.size() < 1 << 20; ++i) {
+    pattern += std::to_string(i) + ",";
+  }
+  const std::string path = folder.Write("f", pattern).string();
+  auto file = platform::CFile::OpenOsPath(path, platform::FileOpenMode::ReadWriteExisting);
+  ASSERT_TRUE(file);
+  char piece[16];
+  ASSERT_EQ(file->Read(piece, 4), 4u);
+  ASSERT_EQ(file->ReadAt(1000, piece, sizeof piece), sizeof piece);
+  ASSERT_TRUE(file->WriteAt(2000, std::string_view(pattern).substr(2000, 8)));
+  {
+    // Nothing about the position may depend on a call that can fail.
+    platform::CSystemCallFaults seeks(platform::SystemCallKind::Seek, 1, EIO);
+    ASSERT_EQ(file->ReadAt(3000, piece, sizeof piece), sizeof piece);
+  }
+  ASSERT_EQ(file->Read(piece, 4), 4u);
+  EXPECT_EQ(std::string(piece, 4), pattern.substr(4, 4)) << "the second read goes on";
+
+  // Reads at offsets on another thread while the file is read through from where it stands.
+  std::atomic<bool> done = false;
+  std::thread positional([&] {
+    char other[64];
+    for (std::uint64_t offset = 0; !done; offset = (offset + 4099) % pattern.size()) {
+      static_cast<void>(file->ReadAt(offset, other, sizeof other));
+    }
+  });
+  std::string rest(pattern.size() - 8, '\0');
+  std::size_t total = 0;
+  while (total < rest.size()) {
+    auto read = file->Read(rest.data() + total, std::min<std::size_t>(4096, rest.size() - total));
+    if (!read || *read == 0) {
+      break;
+    }
+    total += *read;
+  }
+  done = true;
+  positional.join();
+  EXPECT_EQ(total, rest.size());
+  EXPECT_TRUE(rest == pattern.substr(8)) << "the reads through went astray";
 }
 
 // "ab": every write goes to the end, whoever else appends, and the file can still be cut (the
