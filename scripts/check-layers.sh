@@ -163,8 +163,9 @@ done
 # Every file call goes through the system-call table (sys:: in platform/*/system_calls.h), where
 # a test can fail it: a call of one of the table's functions by its bare or global name, in a
 # file that includes the system's headers, bypasses it. So do the C library's own file calls. A
-# call that must not meet the table says why in a comment above it that holds "not through sys::"
-# (a forked child before exec, say, where only the bare call is safe).
+# call that must not meet the table says why in a comment that holds "not through sys::", which
+# covers the lines below it up to the next empty line (a forked child before exec, say, where
+# only the bare call is safe, or a handle that is no file's).
 table_calls=$(grep -hoE '^inline [A-Za-z_:<> *]+ [A-Za-z0-9_]+\(' platform/*/system_calls.h |
                 sed -E 's/.* ([A-Za-z0-9_]+)\($/\1/' | grep -v '^Win32ErrorOfErrno$' | sort -u |
                 paste -sd'|')
@@ -178,7 +179,8 @@ done
 if [[ ${#files_with_system_headers[@]} -gt 0 ]] &&
   TABLE_CALLS=$table_calls perl -ne '
     BEGIN { $calls = $ENV{TABLE_CALLS}; }
-    my $line = $_;
+    $exempt = 1 if /not through sys::/i;
+    $exempt = 0 if /^\s*$/;
     s{//.*}{};
     s{"(?:[^"\\]|\\.)*"}{""}g;
     while (/(?<![\w.])((?:\w+)?::)?\b($calls)\s*\(/g) {
@@ -187,10 +189,9 @@ if [[ ${#files_with_system_headers[@]} -gt 0 ]] &&
       my $raw = defined $qualifier ? $qualifier ne "sys::"
               : $before eq "" || $before =~ /(?:[(=!,{;?|&+\[]|(?<!:):|\breturn)$/;
       print "$ARGV:$.: $call called outside the system-call table (sys::)\n"
-        if $raw && $previous !~ /not through sys::/i;
+        if $raw && !$exempt;
     }
-    $previous = $line;
-    if (eof) { close ARGV; $previous = ""; }' "${files_with_system_headers[@]}" | grep .; then
+    if (eof) { close ARGV; $exempt = 0; }' "${files_with_system_headers[@]}" | grep .; then
   status=1
 fi
 for layer in "${layers[@]}"; do

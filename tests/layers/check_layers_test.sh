@@ -55,6 +55,9 @@ violation platform/posix/planted_j.cpp '#include <unistd.h>\nint F() { return ::
 violation files/planted_k.cpp \
   '#include <sys/stat.h>\nbool F(struct stat& s) {\n  return stat("x", &s) == 0;\n}' \
   'files/planted_k.cpp:3: stat called outside the system-call table'
+violation platform/posix/planted_s.cpp \
+  '#include <unistd.h>\n// Not through sys::: this reason ends at the empty line.\n\nvoid F() { (void)!write(2, "x", 1); }' \
+  'platform/posix/planted_s.cpp:4: write called outside the system-call table'
 violation exchange/planted_l.cpp 'void F() { std::remove("x"); }' \
   'exchange/planted_l.cpp:1:void F() { std::remove("x"); }'
 
