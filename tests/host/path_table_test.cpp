@@ -9,6 +9,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "host/headless/json_protocol.h"
@@ -57,10 +58,9 @@ class PathTable : public ::testing::Test {
   }
 
   // Each case's answer, and the folder's tree as it was before the table after each.
-  void ExpectTable(const Case* cases, std::size_t count) {
+  void ExpectTable(std::span<const Case> cases) {
     const auto tree = Tree();
-    for (std::size_t i = 0; i < count; ++i) {
-      const Case& c = cases[i];
+    for (const Case& c : cases) {
       const std::string expected = kWindows && c.m_windows ? *c.m_windows : c.m_answer;
       const std::string request = c.m_request.dump().substr(0, 200);
       EXPECT_EQ(Answer(c.m_request), expected) << c.m_what << "\n" << request;
@@ -155,7 +155,7 @@ TEST_F(PathTable, WrongKindsOfPathFailAndLeaveEverythingAsItWas) {
        R"({"result":0})",
        R"({"result":1})"},
   };
-  ExpectTable(kCases, std::size(kCases));
+  ExpectTable(kCases);
   EXPECT_EQ(m_folder.Read("data"), "keep");
 }
 
@@ -199,7 +199,7 @@ TEST_F(PathTable, PathsLongerThanTheSystemTakesNameNothing) {
       {"list", {"fs_list", wrapsToSub, 0}, R"({"result":""})"},
       {"start", {"fs_exec", wrapsToData}, R"({"result":0})"},
   };
-  ExpectTable(kCases, std::size(kCases));
+  ExpectTable(kCases);
 }
 
 }  // namespace
