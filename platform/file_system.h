@@ -35,8 +35,9 @@ CResult<void> CreateFolder(const std::string& path);
 CResult<void> DeleteFile(const std::string& path);
 
 // Renames `source` to `target` on the same volume, replacing an existing target file; a move to
-// another volume fails (EXDEV) instead of turning into a copy, and so do a folder target and a
-// read-only target file (EACCES, as for DeleteFile).
+// another volume fails (EXDEV) instead of turning into a copy, and so do a folder target
+// (EISDIR), a read-only target file (EACCES, as for DeleteFile) and a folder source whose target
+// name is taken (ENOTDIR): a folder replaces nothing.
 CResult<void> MoveFileReplacing(const std::string& source, const std::string& target);
 
 CResult<std::uint64_t> FileSizeByPath(const std::string& path);

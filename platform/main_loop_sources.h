@@ -4,8 +4,6 @@
 #include <functional>
 #include <vector>
 
-#include "platform/unix_socket.h"
-
 // Event sources on the main loop of the user-interface thread, removed when the object
 // goes. Their closures run from the main loop, including the nested loops of modal runs.
 namespace platform {
@@ -23,18 +21,10 @@ class CMainLoopSource {
   bool IsActive() const { return m_id != 0; }
 
  private:
-  friend struct CMainLoopSourceId;  // the backend's access to the main loop's id of the source
+  friend struct CMainLoopSourceId;  // the backends' access to the main loop's id of the source
   explicit CMainLoopSource(unsigned id) : m_id(id) {}
   unsigned m_id = 0;
 };
-
-// Runs `onInput` whenever `socket` has data to read or has been closed by its peer. The closure
-// may run again inside itself when it runs a nested loop: a bridge call that waits for the page
-// must still see the page's nested calls arriving on the same socket.
-CMainLoopSource WatchForInput(const CSocket& socket, std::function<void()> onInput);
-
-// Runs `onRoom` whenever `socket` can take more bytes or its peer has gone.
-CMainLoopSource WatchForOutput(const CSocket& socket, std::function<void()> onRoom);
 
 // Runs `closure` once after `delay`.
 CMainLoopSource RunOnceAfter(std::chrono::milliseconds delay, std::function<void()> closure);

@@ -113,4 +113,97 @@ for layer in "${layers[@]}"; do
   done < <(grep -rnoE '^#include <[^>]+>' --include='*.h' --include='*.cpp' --include='*.c' \
              "$layer" | sed -E 's/#include <([^>]+)>/\1/')
 done
+
+# Sets `system` to the system a file's code is written for, by its folder: "posix", "windows", or
+# nothing for code that compiles for any system.
+system_of() {
+  system=""
+  case "$1" in
+    platform/posix/* | http/curl/* | downloader/posix/* | */gtk/* | host/window/* | \
+      host/webext/* | host/pickers/* | host/transport/*) system=posix ;;
+    platform/windows/* | http/winhttp/* | downloader/win32/*) system=windows ;;
+  esac
+}
+
+# A backend's own headers: neutral code never includes them, another system's code neither. A
+# folder of the same system (the HTTP client's, the downloader's window) may use its system's
+# helpers, but the handles inside the platform's objects stay the platform's.
+for layer in "${layers[@]}"; do
+  while IFS=: read -r file _ included; do
+    backend=${included#platform/}
+    backend=${backend%%/*}
+    header=${included#platform/"$backend"/}
+    [[ "$file" == platform/"$backend"/* ]] && continue
+    system_of "$file"
+    if [[ -z "$system" ]]; then
+      echo "$file includes $included: neutral code reaches into the $backend backend"
+      status=1
+    elif [[ "$system" != "$backend" ]]; then
+      echo "$file includes $included: $system code reaches into the $backend backend"
+      status=1
+    elif [[ "$header" == *handle*.h || "$header" == descriptor.h ]]; then
+      echo "$file includes $included: the handles inside the platform's objects are the backend's"
+      status=1
+    fi
+  done < <(grep -rnoE '^#include "platform/(posix|windows)/[^"]+"' --include='*.h' \
+             --include='*.cpp' "$layer" | sed -E 's/#include "([^"]+)"/\1/')
+done
+
+# Each neutral platform header is kept by both systems: by a backend file of the same name on
+# each, or by a file of logic they share beside it (or by itself, header only). One backend
+# alone means the other system's build promises what it does not have.
+for header in platform/*.h; do
+  topic=$(basename "$header" .h)
+  [[ -e platform/$topic.cpp ]] && continue
+  posix=no windows=no
+  [[ -e platform/posix/$topic.cpp ]] && posix=yes
+  [[ -e platform/windows/$topic.cpp ]] && windows=yes
+  if [[ "$posix" != "$windows" ]]; then
+    echo "$header has a backend on one system only: give the other its file, or move the" \
+      "header to that system's folder"
+    status=1
+  fi
+done
+
+# Every file call goes through the system-call table (sys:: in platform/*/system_calls.h), where
+# a test can fail it: a call of one of the table's functions by its bare or global name, in a
+# file that includes the system's headers, bypasses it. So do the C library's own file calls. A
+# call that must not meet the table says why in a comment that holds "not through sys::", which
+# covers the lines below it up to the next empty line (a forked child before exec, say, where
+# only the bare call is safe, or a handle that is no file's).
+table_calls=$(grep -hoE '^inline [A-Za-z_:<> *]+ [A-Za-z0-9_]+\(' platform/*/system_calls.h |
+                sed -E 's/.* ([A-Za-z0-9_]+)\($/\1/' | grep -v '^Win32ErrorOfErrno$' | sort -u |
+                paste -sd'|')
+system_headers='^#include <(windows\.h|unistd\.h|fcntl\.h|sys/[a-z]+\.h|dirent\.h)>'
+files_with_system_headers=()
+for layer in "${layers[@]}"; do
+  while IFS= read -r file; do
+    [[ "$file" == platform/*/system_calls.h ]] || files_with_system_headers+=("$file")
+  done < <(grep -rlE "$system_headers" --include='*.h' --include='*.cpp' "$layer" || true)
+done
+if [[ ${#files_with_system_headers[@]} -gt 0 ]] &&
+  TABLE_CALLS=$table_calls perl -ne '
+    BEGIN { $calls = $ENV{TABLE_CALLS}; }
+    $exempt = 1 if /not through sys::/i;
+    $exempt = 0 if /^\s*$/;
+    s{//.*}{};
+    s{"(?:[^"\\]|\\.)*"}{""}g;
+    while (/(?<![\w.])((?:\w+)?::)?\b($calls)\s*\(/g) {
+      my ($qualifier, $call, $before) = ($1, $2, substr($_, 0, $-[0]));
+      $before =~ s/\s+$//;
+      my $raw = defined $qualifier ? $qualifier ne "sys::"
+              : $before eq "" || $before =~ /(?:[(=!,{;?|&+\[]|(?<!:):|\breturn)$/;
+      print "$ARGV:$.: $call called outside the system-call table (sys::)\n"
+        if $raw && !$exempt;
+    }
+    if (eof) { close ARGV; $exempt = 0; }' "${files_with_system_headers[@]}" | grep .; then
+  status=1
+fi
+for layer in "${layers[@]}"; do
+  if grep -rnE '(std::|\b)(fopen|_wfopen|freopen|tmpfile)\s*\(|std::(remove|rename)\s*\(' \
+       --include='*.h' --include='*.cpp' "$layer"; then
+    echo "(the C library's file calls above bypass the system-call table)"
+    status=1
+  fi
+done
 exit $status

@@ -11,7 +11,8 @@
 #include "host/bridge/dispatch.h"
 #include "host/protocol/wire_format.h"
 #include "platform/main_loop_sources.h"
-#include "platform/unix_socket.h"
+#include "platform/posix/socket_watch.h"
+#include "platform/posix/unix_socket.h"
 
 // A window's page as the transport sees it.
 class IBridgePage {

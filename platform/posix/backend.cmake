@@ -20,6 +20,7 @@ target_sources(kestrane_platform PRIVATE
   posix/program_start.cpp
   posix/random_token.cpp
   posix/run_time_library.cpp
+  posix/socket_watch.cpp
   posix/symbolic_link.cpp
   posix/unix_socket.cpp
   posix/user_folders.cpp

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/unix_socket.h"
+#include "platform/posix/unix_socket.h"
 
 namespace platform {
 
 // The descriptor inside a CSocket, for the backend's calls.
 struct CSocketHandle {
-  static int Of(const CSocket& socket) { return static_cast<int>(socket.m_handle); }
+  static int Of(const CSocket& socket) { return socket.m_handle; }
   // A socket that owns `descriptor` from now on (none for -1).
   static CSocket Adopt(int descriptor) {
     CSocket socket;

@@ -1,4 +1,4 @@
-#include "platform/unix_socket.h"
+#include "platform/posix/unix_socket.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,13 +12,14 @@
 #include <cstring>
 
 #include "platform/posix/socket_handle.h"
+#include "platform/posix/system_calls.h"
 #include "platform/posix/unix_address.h"
 
 namespace platform {
 
 void CSocket::Close() {
   if (m_handle != kNoHandle) {
-    close(static_cast<int>(m_handle));
+    sys::close(m_handle);
     m_handle = kNoHandle;
   }
 }
@@ -33,7 +34,7 @@ CResult<CSocket> ListenOnUnixSocket(const std::string& osPath) {
   if (!listener.IsOpen()) {
     return CError::FromErrno("socket");
   }
-  unlink(address.sun_path);
+  sys::unlink(address.sun_path);
   if (bind(CSocketHandle::Of(listener), reinterpret_cast<sockaddr*>(&address), sizeof address) !=
       0) {
     return CError::FromErrno("bind", osPath);

@@ -33,7 +33,11 @@ CResult<CDirectoryListing> ListDirectory(const std::string& folder) {
       osFolder.empty() ? std::string("*") : WithTrailingSeparator(osFolder) + "*";
   CDirectoryListing listing;
   WIN32_FIND_DATAW found{};
-  HANDLE search = sys::FindFirstFileExW(WidePath(pattern).c_str(), &found);
+  const auto widePattern = WidePath(pattern, "FindFirstFileExW");
+  if (!widePattern) {
+    return widePattern.error();
+  }
+  HANDLE search = sys::FindFirstFileExW(widePattern->c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     // A folder without entries at all (a drive's root has no "." or ".."); a missing folder

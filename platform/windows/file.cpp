@@ -100,7 +100,11 @@ CResult<void> WriteFully(HANDLE file, std::string_view bytes, std::uint64_t offs
 
 CResult<CFile> CFileHandle::OpenOsPath(const std::string& osPath, DWORD access, DWORD disposition,
                                        DWORD flags) {
-  const std::wstring widePath = WidePath(osPath);
+  const auto checkedPath = WidePath(osPath, "CreateFileW");
+  if (!checkedPath) {
+    return checkedPath.error();
+  }
+  const std::wstring& widePath = *checkedPath;
   HANDLE handle = sys::CreateFileW(widePath.c_str(), access, kShareAll, disposition, flags);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
@@ -152,8 +156,12 @@ CResult<CFileIdentity> IdentityOf(HANDLE file, const std::string& osPath) {
 }
 
 CResult<CFileIdentity> IdentityAt(const std::string& osPath) {
+  const auto widePath = WidePath(osPath, "CreateFileW");
+  if (!widePath) {
+    return widePath.error();
+  }
   // No access asked for: only the file's identity, even of a file that is locked or a folder.
-  HANDLE handle = sys::CreateFileW(WidePath(osPath).c_str(), FILE_READ_ATTRIBUTES, kShareAll,
+  HANDLE handle = sys::CreateFileW(widePath->c_str(), FILE_READ_ATTRIBUTES, kShareAll,
                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (handle == INVALID_HANDLE_VALUE) {
     return LastError("CreateFileW", osPath);
@@ -320,10 +328,11 @@ CResult<std::string> FinalOsPathOf(HANDLE file) {
 
 std::string ResolvedOsPath(const std::string& path) {
   std::string osPath = ToOsPath(path);
-  if (osPath.empty()) {
+  const auto widePath = WidePath(osPath, "CreateFileW");
+  if (osPath.empty() || !widePath) {
     return osPath;
   }
-  HANDLE handle = sys::CreateFileW(WidePath(osPath).c_str(), FILE_READ_ATTRIBUTES, kShareAll,
+  HANDLE handle = sys::CreateFileW(widePath->c_str(), FILE_READ_ATTRIBUTES, kShareAll,
                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (handle == INVALID_HANDLE_VALUE) {
     return osPath;

@@ -75,7 +75,7 @@ CResult<CStagedFile> CreateStagedFile(const std::string& folder, StagingFile kin
           !SetDeleteOnClose(CFileHandle::Of(*named), true)) {
         const CError cause = LastError("SetFileInformationByHandle", *osPath);
         named->Close();
-        sys::DeleteFileW(WidePath(*osPath).c_str());
+        sys::DeleteFileW(WidePath(*osPath, "DeleteFileW")->c_str());  // opened: not too long
         return cause;
       }
       return CStagedFile{std::move(*named), std::move(*osPath)};
@@ -149,8 +149,9 @@ CResult<void> CopyContent(CFile& from, CFile& to, const std::string& osTarget) {
 }  // namespace
 
 void CFileReplacement::CRemover::operator()(std::string* osPath) const {
-  // The file may still be open: shared for deleting, it goes once the last handle closes.
-  sys::DeleteFileW(WidePath(*osPath).c_str());
+  // The file may still be open: shared for deleting, it goes once the last handle closes. Its
+  // name was made, so it is not too long.
+  sys::DeleteFileW(WidePath(*osPath, "DeleteFileW")->c_str());
   delete osPath;
 }
 
@@ -159,8 +160,11 @@ CResult<CFileReplacement> CFileReplacement::Begin(const std::string& osTarget,
   if (osTarget.empty()) {
     return CError::System(ENOENT, "CreateFileW");
   }
-  const std::wstring wideTarget = WidePath(osTarget);
-  const DWORD attributes = sys::GetFileAttributesW(wideTarget.c_str());
+  const auto wideTarget = WidePath(osTarget, "GetFileAttributesW");
+  if (!wideTarget) {
+    return wideTarget.error();
+  }
+  const DWORD attributes = sys::GetFileAttributesW(wideTarget->c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (!exists) {
     const CError cause = LastError("GetFileAttributesW", osTarget);
@@ -248,8 +252,10 @@ CResult<void> CFileReplacement::RenameOverTarget() {
   // Renamed while open (it shares deleting, which a rename asks of every handle), so that the
   // content is at hand for the case below. Written through: on disk before the call returns.
   // (ReplaceFileW would keep the target's security too, but Wine's leaves a file of its own
-  // behind where another handle holds the target.)
-  if (sys::MoveFileExW(WidePath(*m_name).c_str(), WidePath(m_osTarget).c_str(),
+  // behind where another handle holds the target.) Both names were taken by the system before,
+  // so neither is too long.
+  const std::wstring wideTarget = *WidePath(m_osTarget, "MoveFileExW");
+  if (sys::MoveFileExW(WidePath(*m_name, "MoveFileExW")->c_str(), wideTarget.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     // The name is the target's now: freed without removing it.
     std::unique_ptr<std::string> committed(m_name.release());
@@ -260,7 +266,7 @@ CResult<void> CFileReplacement::RenameOverTarget() {
   // Only a target that is there can be held by another handle; a folder put in its place
   // since is no file to write over.
   if (!m_targetExisted || !TargetHeld(error)) {
-    const DWORD standing = sys::GetFileAttributesW(WidePath(m_osTarget).c_str());
+    const DWORD standing = sys::GetFileAttributesW(wideTarget.c_str());
     if (standing != INVALID_FILE_ATTRIBUTES && (standing & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       return CError::System(EISDIR, "MoveFileExW", m_osTarget);
     }

@@ -30,9 +30,15 @@ std::string WithTrailingSeparator(std::string folder) {
 
 namespace {
 
-// The attributes of what is at `osPath`, INVALID_FILE_ATTRIBUTES when nothing is.
+// The attributes of what is at `osPath`, INVALID_FILE_ATTRIBUTES when nothing is or the path is
+// longer than the system takes (ERROR_FILENAME_EXCED_RANGE then, as the system says it).
 DWORD AttributesAt(const std::string& osPath) {
-  return sys::GetFileAttributesW(WidePath(osPath).c_str());
+  const auto widePath = WidePath(osPath, "GetFileAttributesW");
+  if (!widePath) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return sys::GetFileAttributesW(widePath->c_str());
 }
 
 bool IsFolderAttribute(DWORD attributes) {
@@ -76,7 +82,11 @@ CResult<bool> IsFolderChecked(const std::string& path) {
   if (osPath.empty()) {
     return false;
   }
-  const DWORD attributes = AttributesAt(osPath);
+  const auto widePath = WidePath(osPath, "GetFileAttributesW");
+  if (!widePath) {
+    return widePath.error();
+  }
+  const DWORD attributes = sys::GetFileAttributesW(widePath->c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
     if (IsMissing(error)) {
@@ -92,12 +102,20 @@ CResult<void> CreateFolder(const std::string& path) {
     return CError::System(ENOENT, "CreateDirectoryW");
   }
   const std::string osPath = ToOsPath(path);
-  return Checked(sys::CreateDirectoryW(WidePath(osPath).c_str()), "CreateDirectoryW", osPath);
+  const auto widePath = WidePath(osPath, "CreateDirectoryW");
+  if (!widePath) {
+    return widePath.error();
+  }
+  return Checked(sys::CreateDirectoryW(widePath->c_str()), "CreateDirectoryW", osPath);
 }
 
 CResult<void> DeleteFile(const std::string& path) {
   const std::string osPath = ToOsPath(path);
-  const DWORD attributes = AttributesAt(osPath);
+  const auto widePath = WidePath(osPath, "DeleteFileW");
+  if (!widePath) {
+    return widePath.error();
+  }
+  const DWORD attributes = sys::GetFileAttributesW(widePath->c_str());
   // A link to a folder is a folder here (DeleteFileW would refuse it too).
   if (IsFolderAttribute(attributes)) {
     return CError::System(EISDIR, "DeleteFileW", osPath);
@@ -105,13 +123,18 @@ CResult<void> DeleteFile(const std::string& path) {
   if (IsReadOnlyFile(attributes)) {
     return CError::System(EACCES, "DeleteFileW", osPath);
   }
-  return Checked(sys::DeleteFileW(WidePath(osPath).c_str()), "DeleteFileW", osPath);
+  return Checked(sys::DeleteFileW(widePath->c_str()), "DeleteFileW", osPath);
 }
 
 CResult<void> MoveFileReplacing(const std::string& source, const std::string& target) {
   const std::string osSource = ToOsPath(source);
   const std::string osTarget = ToOsPath(target);
-  const DWORD targetAttributes = AttributesAt(osTarget);
+  const auto wideSource = WidePath(osSource, "MoveFileExW");
+  const auto wideTarget = WidePath(osTarget, "MoveFileExW");
+  if (!wideSource || !wideTarget) {
+    return wideSource ? wideTarget.error() : wideSource.error();
+  }
+  const DWORD targetAttributes = sys::GetFileAttributesW(wideTarget->c_str());
   if (IsFolderAttribute(targetAttributes)) {
     return CError::System(EISDIR, "MoveFileExW", osTarget);
   }
@@ -121,16 +144,32 @@ CResult<void> MoveFileReplacing(const std::string& source, const std::string& ta
   if (IsReadOnlyFile(targetAttributes)) {
     return CError::System(EACCES, "MoveFileExW", osTarget);
   }
+  // A folder replaces nothing: it moves only to a name that is free, as rename() on POSIX takes
+  // it nowhere but in place of an empty folder (refused above). Windows documents that
+  // MOVEFILE_REPLACE_EXISTING is not for folders, and Wine 8.0 puts the folder in a file's place
+  // with it, the file gone; without the flag the call itself refuses a name that is taken.
+  const DWORD sourceAttributes = sys::GetFileAttributesW(wideSource->c_str());
+  if (sourceAttributes == INVALID_FILE_ATTRIBUTES && !IsMissing(GetLastError())) {
+    return LastError("GetFileAttributesW", osSource);  // a folder or not: unknown
+  }
+  const bool folderSource = IsFolderAttribute(sourceAttributes);
+  if (folderSource && targetAttributes != INVALID_FILE_ATTRIBUTES) {
+    return CError::System(ENOTDIR, "MoveFileExW", osTarget);
+  }
   // Without MOVEFILE_COPY_ALLOWED a move to another volume fails (ERROR_NOT_SAME_DEVICE, EXDEV).
-  return Checked(sys::MoveFileExW(WidePath(osSource).c_str(), WidePath(osTarget).c_str(),
-                                  MOVEFILE_REPLACE_EXISTING),
+  return Checked(sys::MoveFileExW(wideSource->c_str(), wideTarget->c_str(),
+                                  folderSource ? 0 : MOVEFILE_REPLACE_EXISTING),
                  "MoveFileExW", osSource);
 }
 
 CResult<std::uint64_t> FileSizeByPath(const std::string& path) {
   const std::string osPath = ToOsPath(path);
+  const auto widePath = WidePath(osPath, "GetFileAttributesExW");
+  if (!widePath) {
+    return widePath.error();
+  }
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!sys::GetFileAttributesExW(WidePath(osPath).c_str(), &data)) {
+  if (!sys::GetFileAttributesExW(widePath->c_str(), &data)) {
     return LastError("GetFileAttributesExW", osPath);
   }
   return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
@@ -153,7 +192,11 @@ std::string ProgramFilePath() {
 
 CResult<void> SetCurrentFolder(const std::string& folder) {
   const std::string osPath = ToOsPath(folder);
-  return Checked(SetCurrentDirectoryW(WidePath(osPath).c_str()), "SetCurrentDirectoryW", osPath);
+  const auto widePath = WidePath(osPath, "SetCurrentDirectoryW");
+  if (!widePath) {
+    return widePath.error();
+  }
+  return Checked(SetCurrentDirectoryW(widePath->c_str()), "SetCurrentDirectoryW", osPath);
 }
 
 }  // namespace platform

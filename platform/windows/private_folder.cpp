@@ -42,12 +42,17 @@ std::string LocalApplicationData() {
 
 // Makes the folder `osPath` for this user alone; false with GetLastError when it cannot.
 bool CreateOwnerOnlyFolder(const std::string& osPath) {
+  const auto widePath = WidePath(osPath, "CreateDirectoryW");
+  if (!widePath) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
   SECURITY_ATTRIBUTES security{sizeof security, nullptr, FALSE};
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
           kOwnerOnly, SDDL_REVISION_1, &security.lpSecurityDescriptor, nullptr)) {
     return false;
   }
-  const BOOL made = sys::CreateDirectoryW(WidePath(osPath).c_str(), &security);
+  const BOOL made = sys::CreateDirectoryW(widePath->c_str(), &security);
   const DWORD error = GetLastError();
   LocalFree(security.lpSecurityDescriptor);
   SetLastError(error);
@@ -65,8 +70,8 @@ CResult<std::string> UserRuntimeFolder() {
   if (!CreateOwnerOnlyFolder(folder) && GetLastError() != ERROR_ALREADY_EXISTS) {
     return LastError("CreateDirectoryW", folder);
   }
-  // A link planted under our name is not our folder.
-  const DWORD attributes = sys::GetFileAttributesW(WidePath(folder).c_str());
+  // A link planted under our name is not our folder. Made above, so not too long.
+  const DWORD attributes = sys::GetFileAttributesW(WidePath(folder, "GetFileAttributesW")->c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     return LastError("GetFileAttributesW", folder);
   }
@@ -98,8 +103,12 @@ CResult<std::string> CreatePrivateFolder(const std::string& prefix) {
 }
 
 void RemoveSocketAndFolder(const std::string& socketPath, const std::string& folder) {
-  sys::DeleteFileW(WidePath(socketPath).c_str());
-  sys::RemoveDirectoryW(WidePath(folder).c_str());
+  if (const auto wideSocket = WidePath(socketPath, "DeleteFileW")) {
+    sys::DeleteFileW(wideSocket->c_str());
+  }
+  if (const auto wideFolder = WidePath(folder, "RemoveDirectoryW")) {
+    sys::RemoveDirectoryW(wideFolder->c_str());
+  }
 }
 
 }  // namespace platform

@@ -4,16 +4,19 @@
 
 #include <cerrno>
 
+#include "platform/code_page.h"
 #include "platform/windows/command_line_quoting.h"
 #include "platform/windows/last_error.h"
+#include "platform/windows/system_calls.h"
 #include "platform/windows/utf16_text.h"
+#include "platform/windows/wide_path.h"
 
 namespace platform {
 
 namespace {
 
 bool IsRegularFile(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
+  const DWORD attributes = sys::GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
@@ -25,8 +28,17 @@ bool HasExtension(const std::wstring& path) {
   return dot != std::wstring::npos && (name == std::wstring::npos || dot > name);
 }
 
-std::wstring ProgramFile(const std::string& path) {
+// The program file that `path` names, as CreateProcessW takes it. The path keeps its own form: a
+// prefixed one is not what a command line names, and the system starts no program from a path
+// of MAX_PATH characters or more (documented for the module name of a command line; long-path
+// support does not reach process creation). A longer one is refused before any call: Wine 8.0's
+// CreateProcessW even overruns a buffer of its own with one (kestrane-bridge.exe crashed on a
+// path of 5,000 characters), which a real Windows has to confirm it refuses cleanly.
+CResult<std::wstring> ProgramFile(const std::string& path) {
   std::wstring wide = AnsiToUtf16(path);
+  if (wide.size() >= MAX_PATH) {
+    return CError::System(ENAMETOOLONG, "CreateProcessW", AnsiToUtf8(path.substr(0, 80)) + "...");
+  }
   if (!IsRegularFile(wide) && !HasExtension(wide) && IsRegularFile(wide + L".exe")) {
     wide += L".exe";
   }
@@ -44,7 +56,8 @@ bool IsAbsoluteFolder(std::wstring_view folder) {
 bool IsExecutableFile(const std::string& path) {
   // Windows has no execute permission apart from the file's access rights: whether it runs is
   // found out by starting it.
-  return !path.empty() && IsRegularFile(ProgramFile(path));
+  const auto programFile = ProgramFile(path);
+  return !path.empty() && programFile && IsRegularFile(*programFile);
 }
 
 std::vector<std::string> SearchPathFolders() {
@@ -69,12 +82,20 @@ std::vector<std::string> SearchPathFolders() {
 
 CResult<void> StartDetachedProgram(const std::string& program,
                                    const std::vector<std::string>& arguments) {
-  const std::wstring programFile = ProgramFile(program);
+  const auto checkedFile = ProgramFile(program);
+  if (!checkedFile) {
+    return checkedFile.error();
+  }
+  const std::wstring& programFile = *checkedFile;
   std::vector<std::wstring> wideArguments;
   for (const auto& argument : arguments) {
     wideArguments.push_back(AnsiToUtf16(argument));
   }
   std::wstring commandLine = JoinCommandLine(wideArguments);
+  // The system keeps the command line in a counted string as it does a path.
+  if (commandLine.size() > kLongestWidePath) {
+    return CError::System(E2BIG, "CreateProcessW", Utf16ToUtf8(programFile));
+  }
 
   // No handle of ours is inherited. A console program gets a console of its own (this process
   // may have none, and the headless host's is its answer channel); a process group of its own
@@ -87,7 +108,8 @@ CResult<void> StartDetachedProgram(const std::string& program,
                       &started)) {
     return LastError("CreateProcessW", Utf16ToUtf8(programFile));
   }
-  // Nothing here watches the program: its handles go at once.
+  // Nothing here watches the program: its handles go at once, not through sys::, whose table
+  // is of the file calls.
   CloseHandle(started.hThread);
   CloseHandle(started.hProcess);
   return {};

@@ -37,8 +37,12 @@ struct CSymbolicLinkData {
 
 // The text of the symbolic link at `osPath`: the target as it was given when the link was made.
 CResult<std::string> LinkText(const std::string& osPath) {
+  const auto widePath = WidePath(osPath, "CreateFileW");
+  if (!widePath) {
+    return widePath.error();
+  }
   HANDLE link =
-      sys::CreateFileW(WidePath(osPath).c_str(), FILE_READ_ATTRIBUTES,
+      sys::CreateFileW(widePath->c_str(), FILE_READ_ATTRIBUTES,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
                        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS);
   if (link == INVALID_HANDLE_VALUE) {
@@ -73,11 +77,15 @@ CResult<std::string> LinkText(const std::string& osPath) {
 CResult<void> MakeLink(const std::string& osLink, const std::string& osTarget, bool folder) {
   const DWORD flags =
       (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
-  if (!sys::CreateSymbolicLinkW(WidePath(osLink).c_str(), Utf8ToUtf16(osTarget).c_str(), flags)) {
+  const auto wideLink = WidePath(osLink, "CreateSymbolicLinkW");
+  if (!wideLink) {
+    return wideLink.error();
+  }
+  if (!sys::CreateSymbolicLinkW(wideLink->c_str(), Utf8ToUtf16(osTarget).c_str(), flags)) {
     return LastError("CreateSymbolicLinkW", osLink);
   }
   // Wine's reports success and makes nothing: a link that is not there is not made.
-  const DWORD made = sys::GetFileAttributesW(WidePath(osLink).c_str());
+  const DWORD made = sys::GetFileAttributesW(wideLink->c_str());
   if (made == INVALID_FILE_ATTRIBUTES || (made & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
     CError cause = CError::System(ENOTSUP, "CreateSymbolicLinkW", osLink);
     cause.m_detail = "the system made no symbolic link";
@@ -96,8 +104,13 @@ void RemoveLink(const std::wstring& wideLink, bool folder) {
 CResult<LinkPlace> PointLinkAt(const std::string& link, const std::string& target) {
   const std::string osLink = ToOsPath(link);
   const std::string osTarget = ToOsPath(target);
-  const std::wstring wideLink = WidePath(osLink);
-  const DWORD targetAttributes = sys::GetFileAttributesW(WidePath(osTarget).c_str());
+  const auto widePaths = WidePath(osLink, "GetFileAttributesW");
+  const auto wideTarget = WidePath(osTarget, "GetFileAttributesW");
+  if (!widePaths || !wideTarget) {
+    return widePaths ? wideTarget.error() : widePaths.error();
+  }
+  const std::wstring& wideLink = *widePaths;
+  const DWORD targetAttributes = sys::GetFileAttributesW(wideTarget->c_str());
   const bool targetFolder = targetAttributes != INVALID_FILE_ATTRIBUTES &&
                             (targetAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   const DWORD attributes = sys::GetFileAttributesW(wideLink.c_str());
@@ -131,10 +144,11 @@ CResult<LinkPlace> PointLinkAt(const std::string& link, const std::string& targe
     return random.error();
   }
   const std::string spare = osLink + ".new-" + *random;
-  const std::wstring wideSpare = WidePath(spare);
   if (auto made = MakeLink(spare, osTarget, targetFolder); !made) {
     return made.error();
   }
+  // Made above, so not too long.
+  const std::wstring wideSpare = *WidePath(spare, "MoveFileExW");
   if (!sys::MoveFileExW(wideSpare.c_str(), wideLink.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     const bool folderLink = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if (!folderLink || !sys::RemoveDirectoryW(wideLink.c_str()) ||

@@ -20,7 +20,7 @@ namespace platform {
 
 namespace {
 
-// A handle of a token, closed when it goes.
+// A handle of a token, closed when it goes: no file's, so not through sys::.
 struct CTokenCloser {
   void operator()(HANDLE token) const { CloseHandle(token); }
 };
@@ -62,8 +62,9 @@ bool Grants(const std::string& osPath, DWORD wanted) {
   const SECURITY_INFORMATION parts =
       OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetNamedSecurityInfoW(WidePath(osPath).c_str(), SE_FILE_OBJECT, parts, nullptr, nullptr,
-                            nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+  const auto widePath = WidePath(osPath, "GetNamedSecurityInfoW");
+  if (!widePath || GetNamedSecurityInfoW(widePath->c_str(), SE_FILE_OBJECT, parts, nullptr, nullptr,
+                                         nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
     return false;
   }
   CSecurityDescriptor held(descriptor);
@@ -87,8 +88,9 @@ bool Grants(const std::string& osPath, DWORD wanted) {
 bool OnReadOnlyVolume(const std::string& osPath) {
   std::wstring root(MAX_PATH + 1, L'\0');
   DWORD flags = 0;
-  return GetVolumePathNameW(WidePath(osPath).c_str(), root.data(),
-                            static_cast<DWORD>(root.size())) &&
+  const auto widePath = WidePath(osPath, "GetVolumePathNameW");
+  return widePath &&
+         GetVolumePathNameW(widePath->c_str(), root.data(), static_cast<DWORD>(root.size())) &&
          GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
          (flags & FILE_READ_ONLY_VOLUME) != 0;
 }
@@ -112,8 +114,10 @@ std::size_t FirstLevel(const std::string& osPath) {
 bool OwnedByThisUser(const std::string& osPath) {
   PSID owner = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetNamedSecurityInfoW(WidePath(osPath).c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
-                            &owner, nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+  const auto widePath = WidePath(osPath, "GetNamedSecurityInfoW");
+  if (!widePath ||
+      GetNamedSecurityInfoW(widePath->c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                            nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
     return false;
   }
   CSecurityDescriptor held(descriptor);
@@ -159,19 +163,25 @@ CResult<void> MakeUserFolder(const std::string& folder) {
   if (first == std::string::npos || first > osPath.size()) {
     return CError::System(EINVAL, "CreateDirectoryW", osPath);
   }
+  // Every level is a beginning of the whole path, and no longer than it.
+  const auto widePath = WidePath(osPath, "CreateDirectoryW");
+  if (!widePath) {
+    return widePath.error();
+  }
   // Each level from the top: one that exists is kept as it is; a missing one gets the security
   // of the folder above it, which in the user's profile is the user's alone.
   for (std::size_t separator = osPath.find('\\', first);;
        separator = osPath.find('\\', separator + 1)) {
     const std::string level = osPath.substr(0, separator);
-    if (!sys::CreateDirectoryW(WidePath(level).c_str()) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    if (!sys::CreateDirectoryW(WidePath(level, "CreateDirectoryW")->c_str()) &&
+        GetLastError() != ERROR_ALREADY_EXISTS) {
       return LastError("CreateDirectoryW", level);
     }
     if (separator == std::string::npos) {
       break;
     }
   }
-  const DWORD attributes = sys::GetFileAttributesW(WidePath(osPath).c_str());
+  const DWORD attributes = sys::GetFileAttributesW(widePath->c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     return LastError("GetFileAttributesW", osPath);
   }

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cerrno>
+
 #include "platform/windows/utf16_text.h"
 
 namespace platform {
@@ -11,10 +13,30 @@ namespace {
 // Past this length a path needs the \\?\ prefix (CreateDirectoryW leaves room for an 8.3 name).
 constexpr std::size_t kLongPath = MAX_PATH - 12;
 
+// The refusal of a path longer than the system takes, naming its beginning only: the whole path
+// may be megabytes long, too long for a line of a log.
+CError TooLong(std::string_view osPath, const char* operation) {
+  constexpr std::size_t kShown = 80;
+  std::string shown(osPath.substr(0, kShown));
+  while (!shown.empty() && (static_cast<unsigned char>(shown.back()) & 0xC0) == 0x80) {
+    shown.pop_back();  // no character cut in two
+  }
+  if (!shown.empty() && static_cast<unsigned char>(shown.back()) >= 0xC0) {
+    shown.pop_back();
+  }
+  CError cause = CError::System(ENAMETOOLONG, operation, shown + "...");
+  cause.m_detail = "the path is longer than the system takes (" + std::to_string(osPath.size()) +
+                   " bytes, at most " + std::to_string(kLongestWidePath) + " UTF-16 units)";
+  return cause;
+}
+
 }  // namespace
 
-std::wstring WidePath(std::string_view osPath) {
+CResult<std::wstring> WidePath(std::string_view osPath, const char* operation) {
   std::wstring wide = Utf8ToUtf16(osPath);
+  if (wide.size() > kLongestWidePath) {
+    return TooLong(osPath, operation);
+  }
   if (wide.size() < kLongPath || wide.starts_with(L"\\\\?\\")) {
     return wide;
   }
@@ -33,10 +55,14 @@ std::wstring WidePath(std::string_view osPath) {
     }
     full.resize(length);
   }
-  if (full.starts_with(L"\\\\")) {
-    return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share\...
+  // Made full, a relative path can grow past the limit.
+  const std::wstring prefixed = full.starts_with(L"\\\\")
+                                    ? L"\\\\?\\UNC\\" + full.substr(2)  // \\server\share\...
+                                    : L"\\\\?\\" + full;
+  if (prefixed.size() > kLongestWidePath) {
+    return TooLong(osPath, operation);
   }
-  return L"\\\\?\\" + full;
+  return prefixed;
 }
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 
 #include "host/bridge/bridge_table.h"
 #include "platform/message_loop.h"
+#include "platform/posix/socket_watch.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

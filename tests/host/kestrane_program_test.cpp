@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/protocol/wire_format.h"
-#include "platform/unix_socket.h"
+#include "platform/posix/unix_socket.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_http_server.h"
 

@@ -92,6 +92,23 @@ TEST(FileSystem, MovesReplaceFilesButNeverFoldersOrReadOnlyFiles) {
   fs::permissions(readOnly, fs::perms::owner_write, fs::perm_options::add);
 }
 
+// A folder replaces nothing, whatever the system's move call allows (Wine 8.0's MoveFileExW puts
+// a folder in a file's place): the file stays, and so does the folder.
+TEST(FileSystem, AFolderIsNeverMovedOntoAFile) {
+  CTempFolder folder;
+  const std::string base = folder.Slashed();
+  fs::create_directory(folder.Path() / "dir");
+  folder.Write("dir/inside", "x");
+  folder.Write("file", "kept");
+  auto moved = platform::MoveFileReplacing(base + "dir", base + "file");
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error(), platform::CError::System(ENOTDIR));
+  EXPECT_EQ(folder.Read("file"), "kept");
+  EXPECT_EQ(folder.Read("dir/inside"), "x");
+  ASSERT_TRUE(platform::MoveFileReplacing(base + "dir", base + "renamed")) << "a free name";
+  EXPECT_EQ(folder.Read("renamed/inside"), "x");
+}
+
 TEST(FileSystem, FoldersAreToldFromFilesAndMissingPaths) {
   CTempFolder folder;
   folder.Write("file", "");

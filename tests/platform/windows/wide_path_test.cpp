@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "platform/code_page.h"
@@ -37,7 +38,40 @@ TEST(WidePath, ALongPathGetsThePrefixThatLiftsTheLimit) {
        L"\\\\?\\UNC\\server\\share\\" + std::wstring(250, L'x')},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(platform::WidePath(c.m_osPath), c.m_wide) << c.m_osPath;
+    EXPECT_EQ(platform::WidePath(c.m_osPath, "CreateFileW"), c.m_wide) << c.m_osPath;
+  }
+}
+
+// The system's counted strings hold a 16-bit length in bytes: a longer path would wrap and name
+// another file (52,428,800 characters name the current folder), so it never reaches a call.
+TEST(WidePath, APathLongerThanTheSystemTakesIsRefused) {
+  const std::string folder = "C:\\" + std::string(200, 'f') + "\\";
+  const std::size_t limit = platform::kLongestWidePath;
+  std::string cyrillic;  // two bytes of UTF-8 each, one unit of UTF-16: within the limit
+  while (cyrillic.size() < 2 * (limit - 4 - folder.size())) {
+    cyrillic += "\xD0\x96";
+  }
+  const struct {
+    std::string m_osPath;
+    bool m_taken;
+  } kCases[] = {
+      {"\\\\?\\" + folder + std::string(limit - 4 - folder.size(), 'a'), true},
+      {"\\\\?\\" + folder + std::string(limit - 3 - folder.size(), 'a'), false},
+      {folder + std::string(limit - 4 - folder.size(), 'a'), true},  // with the prefix it is made
+      {folder + std::string(limit - 3 - folder.size(), 'a'), false},
+      {std::string(52'428'800, 'a'), false},
+      {std::string(limit + 1, 'a'), false},
+      {folder + cyrillic, true},
+  };
+  for (const auto& c : kCases) {
+    const auto wide = platform::WidePath(c.m_osPath, "CreateFileW");
+    EXPECT_EQ(wide.has_value(), c.m_taken) << c.m_osPath.size() << " bytes";
+    if (wide) {
+      EXPECT_LE(wide->size(), limit);
+    } else {
+      EXPECT_EQ(wide.error(), platform::CError::System(ENAMETOOLONG));
+      EXPECT_LT(wide.error().Describe().size(), 300u) << "the path is not written out whole";
+    }
   }
 }
 

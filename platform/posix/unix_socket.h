@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +10,8 @@
 #include "platform/result.h"
 
 // Unix-domain stream sockets between the processes of one user. Paths here are OS paths (UTF-8).
+// POSIX's alone: they carry the page transport to WebKitGTK's web processes, and a Windows page
+// runs inside the program's own process, where a bridge call needs no socket.
 namespace platform {
 
 // One socket, closed when the object goes.
@@ -33,11 +34,9 @@ class CSocket {
   void Close();
 
  private:
-  friend struct CSocketHandle;  // the backend's access to the system's handle
-  static constexpr std::intptr_t kNoHandle = -1;
-  // The system's handle for the socket, whose type only the backend knows: it fits here whether
-  // it is a descriptor or a pointer-sized one.
-  std::intptr_t m_handle = kNoHandle;
+  friend struct CSocketHandle;  // the backend's access to the descriptor
+  static constexpr int kNoHandle = -1;
+  int m_handle = kNoHandle;
 };
 
 // A listening socket at `osPath` (replacing a stale socket file there); accepts never block.
