@@ -121,7 +121,7 @@ system_of() {
   case "$1" in
     platform/posix/* | http/curl/* | downloader/posix/* | */gtk/* | host/window/* | \
       host/webext/* | host/pickers/* | host/transport/*) system=posix ;;
-    platform/windows/* | http/winhttp/* | downloader/win32/*) system=windows ;;
+    platform/windows/* | http/winhttp/* | downloader/win32/* | host/automation/*) system=windows ;;
   esac
 }
 

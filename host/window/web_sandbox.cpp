@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/file_system.h"
+#include "platform/process_launch.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr const char* kBubblewrap = "/usr/bin/bwrap";
 constexpr const char* kDBusProxy = "/usr/bin/xdg-dbus-proxy";
 
 bool IsExecutable(const char* path) {
-  return g_file_test(path, G_FILE_TEST_IS_REGULAR) && access(path, X_OK) == 0;
+  return platform::IsExecutableFile(path);
 }
 
 std::string FirstLine(const char* text) {

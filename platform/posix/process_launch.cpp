@@ -14,6 +14,7 @@
 #include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/posix/descriptor.h"
+#include "platform/posix/system_calls.h"
 
 extern char** environ;
 
@@ -40,6 +41,8 @@ namespace {
   // Close-on-exec rather than close: the error pipe must stay open until the exec itself.
   syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
   execve(program, argv, environ);
+  // The forked child makes only async-signal-safe calls, so not through sys::, whose fault plan
+  // takes a lock another thread may have held at the fork.
   int error = errno;
   (void)!write(errorPipe, &error, sizeof error);
   _exit(127);
@@ -50,8 +53,8 @@ namespace {
 bool IsExecutableFile(const std::string& path) {
   std::string osPath = ToOsPath(path);
   struct stat status {};
-  return !osPath.empty() && stat(osPath.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-         access(osPath.c_str(), X_OK) == 0;
+  return !osPath.empty() && sys::stat(osPath.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+         sys::access(osPath.c_str(), X_OK) == 0;
 }
 
 std::vector<std::string> SearchPathFolders() {
@@ -111,6 +114,7 @@ CResult<void> StartDetachedProgram(const std::string& program,
       ExecProgram(osProgram.c_str(), argv.data(), nullDevice->Get(), errorWrite.Get());
     }
     if (grandchild < 0) {
+      // Still the forked child: not through sys::, as in ExecProgram.
       int error = errno;
       (void)!write(errorWrite.Get(), &error, sizeof error);
     }
@@ -123,7 +127,8 @@ CResult<void> StartDetachedProgram(const std::string& program,
   nullDevice->Close();
   while (waitpid(intermediate, nullptr, 0) < 0 && errno == EINTR) {
   }
-  // The write end closes when the exec succeeds (close-on-exec) or after an error is written.
+  // The write end closes when the exec succeeds (close-on-exec) or after an error is written. A
+  // pipe of our own, no file: not through sys::, whose planned faults are the file services'.
   int error = 0;
   ssize_t count;
   do {

@@ -56,6 +56,7 @@ CInstanceChecker::CInstanceChecker(std::string instanceName)
 CInstanceChecker::~CInstanceChecker() {
   ReleaseLock();
   if (m_handles->m_lock != nullptr) {
+    // A mutex, no file: not through sys::.
     CloseHandle(m_handles->m_lock);
   }
   if (m_handles->m_window != nullptr) {
