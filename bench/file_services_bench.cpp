@@ -12,7 +12,9 @@
 // with `cp` followed by `sync` of the copy, and also with a plain `cp`, which leaves the data in
 // memory. fs_list is timed as a page's request reaches it from outside: one request to
 // kestrane-bridge on its standard input, start-up included, against `ls -f` (which neither sorts
-// nor converts), and also in this process alone. "sweep" times the copy's chunk sizes.
+// nor converts), and also in this process alone. "sweep" times the copy's chunk sizes. The md5
+// part also times fs_md5_file with each piece size it could read in (kMd5Pieces), in the same
+// turns as md5sum, and gives each one's ratios per turn, for wall-clock and for CPU time.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -21,6 +23,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +49,9 @@ namespace fs = std::filesystem;
 
 constexpr std::uint64_t kBigFileSize = std::uint64_t{1} << 30;
 constexpr int kFolderEntries = 100000;
+// The piece sizes that the md5 part tries beside fs_md5_file's own.
+constexpr std::array<std::size_t, 8> kMd5Pieces = {16 << 10,  32 << 10,  64 << 10, 128 << 10,
+                                                   256 << 10, 512 << 10, 1 << 20,  2 << 20};
 
 double Seconds(const std::function<void()>& work) {
   auto start = std::chrono::steady_clock::now();
@@ -104,14 +110,15 @@ void RunQuietly(const std::vector<std::string>& argv, const std::string& input =
   posix_spawn_file_actions_destroy(&actions);
 }
 
-// CPU seconds (user + system) of this process and of its children that have ended.
-double CpuSeconds() {
+// CPU seconds (user + system) of this process and of its children that have ended; with
+// `systemOnly`, those spent in the system alone.
+double CpuSeconds(bool systemOnly = false) {
   auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
   rusage self{}, children{};
   getrusage(RUSAGE_SELF, &self);
   getrusage(RUSAGE_CHILDREN, &children);
-  return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) +
-         seconds(children.ru_stime);
+  const double system = seconds(self.ru_stime) + seconds(children.ru_stime);
+  return systemOnly ? system : system + seconds(self.ru_utime) + seconds(children.ru_utime);
 }
 
 struct CContender {
@@ -119,8 +126,9 @@ struct CContender {
       : m_name(name), m_work(std::move(work)) {}
   const char* m_name;
   std::function<void()> m_work;
-  std::vector<double> m_seconds;     // wall clock
-  std::vector<double> m_cpuSeconds;  // user + system
+  std::vector<double> m_seconds;        // wall clock
+  std::vector<double> m_cpuSeconds;     // user + system
+  std::vector<double> m_systemSeconds;  // system
 };
 
 // Runs ours (the first) and the references in turn, `runs` times, `between` before each run.
@@ -130,8 +138,10 @@ void TakeTurns(
     for (auto& contender : contenders) {
       between();
       const double cpu = CpuSeconds();
+      const double system = CpuSeconds(true);
       contender.m_seconds.push_back(Seconds(contender.m_work));
       contender.m_cpuSeconds.push_back(CpuSeconds() - cpu);
+      contender.m_systemSeconds.push_back(CpuSeconds(true) - system);
     }
   }
 }
@@ -269,9 +279,44 @@ int main(int argc, char** argv) {
         {"md5sum", [&] {
            RunQuietly({"md5sum", big.string()});
          }}};
+    // The piece sizes that fs_md5_file could read in, each timed as fs_md5_file with it, in the
+    // same turns as md5sum.
+    std::vector<std::string> pieceNames;
+    for (std::size_t piece : kMd5Pieces) {
+      pieceNames.push_back(std::to_string(piece >> 10) + " KiB pieces" +
+                           (piece == kMd5PieceSize ? " (chosen)" : ""));
+    }
+    for (std::size_t i = 0; i < kMd5Pieces.size(); ++i) {
+      contenders.emplace_back(pieceNames[i].c_str(), [&, piece = kMd5Pieces[i]] {
+        static_cast<void>(FsMd5File(big.string(), piece));
+      });
+    }
     TakeTurns(runs, contenders);
     std::printf("\n");
-    Report("fs_md5_file 1 GiB", contenders, {1.0});
+    Report("fs_md5_file 1 GiB", {contenders[0], contenders[1]}, {1.0});
+    // Per turn, so that a burst of other work weighs on both sides of a ratio alike. On a busy
+    // machine the CPU ratio says more than the wall-clock one, which waits for the processor.
+    std::printf(
+        "  piece sizes: md5sum's time over ours, each the median of the turns' ratios (lowest-"
+        "highest)\n  %-24s %-22s %-22s %s\n",
+        "", "wall clock", "CPU (user + system)", "system (median)");
+    for (std::size_t i = 2; i < contenders.size(); ++i) {
+      std::vector<double> ratios, cpuRatios;
+      for (int run = 0; run < runs; ++run) {
+        ratios.push_back(contenders[1].m_seconds[run] / contenders[i].m_seconds[run]);
+        cpuRatios.push_back(contenders[1].m_cpuSeconds[run] / contenders[i].m_cpuSeconds[run]);
+      }
+      auto range = [](const std::vector<double>& values) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.3f (%.3f-%.3f)", Median(values),
+                      *std::min_element(values.begin(), values.end()),
+                      *std::max_element(values.begin(), values.end()));
+        return std::string(text);
+      };
+      std::printf("  %-24s %-22s %-22s %.3f s\n", contenders[i].m_name, range(ratios).c_str(),
+                  range(cpuRatios).c_str(), Median(contenders[i].m_systemSeconds));
+    }
+    std::printf("  md5sum: system %.3f s (median)\n", Median(contenders[1].m_systemSeconds));
     RunShell("md5sum " + Quoted(big) + " | cut -c1-32 >" + Quoted(work / "md5sum.txt"));
     std::ifstream reference(work / "md5sum.txt");
     std::string expected;

@@ -25,7 +25,7 @@ zip::CZipResult<void> FsArchiveWrite(const std::string& archivePath, const std::
 
   // Deleting an entry means writing the archive again: every other entry is copied as stored,
   // then the new one is added, and the result replaces the original only when all is done.
-  auto rewritten = zip::CZipWriter::CreateReplacement(*archive);
+  auto rewritten = zip::CZipWriter::CreateReplacement(*archive, replaced);
   if (!rewritten) {
     return rewritten.error();
   }

@@ -1,5 +1,6 @@
 #include "files/file_md5.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/file.h"
@@ -16,14 +17,17 @@ Failure Failed(CMd5Failure::Step step, const platform::CError& cause) {
 // The open file, its hash and the one buffer that every piece passes through.
 class CFileDigest {
  public:
-  CFileDigest(platform::CFile file, platform::CMd5Hash hash)
-      : m_file(std::move(file)), m_hash(std::move(hash)) {}
+  CFileDigest(platform::CFile file, platform::CMd5Hash hash, std::size_t pieceSize)
+      : m_file(std::move(file)),
+        m_hash(std::move(hash)),
+        m_pieceSize(pieceSize),
+        m_buffer(std::make_unique<char[]>(pieceSize)) {}
 
   // Reads to the end and returns the digest in hexadecimal.
   platform::CResult<std::string> Compute() {
     m_file.AdviseSequentialReading();
     for (;;) {
-      auto count = m_file.Read(m_buffer.get(), kMd5PieceSize);
+      auto count = m_file.Read(m_buffer.get(), m_pieceSize);
       if (!count) {
         return count.error();
       }
@@ -50,12 +54,14 @@ class CFileDigest {
  private:
   platform::CFile m_file;
   platform::CMd5Hash m_hash;
-  std::unique_ptr<char[]> m_buffer = std::make_unique<char[]>(kMd5PieceSize);
+  std::size_t m_pieceSize;
+  std::unique_ptr<char[]> m_buffer;
 };
 
 }  // namespace
 
-platform::CResult<std::string, CMd5Failure> FsMd5File(const std::string& path) {
+platform::CResult<std::string, CMd5Failure> FsMd5File(const std::string& path,
+                                                      std::size_t pieceSize) {
   auto file = platform::CFile::OpenForReading(path);
   if (!file) {
     return Failed(CMd5Failure::Step::Prepare, file.error());
@@ -67,7 +73,8 @@ platform::CResult<std::string, CMd5Failure> FsMd5File(const std::string& path) {
   if (!hash) {
     return Failed(CMd5Failure::Step::Prepare, hash.error());
   }
-  auto digest = CFileDigest(std::move(*file), std::move(*hash)).Compute();
+  auto digest = CFileDigest(std::move(*file), std::move(*hash), std::max<std::size_t>(pieceSize, 1))
+                    .Compute();
   if (!digest) {
     return Failed(CMd5Failure::Step::Hash, digest.error());
   }

@@ -190,6 +190,7 @@ std::optional<CZipDirectory> ReadZipDirectory(std::uint64_t fileSize, const ZipB
     }
     CZipEntry entry;
     entry.m_versionMadeBy = static_cast<std::uint16_t>(Le(header + 4, 2));
+    entry.m_versionNeeded = static_cast<std::uint16_t>(Le(header + 6, 2));
     entry.m_flags = static_cast<std::uint16_t>(Le(header + 8, 2));
     entry.m_method = static_cast<std::uint16_t>(Le(header + 10, 2));
     entry.m_dosDateTime = static_cast<std::uint32_t>(Le(header + 12, 4));

@@ -21,7 +21,8 @@ struct CZipEntry {
   std::string m_name;  // stored bytes
   std::uint16_t m_flags = 0;
   std::uint16_t m_method = 0;
-  std::uint16_t m_versionMadeBy = 0;
+  std::uint16_t m_versionMadeBy = 0;  // the host system in the high byte, the version in the low
+  std::uint16_t m_versionNeeded = 0;  // to extract, in the same form
   std::uint32_t m_dosDateTime = 0;
   std::uint32_t m_crc = 0;
   std::uint64_t m_compressedSize = 0;

@@ -21,7 +21,7 @@ constexpr std::uint32_t kCentralHeader = 0x02014b50;
 constexpr std::uint32_t kDataDescriptor = 0x08074b50;
 constexpr std::uint16_t kDataDescriptorFlag = 0x0008;
 constexpr std::uint16_t kZip64ExtraId = 0x0001;
-constexpr std::uint16_t kVersion20 = 20;
+constexpr std::uint16_t kVersion20 = 20;  // Deflate, folders
 constexpr std::uint16_t kVersion45 = 45;  // ZIP64
 constexpr std::uint32_t kField32Full = 0xFFFFFFFF;
 constexpr std::size_t kField16Max = 0xFFFF;
@@ -45,6 +45,13 @@ bool Wide(std::uint64_t value) {
 
 std::uint64_t Narrowed(std::uint64_t value) {
   return Wide(value) ? kField32Full : value;
+}
+
+// `version` (a "version made by" or "needed" field: the system in the high byte, the version of
+// the format in the low one) raised to `atLeast`, its system kept.
+std::uint16_t AtLeast(std::uint16_t version, std::uint16_t atLeast) {
+  return static_cast<std::uint16_t>((version & 0xFF00) |
+                                    std::max<unsigned>(version & 0xFF, atLeast));
 }
 
 CZipError TooLarge(const std::string& archive) {
@@ -129,7 +136,8 @@ std::uint32_t MsDosDateTime(const platform::CLocalTime& time) {
          (static_cast<std::uint32_t>(time.m_second) / 2);
 }
 
-CZipResult<CZipWriter> CZipWriter::CreateReplacement(const CZipReader& original) {
+CZipResult<CZipWriter> CZipWriter::CreateReplacement(const CZipReader& original,
+                                                     std::optional<std::size_t> leftOut) {
   // The new archive is made while the old one is read: in place, it is copied over at the end.
   auto replacement =
       platform::CFileReplacement::Begin(original.m_osPath, platform::InPlaceWriting::AfterStaging);
@@ -137,6 +145,15 @@ CZipResult<CZipWriter> CZipWriter::CreateReplacement(const CZipReader& original)
     return CZipError(replacement.error());
   }
   CZipWriter writer(std::move(*replacement), original.m_osPath);
+  writer.m_leftOut = leftOut;
+  // Whether the new entries carry their Unicode Path field is decided here, once for the whole
+  // archive: from every entry that it will hold, not from those copied so far (see
+  // CZipNewEntry::m_utf8Name).
+  for (std::size_t i = 0; i < original.m_entries.size(); ++i) {
+    if (i != leftOut && (original.m_entries[i].m_flags & kDataDescriptorFlag) != 0) {
+      writer.m_unicodePathFields = false;
+    }
+  }
   // The bytes before the first entry (a self-extracting stub) stay in front of the new entries,
   // and the offsets of the headers count from the file's start.
   std::vector<char> buffer(kCopyPiece);
@@ -195,10 +212,19 @@ CZipResult<void> CZipWriter::BeginEntry(const CHeader& header) {
     return TooLarge(m_osPath);
   }
   const std::uint32_t dosDateTime = header.m_dosDateTime == 0 ? kNoDate : header.m_dosDateTime;
+  // An entry with a ZIP64 field in either header needs version 4.5 to be read, and the system
+  // that made it stays, since readers take its external attributes by it (Unix modes, MS-DOS
+  // attributes). A version the entry needed for something else (encryption, another method)
+  // stays where it is higher; 2.0 is the least any entry says, as the earlier writer had it.
+  const bool zip64 = header.m_zip64Local || zip64Central;
+  const std::uint16_t versionNeeded =
+      AtLeast(header.m_versionNeeded, zip64 ? kVersion45 : kVersion20);
+  const std::uint16_t versionMadeBy =
+      zip64Central ? AtLeast(header.m_versionMadeBy, kVersion45) : header.m_versionMadeBy;
 
   std::string local;
   Put(local, kLocalHeader, 4);
-  Put(local, header.m_zip64Local ? kVersion45 : kVersion20, 2);
+  Put(local, versionNeeded, 2);
   Put(local, header.m_flags, 2);
   Put(local, header.m_method, 2);
   Put(local, dosDateTime, 4);
@@ -218,8 +244,8 @@ CZipResult<void> CZipWriter::BeginEntry(const CHeader& header) {
 
   std::string& central = m_directory;
   Put(central, kCentralHeader, 4);
-  Put(central, zip64Central ? kVersion45 : header.m_versionMadeBy, 2);
-  Put(central, zip64Central ? kVersion45 : kVersion20, 2);
+  Put(central, versionMadeBy, 2);
+  Put(central, versionNeeded, 2);
   Put(central, header.m_flags, 2);
   Put(central, header.m_method, 2);
   Put(central, dosDateTime, 4);
@@ -246,14 +272,27 @@ CZipResult<void> CZipWriter::BeginEntry(const CHeader& header) {
 }
 
 CZipResult<void> CZipWriter::CopyEntry(CZipReader& reader, std::size_t index) {
-  if (index >= reader.m_entries.size()) {
+  if (index >= reader.m_entries.size() || index == m_leftOut) {
     return CZipError(platform::CError::System(EINVAL, "copy entry"));
   }
   const CZipEntry& entry = reader.m_entries[index];
+  // An entry with a data descriptor in an archive whose new entries carry the Unicode Path field
+  // is one that CreateReplacement was not told of: it would make the archive one that UnZip
+  // refuses.
+  if ((entry.m_flags & kDataDescriptorFlag) != 0 && m_unicodePathFields) {
+    return CZipError(platform::CError::System(EINVAL, "copy entry"));
+  }
   const std::string localExtra = WithoutZip64Block(entry.m_localExtra);
   const std::string centralExtra = WithoutZip64Block(entry.m_extra);
   CHeader header;
   header.m_versionMadeBy = entry.m_versionMadeBy;
+  // An entry that needed 4.5 for ZIP64 fields that are dropped here needs no more than 2.0 now;
+  // BeginEntry raises it again where the new archive needs them.
+  const bool zip64Dropped =
+      localExtra.size() != entry.m_localExtra.size() || centralExtra.size() != entry.m_extra.size();
+  header.m_versionNeeded = zip64Dropped && (entry.m_versionNeeded & 0xFF) == kVersion45
+                               ? AtLeast(entry.m_versionNeeded & 0xFF00, kVersion20)
+                               : entry.m_versionNeeded;
   header.m_flags = entry.m_flags;
   header.m_method = entry.m_method;
   header.m_dosDateTime = entry.m_dosDateTime;
@@ -292,7 +331,6 @@ CZipResult<void> CZipWriter::CopyEntry(CZipReader& reader, std::size_t index) {
   if ((entry.m_flags & kDataDescriptorFlag) == 0) {
     return {};
   }
-  m_dataDescriptorCopied = true;
   std::string descriptor;
   Put(descriptor, kDataDescriptor, 4);
   Put(descriptor, entry.m_crc, 4);
@@ -309,10 +347,11 @@ CZipResult<void> CZipWriter::AddDeflatedEntry(const CZipNewEntry& entry, std::st
   if (!deflated) {
     return CZipError(platform::CError::System(ENOMEM, "deflate"));
   }
-  const std::string extra = entry.m_utf8Name.empty() || m_dataDescriptorCopied
+  const std::string extra = entry.m_utf8Name.empty() || !m_unicodePathFields
                                 ? std::string()
                                 : UnicodePathField(entry.m_name, entry.m_utf8Name);
   CHeader header;
+  header.m_versionNeeded = kVersion20;
   header.m_method = Z_DEFLATED;
   header.m_dosDateTime = entry.m_dosDateTime;
   header.m_crc = static_cast<std::uint32_t>(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,10 +16,12 @@ namespace zip {
 struct CZipNewEntry {
   std::string m_name;
   // When not empty, the name's UTF-8 form, kept in a Unicode Path extra field in both headers
-  // where it fits, unless the archive has an entry with a data descriptor: Info-ZIP's UnZip 6.0
-  // as Debian 12 ships it (6.0-28) then skips eight bytes too many after every data descriptor
-  // and refuses the whole archive as overlapping. The field can go in there too once it reads
-  // such archives.
+  // where it fits, unless the new archive holds an entry with a data descriptor: Info-ZIP's
+  // UnZip 6.0 as Debian 12 ships it (6.0-28) then skips eight bytes too many after every data
+  // descriptor and refuses the whole archive as overlapping. The rule is the whole archive's,
+  // taken once from every entry it keeps (CreateReplacement), whatever order the entries are
+  // written in; an entry that the rewrite replaces does not count. The field can go in there
+  // too once UnZip reads such archives.
   std::string m_utf8Name;
   std::uint32_t m_dosDateTime = 0;
   std::uint32_t m_externalAttributes = 0;
@@ -34,11 +37,16 @@ std::uint32_t MsDosDateTime(const platform::CLocalTime& time);
 // original as it was; the file goes with the object.
 //
 // Every header is written whole, with its sizes and CRC-32, before the entry's data: nothing is
-// written twice. Headers say version 2.0 needed (4.5 where a ZIP64 field is in them), and an
-// entry gets ZIP64 fields only where one of its sizes or its offset does not fit in 32 bits.
+// written twice. An entry gets ZIP64 fields only where one of its sizes or its offset does not fit
+// in 32 bits. Its headers say the version it needs: what it needed before (a copy) but at least
+// 2.0, and at least 4.5 where a ZIP64 field is in them; the central header then says 4.5 or more
+// for the version that made it too, the system that made it kept.
 class CZipWriter {
  public:
-  static CZipResult<CZipWriter> CreateReplacement(const CZipReader& original);
+  // The new archive keeps every entry of `original` but `leftOut`: CopyEntry copies those, and
+  // refuses the one left out.
+  static CZipResult<CZipWriter> CreateReplacement(
+      const CZipReader& original, std::optional<std::size_t> leftOut = std::nullopt);
 
   // Copies entry `index` of `reader` with its data as stored (no recompression) and its header
   // values: flags, method, time, attributes, the version that made it, extra fields (less their
@@ -61,6 +69,7 @@ class CZipWriter {
   // The values of one entry's local and central headers.
   struct CHeader {
     std::uint16_t m_versionMadeBy = 0;
+    std::uint16_t m_versionNeeded = 0;  // at least; BeginEntry raises it where ZIP64 needs
     std::uint16_t m_flags = 0;
     std::uint16_t m_method = 0;
     std::uint32_t m_dosDateTime = 0;
@@ -92,7 +101,9 @@ class CZipWriter {
   std::uint64_t m_position = 0;              // the file's size once m_pending is in
   std::string m_directory;                   // the central headers of the entries so far
   std::uint64_t m_entryCount = 0;
-  bool m_dataDescriptorCopied = false;
+  std::optional<std::size_t> m_leftOut;  // the entry of the original that is not copied
+  // New entries get their Unicode Path field: no entry the archive keeps has a data descriptor.
+  bool m_unicodePathFields = true;
 };
 
 }  // namespace zip

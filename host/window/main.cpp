@@ -10,6 +10,7 @@
 #include "common/program_folder.h"
 #include "host/bridge/program_arguments.h"
 #include "host/window/kestrane_dlg.h"
+#include "host/window/web_sandbox.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
 
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
   if (programFolder.m_perUser) {
     static_cast<void>(platform::SetCurrentFolder(programFolder.m_folder));
   }
+  // Made before the window, so that it cleans up after the window's web processes.
+  const CWebSandboxFolders sandboxFolders;
   CKestraneDlg window(programFolder.m_folder);
   return window.RunModal() ? 0 : 1;
 }

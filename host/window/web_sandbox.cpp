@@ -1,6 +1,8 @@
 #include "host/window/web_sandbox.h"
 
 #include <glib.h>
+#include <glib/gstdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,7 +108,51 @@ void AddFolder(std::vector<std::string>& folders, const std::string& path) {
   }
 }
 
+// Whether `name` is webkit-<pid>-<n>, n being one or more digits.
+bool IsInstanceFolderOf(const std::string& name, pid_t pid) {
+  const std::string prefix = "webkit-" + std::to_string(pid) + "-";
+  return name.size() > prefix.size() && name.starts_with(prefix) &&
+         std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Removes `path` and what it holds, never following a symbolic link; what cannot be removed stays.
+void RemoveTree(const std::string& path) {
+  GStatBuf status;
+  if (g_lstat(path.c_str(), &status) != 0) {
+    return;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    if (GDir* folder = g_dir_open(path.c_str(), 0, nullptr)) {
+      while (const gchar* name = g_dir_read_name(folder)) {
+        RemoveTree(path + "/" + name);
+      }
+      g_dir_close(folder);
+    }
+  }
+  g_remove(path.c_str());
+}
+
 }  // namespace
+
+CWebSandboxFolders::~CWebSandboxFolders() {
+  // The runtime folder as WebKit takes it.
+  const std::string flatpak = std::string(g_get_user_runtime_dir()) + "/.flatpak";
+  GDir* folder = g_dir_open(flatpak.c_str(), 0, nullptr);
+  if (folder == nullptr) {
+    return;
+  }
+  std::vector<std::string> own;
+  while (const gchar* name = g_dir_read_name(folder)) {
+    if (IsInstanceFolderOf(name, getpid())) {
+      own.push_back(flatpak + "/" + name);
+    }
+  }
+  g_dir_close(folder);
+  for (const std::string& path : own) {
+    RemoveTree(path);
+  }
+}
 
 std::string RealFolder(const std::string& path) {
   const std::string folder = AbsoluteFolder(path);

@@ -45,3 +45,20 @@ std::string RealFolder(const std::string& path);
 // True when KESTRANE_REQUIRE_SANDBOX=1: a control center that cannot have the sandbox does not
 // start.
 bool WebSandboxRequired();
+
+// WebKit's sandbox makes a folder for every web process it starts, the way Flatpak makes one for
+// each instance it runs (bubblewrap's bwrapinfo.json, which the desktop portal reads):
+// <runtime folder>/.flatpak/webkit-<pid of this process>-<n>/, the runtime folder being
+// $XDG_RUNTIME_DIR or, without it, the user's cache folder. WebKitGTK 2.50.6 never removes them,
+// so every run of kestrane left one per window behind. This object removes the folders of that
+// form named after this process when it goes, whether the program ends by itself or is asked to
+// (SIGTERM ends the main loop, see WatchForEndRequests), and nothing else of WebKit's or
+// Flatpak's. Make it before the windows, so that it goes after them and their web processes. It
+// can go once WebKit removes its folders itself.
+class CWebSandboxFolders {
+ public:
+  CWebSandboxFolders() = default;
+  CWebSandboxFolders(const CWebSandboxFolders&) = delete;
+  CWebSandboxFolders& operator=(const CWebSandboxFolders&) = delete;
+  ~CWebSandboxFolders();
+};

@@ -364,6 +364,61 @@ TEST_F(ArchiveWrite, CountsPastTheClassicEndRecordNeedAndGetZip64Records) {
   }
 }
 
+// Info-ZIP reads an entry's mode by the system that made it: a copied entry that needs ZIP64
+// fields must keep that system, or its Unix mode is taken for MS-DOS attributes.
+TEST_F(ArchiveWrite, AnEntryNeedingZip64KeepsItsUnixModeForUnzip) {
+  CRawZip raw;
+  raw.m_entries = {ZeroBombZipEntry("big.bin", std::uint64_t{1} << 32),
+                   StoredZipEntry("small.txt", "small")};
+  raw.m_entries[0].m_versionMadeBy = 0x031E;           // Unix, 3.0
+  raw.m_entries[0].m_externalAttributes = 0x81ED0000;  // rwxr-xr-x
+  WriteFileBytes(ArchivePath(), BuildRawZip(raw));
+  ASSERT_TRUE(FsArchiveWrite(ArchivePath(), "new.txt", "new"));
+  const std::string listing = ZipinfoListing(ArchivePath(), {"big.bin", "small.txt"});
+  EXPECT_NE(listing.find("-rwxr-xr-x  4.5 unx 4294967296 "), std::string::npos) << listing;
+  EXPECT_NE(listing.find("-rw-r--r--  2.0 unx        5 "), std::string::npos) << listing;
+  EXPECT_EQ(FsArchiveRead(ArchivePath(), "small.txt"), "small");
+}
+
+// The Unicode Path field goes into no entry of an archive that will hold an entry with a data
+// descriptor (Debian 12's unzip refuses such archives), however the writer is called: the rule
+// is taken once, from every entry the new archive keeps.
+TEST_F(ArchiveWrite, TheUnicodePathFieldIsDecidedFromEveryEntryTheArchiveKeeps) {
+  const std::string name = Oem("сон.txt");
+  {
+    SCOPED_TRACE("the new entry added before the copy of one with a data descriptor");
+    MakeStreamedArchive(ArchivePath(), {{"streamed.txt", "streamed", 8}});
+    {
+      auto archive = zip::CZipReader::Open(ArchivePath(), zip::CZipReader::Access::Update);
+      ASSERT_TRUE(archive);
+      auto writer = zip::CZipWriter::CreateReplacement(*archive);
+      ASSERT_TRUE(writer);
+      zip::CZipNewEntry entry;
+      entry.m_name = name;
+      entry.m_utf8Name = "сон.txt";
+      ASSERT_TRUE(writer->AddDeflatedEntry(entry, "new"));
+      ASSERT_TRUE(writer->CopyEntry(*archive, 0));
+      ASSERT_TRUE(writer->Commit(archive->Comment()));
+    }
+    const CListing listing = ListArchive(ArchivePath());
+    ASSERT_TRUE(listing.m_read);
+    ASSERT_EQ(Names(listing), (NameList{name, "streamed.txt"}));
+    EXPECT_EQ(listing.m_entries[0].m_unicodePath, std::nullopt);
+    EXPECT_TRUE(UnzipTestPasses(ArchivePath()));
+  }
+  {
+    SCOPED_TRACE("the only entry with a data descriptor replaced");
+    MakeStreamedArchive(ArchivePath(), {{name, "old", 8}});
+    ASSERT_TRUE(FsArchiveWrite(ArchivePath(), Ansi("сон.txt"), Ansi("new")));
+    const CListing listing = ListArchive(ArchivePath());
+    ASSERT_TRUE(listing.m_read);
+    ASSERT_EQ(Names(listing), (NameList{name}));
+    EXPECT_EQ(listing.m_entries[0].m_unicodePath, "сон.txt");
+    EXPECT_EQ(listing.m_entries[0].m_data, "new");
+    EXPECT_TRUE(UnzipTestPasses(ArchivePath()));
+  }
+}
+
 TEST_F(ArchiveWrite, ARewriteWithoutEntriesIsAnEmptyArchive) {
   MakeArchive(ArchivePath(), {{"a.txt", "old"}}, "kept");
   {

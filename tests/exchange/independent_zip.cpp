@@ -118,6 +118,13 @@ std::string UnzipListing(const std::filesystem::path& path) {
       .m_output;
 }
 
+std::string ZipinfoListing(const std::filesystem::path& path,
+                           const std::vector<std::string>& names) {
+  std::vector<std::string> argv = {OnPath("zipinfo"), path.string()};
+  argv.insert(argv.end(), names.begin(), names.end());
+  return RunChild(argv, "").m_output;
+}
+
 std::string UnzipTestListing(const std::filesystem::path& path) {
   return RunChild({OnPath("unzip"), "-t", "-qq", path.string()}, "").m_output;
 }

@@ -59,6 +59,11 @@ CListing ListArchive(const std::filesystem::path& path);
 // Info-ZIP's "unzip -l" under a UTF-8 locale: its listing as text.
 std::string UnzipListing(const std::filesystem::path& path);
 
+// Info-ZIP's "zipinfo" (unzip -Z) of the entries `names` (all when empty): one line per entry with
+// its mode as the system that made it reads it, version, system, size, method, time and name.
+std::string ZipinfoListing(const std::filesystem::path& path,
+                           const std::vector<std::string>& names = {});
+
 // Info-ZIP's "unzip -t -qq": what it says on standard output.
 std::string UnzipTestListing(const std::filesystem::path& path);
 

@@ -29,8 +29,9 @@ TEST(FileMd5, PublishedDigests) {
   }
 }
 
-// Sizes on both sides of the borders between the 2 MiB pieces. The digests were taken by
-// md5sum (and Python's hashlib) from the same bytes.
+// Sizes on both sides of the borders between the pieces (256 KiB; the digests change with the
+// piece size), and across 2 MiB, the size of the pieces before. The digests were taken by md5sum
+// (and Python's hashlib) from the same bytes.
 TEST(FileMd5, FilesAcrossPieceBordersDigestAsMd5sum) {
   const struct {
     std::size_t m_size;
@@ -38,10 +39,14 @@ TEST(FileMd5, FilesAcrossPieceBordersDigestAsMd5sum) {
   } kCases[] = {
       {0, "d41d8cd98f00b204e9800998ecf8427e"},
       {1, "93b885adfe0da089cdf634904fd59f71"},
-      {kMd5PieceSize - 1, "88acb9bd8226fa7fd7e304de0f593f63"},
-      {kMd5PieceSize, "41ad2b0556e52735f5ef8802ebf943fa"},
-      {kMd5PieceSize + 1, "1a7862634b07a657c49dec9c3144518d"},
-      {3 * kMd5PieceSize + 7, "8d8dde7d90c60010fae39db8a92d6585"},
+      {kMd5PieceSize - 1, "0a72b423ca197edf41484ef3cfe845da"},
+      {kMd5PieceSize, "b16123b9de0a8004c512dd430e8aecff"},
+      {kMd5PieceSize + 1, "698363f30894c01e23d1928b032aa3bd"},
+      {3 * kMd5PieceSize + 7, "2d068dcbe811ba1d38e05a4a73a28ffe"},
+      {0x200000 - 1, "88acb9bd8226fa7fd7e304de0f593f63"},
+      {0x200000, "41ad2b0556e52735f5ef8802ebf943fa"},
+      {0x200000 + 1, "1a7862634b07a657c49dec9c3144518d"},
+      {3 * 0x200000 + 7, "8d8dde7d90c60010fae39db8a92d6585"},
   };
   CTempFolder folder;
   for (const auto& c : kCases) {

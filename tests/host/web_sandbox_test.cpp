@@ -2,6 +2,7 @@
 // main and a secondary window, its web processes looked at from outside through /proc, under
 // X11 and under Wayland; and what it does where the sandbox cannot start.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,6 +146,64 @@ TEST_F(WebSandbox, UnderWaylandBothWindowsPagesRunInItAndTheirBridgeCallsWork) {
       {"HOME=" + m_home.Path().string(), "GDK_BACKEND=wayland", "WAYLAND_DISPLAY=wayland-test"});
   ExpectTheBridgeWorks(program);
   ExpectPagesSandboxed(program, m_home.Path());
+}
+
+// The folders that WebKit's sandbox names after `pid` in `flatpak`: webkit-<pid>-<n>.
+std::vector<std::string> InstanceFoldersOf(const fs::path& flatpak, pid_t pid) {
+  const std::string prefix = "webkit-" + std::to_string(pid) + "-";
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& item : fs::directory_iterator(flatpak, error)) {
+    const std::string name = item.path().filename().string();
+    if (name.starts_with(prefix)) {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+// For every web process it starts, WebKit's sandbox makes a folder in the runtime folder's
+// .flatpak/ named after kestrane's pid (webkit-<pid>-<n>, with bubblewrap's bwrapinfo.json) and
+// never removes it. kestrane removes its own when it ends, however it is ended, and leaves what
+// belongs to others: another pid's folder, one whose pid starts with kestrane's, Flatpak's own.
+TEST_F(WebSandbox, ItsFoldersInTheRuntimeFolderGoWhenKestraneEnds) {
+  const struct {
+    const char* m_what;
+    bool m_signal;  // SIGTERM, as a session's end sends it; else the page's app_terminate
+  } kCases[] = {{"ended by SIGTERM", true}, {"ended by its page", false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.m_what);
+    CKestraneProgram program;
+    AddPages(program, m_home.Path());
+    program.AddPage("content.htm",
+                    "<script>report('opened', window.external.dialog_open('second.htm', "
+                    "20, 20, 300, 200, true, false, false));\n"
+                    "waitFor('end', function () { window.external.app_terminate(); });</script>");
+    program.Start({"HOME=" + m_home.Path().string()});
+    ASSERT_EQ(program.Result("opened"), "1");
+    ASSERT_EQ(program.Result("second"), "1");
+    const fs::path flatpak = program.RuntimeFolder() / ".flatpak";
+    // One folder for each window's web process.
+    ASSERT_TRUE(WaitFor([&] { return InstanceFoldersOf(flatpak, program.Pid()).size() >= 2; }))
+        << "WebKit made fewer than two folders in " << flatpak;
+    const std::string pid = std::to_string(program.Pid());
+    const std::vector<std::string> others = {"webkit-1-1", "webkit-" + pid + "0-1", "webkit-" + pid,
+                                             "1234567890"};
+    for (const std::string& other : others) {
+      fs::create_directory(flatpak / other);
+      WriteFileBytes(flatpak / other / "bwrapinfo.json", "{}");
+    }
+    if (c.m_signal) {
+      ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
+    } else {
+      program.Signal("end");
+    }
+    EXPECT_EQ(program.WaitForExit(), 0);
+    EXPECT_EQ(InstanceFoldersOf(flatpak, program.Pid()), std::vector<std::string>{});
+    for (const std::string& other : others) {
+      EXPECT_TRUE(fs::exists(flatpak / other / "bwrapinfo.json")) << other;
+    }
+  }
 }
 
 // The entries of this run's log that speak of the sandbox.

@@ -38,6 +38,10 @@ std::string ZipExtra(const CRawZipEntry& entry, std::uint64_t offset, bool centr
   return extra;
 }
 
+std::uint16_t VersionNeeded(const CRawZipEntry& entry) {
+  return entry.m_versionNeeded.value_or(entry.m_zip64 ? 45 : 20);
+}
+
 }  // namespace
 
 std::string BuildRawZip(const CRawZip& archive) {
@@ -47,7 +51,7 @@ std::string BuildRawZip(const CRawZip& archive) {
     offsets.push_back(out.size());
     const std::string extra = ZipExtra(entry, 0, false);
     Put(out, 0x04034b50, 4);
-    Put(out, entry.m_zip64 ? 45 : 20, 2);
+    Put(out, VersionNeeded(entry), 2);
     Put(out, 0, 2);  // flags
     Put(out, entry.m_method, 2);
     Put(out, 0x21, 4);  // 1980-01-01 00:00
@@ -63,8 +67,8 @@ std::string BuildRawZip(const CRawZip& archive) {
     const CRawZipEntry& entry = archive.m_entries.at(index);
     const std::string extra = ZipExtra(entry, offsets[index], true);
     Put(out, 0x02014b50, 4);
-    Put(out, 0x0314, 2);  // made by Unix, 2.0
-    Put(out, entry.m_zip64 ? 45 : 20, 2);
+    Put(out, entry.m_versionMadeBy, 2);
+    Put(out, VersionNeeded(entry), 2);
     Put(out, 0, 2);
     Put(out, entry.m_method, 2);
     Put(out, 0x21, 4);
@@ -76,7 +80,7 @@ std::string BuildRawZip(const CRawZip& archive) {
     Put(out, 0, 2);  // comment
     Put(out, 0, 2);  // disk
     Put(out, 0, 2);  // internal attributes
-    Put(out, 0x81A40000u, 4);
+    Put(out, entry.m_externalAttributes, 4);
     Put(out, entry.m_zip64 ? 0xFFFFFFFFu : offsets[index], 4);
     out += name + extra;
   };

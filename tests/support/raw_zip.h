@@ -18,6 +18,10 @@ struct CRawZipEntry {
   std::uint64_t m_uncompressedSize = 0;
   // Sizes and offset in a ZIP64 extra field, with 0xFFFFFFFF in the headers' own fields.
   bool m_zip64 = false;
+  std::uint16_t m_versionMadeBy = 0x0314;  // Unix, 2.0
+  // Version needed in both headers; unset, 4.5 with a ZIP64 field and 2.0 without.
+  std::optional<std::uint16_t> m_versionNeeded;
+  std::uint32_t m_externalAttributes = 0x81A40000;  // a regular file, rw-r--r--
 };
 
 struct CRawZip {
