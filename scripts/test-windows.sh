@@ -31,6 +31,12 @@ mkdir -p "$WINEPREFIX"
 "$wine" wineboot --init > /dev/null 2>&1
 wine_key='HKCU\Software\Wine\WineDbg'
 "$wine" reg add "$wine_key" /v ShowCrashDialog /t REG_DWORD /d 0 /f > /dev/null 2>&1
+# No window manager runs on the virtual display, and Wine (8.0) waits up to 2 s for one to confirm
+# that a window it lets a manager handle has been withdrawn, in every DestroyWindow and hide of
+# a visible top-level window: the windows' tests time their closing, which on Windows is
+# immediate. Windows the manager would handle are left to Wine here; remove this once the tests
+# run a window manager.
+"$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f > /dev/null 2>&1
 
 # The test HTTP servers run on this side, since Wine can neither wait for nor stop a Linux child:
 # the spawner starts one for each test that asks, in a folder under a root that the tests reach

@@ -1,5 +1,7 @@
 #include "host/window/win32/html_window.h"
 
+#include <algorithm>
+
 #include "files/run_log.h"
 #include "host/window/win32/resource_ids.h"
 #include "platform/code_page.h"
@@ -62,7 +64,12 @@ void CHtmlWindow::OnCreated(HWND window) {
   if (m_kit.m_makeBrowser) {
     m_browser = m_kit.m_makeBrowser(window, m_bridge ? m_bridge->Dispatch() : nullptr);
   }
-  if (!m_browser) {
+  if (m_browser) {
+    // The window got its size before the browser existed.
+    RECT area{};
+    GetClientRect(window, &area);
+    m_browser->Resize(area.right, area.bottom);
+  } else {
     WriteLog(m_host, platform::Utf8ToAnsi("встроенный браузер не создан: окно останется пустым"));
   }
 }
@@ -84,9 +91,14 @@ void CHtmlWindow::NavigateToBlank() {
 }
 
 void CHtmlWindow::NavigateToFile(const std::string& path) {
-  if (m_browser) {
-    m_browser->Navigate(platform::AnsiToUtf16(path));
+  if (!m_browser) {
+    return;
   }
+  // A plain path in the system's form: the folders and the page's name may hold "/", which a
+  // file path takes as a separator but an address would not.
+  std::wstring target = platform::AnsiToUtf16(path);
+  std::replace(target.begin(), target.end(), L'/', L'\\');
+  m_browser->Navigate(target);
 }
 
 void CHtmlWindow::WaitForPage(const char* what) {

@@ -1,9 +1,10 @@
 // The control center on Windows: one window whose whole user interface is the page content.htm
 // of the interface folder, shown by the system's WebBrowser control, with the script bridge as
 // the page's window.external.
+#include <windows.h>
+// After windows.h, which they need.
 #include <commctrl.h>
 #include <ole2.h>
-#include <windows.h>
 
 #include "host/bridge/program_arguments.h"
 #include "host/window/win32/browser_emulation.h"

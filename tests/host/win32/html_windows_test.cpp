@@ -275,8 +275,10 @@ TEST_F(HtmlWindows, AnotherApplicationActivatedClosesThePopUpAndEveryWindowItOpe
   GetWindowTextW(inner, caption, 16);
   EXPECT_STREQ(caption, L"Dialog");
   EXPECT_FALSE(GetWindowLongPtrW(inner, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+  const HWND popUpWindow = popUp->Window();
   SendMessageW(window->Window(), WM_ACTIVATEAPP, FALSE, 0);
-  platform::RunMessagesUntil([&] { return !IsWindow(inner); }, 5s);
+  platform::RunMessagesUntil([&] { return !IsWindow(inner) && !IsWindow(popUpWindow); }, 5s);
+  EXPECT_FALSE(IsWindow(popUpWindow));
   EXPECT_EQ(window->Secondary(), nullptr);
   EXPECT_FALSE(IsWindow(inner));
   EXPECT_EQ(m_record->m_alive, 1);
