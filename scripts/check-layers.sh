@@ -22,7 +22,9 @@ allowed() {
     host/transport) echo "host/transport host/bridge host/protocol $below_host" ;;
     # The extension shares only the protocol with kestrane, and header-only platform rules.
     host/webext) echo "host/webext host/protocol platform" ;;
-    host/window) echo "host/window host/transport host/pickers host/bridge host/protocol $below_host" ;;
+    host/page_calls) echo "host/page_calls $below_host" ;;
+    host/automation) echo "host/automation host/page_calls host/bridge host/protocol $below_host" ;;
+    host/window) echo "host/window host/transport host/pickers host/page_calls host/bridge host/protocol $below_host" ;;
     downloader) echo "downloader common http platform" ;;
     packaging) echo "packaging common platform" ;;
   esac
@@ -69,7 +71,8 @@ family() {
     curl/*) kind=curl ;;
     openssl/*) kind=crypto ;;
     windows.h | winioctl.h | aclapi.h | sddl.h | shlobj.h | knownfolders.h | bcrypt.h | \
-      winhttp.h | commctrl.h | shellapi.h | io.h) kind=win32 ;;
+      winhttp.h | commctrl.h | shellapi.h | io.h | unknwn.h | objbase.h | ole2.h | oaidl.h | \
+      oleauto.h | ocidl.h | activscp.h | exdisp.h | mshtml.h | mshtmhst.h | mshtmdid.h) kind=win32 ;;
   esac
 }
 
@@ -84,6 +87,8 @@ families_allowed() {
     # C run time's <fcntl.h> (_O_BINARY for the standard streams) has POSIX's name.
     platform/windows/*) families="win32 posix" ;;
     http/winhttp/*) families="win32" ;;
+    # The automation object and the calls into page script are COM through and through.
+    host/automation/*) families="win32" ;;
     # The C run time's <fcntl.h> again: the downloader's standard error is binary.
     downloader/win32/*) families="win32 posix" ;;
     http/curl/*) families="curl" ;;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "host/bridge/bridge_table.h"
+#include "tests/host/recording_window.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -96,24 +97,6 @@ TEST(BridgeMethodTable, RowsCarryTheTypesOfTheirWrappers) {
     EXPECT_EQ(table[i].m_result, kRows[i].m_result) << kRows[i].m_name;
   }
 }
-
-// Records what the window methods receive, to see the coerced arguments arrive.
-class CRecordingWindow final : public IBridgeWindow {
- public:
-  std::string SelectFolder() override { return {}; }
-  std::string SelectFile(const std::string&) override { return {}; }
-  std::int32_t OpenDialog(const CDialogRequest& request) override {
-    m_request = request;
-    return 1;
-  }
-  void CloseDialog() override { ++m_closes; }
-  void TerminateApplication() override {}
-  void SetCaption(const std::string& caption) override { m_caption = caption; }
-
-  CDialogRequest m_request;
-  std::string m_caption;
-  int m_closes = 0;
-};
 
 class BridgeInvocation : public ::testing::Test {
  protected:

@@ -1,12 +1,14 @@
 #pragma once
 
-#include <oaidl.h>
 #include <windows.h>
-#include <wrl/client.h>
+// After windows.h, which it needs.
+#include <oaidl.h>
 
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "host/automation/com_ref.h"
 
 // The embedded browser as a window asks it: the few operations the HTML windows need of the
 // WebBrowser control. An interface, so that the windows can be driven by tests with a browser
@@ -23,7 +25,7 @@ class IEmbeddedBrowser {
   virtual void Resize(int width, int height) = 0;
   // The script object of the document shown (the document's Script property): it answers name
   // look-ups for the page's globals and calls them. Null before a document exists.
-  virtual Microsoft::WRL::ComPtr<IDispatch> ScriptObject() = 0;
+  virtual CComRef<IDispatch> ScriptObject() = 0;
   // The browser's keyboard handling for a key message bound for its windows (Tab between
   // fields, the editing keys): true when it took the message, which then goes no further.
   virtual bool TranslateKey(MSG& message) = 0;

@@ -8,8 +8,6 @@
 #include "platform/message_loop.h"
 #include "platform/windows/wide_path.h"
 
-using Microsoft::WRL::ComPtr;
-
 namespace {
 
 // Marks the top-level windows that are HTML windows of ours, for the keyboard's pre-translation.
@@ -23,10 +21,8 @@ CHtmlWindow::CHtmlWindow(CWindowKit& kit, CHtmlWindow* mainWindow, CPopUpRule& r
 CHtmlWindow::~CHtmlWindow() {
   // The windows this one opened go first.
   m_secondary.reset();
-  if (m_bridge) {
-    // The browser may hold the object longer than the window lives.
-    m_bridge->Disconnect();
-  }
+  // The browser may hold the bridge object longer than the window lives: it is cut off now.
+  m_bridge.reset();
   if (m_window == nullptr || m_destroyed) {
     return;
   }
@@ -58,11 +54,9 @@ void CHtmlWindow::OnCreated(HWND window) {
   m_window = window;
   SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(this));
   SetPropW(window, kWindowProperty, reinterpret_cast<HANDLE>(this));
-  if (m_kit.m_makeBridge) {
-    m_bridge = m_kit.m_makeBridge(m_host, *this);
-  }
+  m_bridge = std::make_unique<CBridgeExternal>(m_host, *this);
   if (m_kit.m_makeBrowser) {
-    m_browser = m_kit.m_makeBrowser(window, m_bridge ? m_bridge->Dispatch() : nullptr);
+    m_browser = m_kit.m_makeBrowser(window, m_bridge->Dispatch());
   }
   if (m_browser) {
     // The window got its size before the browser existed.
@@ -76,9 +70,7 @@ void CHtmlWindow::OnCreated(HWND window) {
 
 void CHtmlWindow::OnDestroyed() {
   m_destroyed = true;
-  if (m_bridge) {
-    m_bridge->Disconnect();
-  }
+  m_bridge.reset();
   // The control closes while its window still exists.
   m_browser.reset();
   RemovePropW(m_window, kWindowProperty);
@@ -116,8 +108,8 @@ void CHtmlWindow::WaitForPage(const char* what) {
   }
 }
 
-ComPtr<IDispatch> CHtmlWindow::ScriptObject() {
-  return m_browser ? m_browser->ScriptObject() : nullptr;
+CComRef<IDispatch> CHtmlWindow::ScriptObject() {
+  return m_browser ? m_browser->ScriptObject() : CComRef<IDispatch>();
 }
 
 void CHtmlWindow::EndDialog() {

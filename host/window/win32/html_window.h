@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "host/automation/bridge_dispatch.h"
 #include "host/bridge/bridge_window.h"
 #include "host/window/pop_up_rule.h"
 #include "host/window/win32/window_kit.h"
@@ -40,7 +41,7 @@ class CHtmlWindow : public IBridgeWindow, public IChainedWindow {
   void WaitForPage(const char* what);
 
   // The page's script object, or null while no document exists.
-  Microsoft::WRL::ComPtr<IDispatch> ScriptObject();
+  CComRef<IDispatch> ScriptObject();
 
   // Ends this window's run: the window is destroyed from the main loop, after the bridge call
   // that asked for it has answered its page.
@@ -90,7 +91,8 @@ class CHtmlWindow : public IBridgeWindow, public IChainedWindow {
   HWND m_window = nullptr;
   HICON m_largeIcon = nullptr;
   HICON m_smallIcon = nullptr;
-  std::unique_ptr<IWindowBridge> m_bridge;
+  // The page's window.external, made with the window; the browser may hold it longer.
+  std::unique_ptr<CBridgeExternal> m_bridge;
   std::unique_ptr<IEmbeddedBrowser> m_browser;
   bool m_destroyed = false;
   bool m_endRequested = false;

@@ -1,6 +1,7 @@
 #include "host/window/win32/kestrane_dlg.h"
 
 #include "files/run_log.h"
+#include "host/automation/page_script.h"
 #include "host/window/win32/resource_ids.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
@@ -96,12 +97,9 @@ void CKestraneDlg::OnSizing(RECT& frame) {
 }
 
 void CKestraneDlg::OnPostedMessage(unsigned message, std::uint32_t wParam, std::uint32_t lParam) {
-  if (IsDestroyed() || !m_kit.m_callCopyFunction) {
+  if (IsDestroyed()) {
     return;
   }
   // The page shown now: each call looks its function up afresh.
-  Microsoft::WRL::ComPtr<IDispatch> script = ScriptObject();
-  if (script) {
-    m_kit.m_callCopyFunction(script.Get(), message, wParam, lParam);
-  }
+  CPageScript(ScriptObject()).CallCopyProgress(message, wParam, lParam);
 }

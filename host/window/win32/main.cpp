@@ -10,7 +10,6 @@
 #include "host/window/win32/browser_emulation.h"
 #include "host/window/win32/kestrane_dlg.h"
 #include "host/window/win32/web_browser_control.h"
-#include "host/window/win32/window_bridge.h"
 #include "platform/message_loop.h"
 #include "platform/program_start.h"
 
@@ -27,11 +26,7 @@ int main(int argc, char** argv) {
   SetBrowserEmulationForThisProgram();
   bool ran = false;
   {
-    CKestraneDlg window({}, CWindowKit{
-                                .m_makeBrowser = &CreateWebBrowserControl,
-                                .m_makeBridge = &CreateWindowBridge,
-                                .m_callCopyFunction = &CallCopyFunction,
-                            });
+    CKestraneDlg window({}, CWindowKit{.m_makeBrowser = &CreateWebBrowserControl});
     ran = window.RunModal();
   }
   // The windows that went with the main window close their browsers from the main loop.

@@ -8,8 +8,6 @@
 #include <atomic>
 #include <string_view>
 
-using Microsoft::WRL::ComPtr;
-
 namespace {
 
 // The container: one COM object per browser, with the interfaces the control asks its site for.
@@ -21,7 +19,8 @@ class CBrowserSite final : public IOleClientSite,
                            public IOleInPlaceFrame,
                            public IDocHostUIHandler {
  public:
-  CBrowserSite(HWND window, IDispatch* external) : m_window(window), m_external(external) {}
+  CBrowserSite(HWND window, IDispatch* external)
+      : m_window(window), m_external(CComRef<IDispatch>::Share(external)) {}
 
   void SetBrowser(IWebBrowser2* browser) { m_browser = browser; }
   void Detach() {
@@ -166,7 +165,7 @@ class CBrowserSite final : public IOleClientSite,
     *out = nullptr;
     // A success code either way; a document from anywhere but a local file gets no object.
     if (m_external && ShowsLocalFile()) {
-      m_external.CopyTo(out);
+      *out = CComRef<IDispatch>(m_external).Detach();
     }
     return S_FALSE;
   }
@@ -200,17 +199,14 @@ class CBrowserSite final : public IOleClientSite,
   std::atomic<ULONG> m_references{1};
   HWND m_window;
   IWebBrowser2* m_browser = nullptr;  // not owned: the control owns its site, not the reverse
-  ComPtr<IDispatch> m_external;
+  CComRef<IDispatch> m_external;
 };
 
 class CWebBrowserControl final : public IEmbeddedBrowser {
  public:
-  CWebBrowserControl(HWND window, ComPtr<CBrowserSite> site, ComPtr<IOleObject> object,
-                     ComPtr<IWebBrowser2> browser)
-      : m_window(window),
-        m_site(std::move(site)),
-        m_object(std::move(object)),
-        m_browser(std::move(browser)) {
+  CWebBrowserControl(CComRef<CBrowserSite> site, CComRef<IOleObject> object,
+                     CComRef<IWebBrowser2> browser)
+      : m_site(std::move(site)), m_object(std::move(object)), m_browser(std::move(browser)) {
     m_site->SetBrowser(m_browser.Get());
   }
 
@@ -238,59 +234,54 @@ class CWebBrowserControl final : public IEmbeddedBrowser {
   }
 
   void Resize(int width, int height) override {
-    ComPtr<IOleInPlaceObject> inPlace;
-    if (SUCCEEDED(m_browser.As(&inPlace))) {
+    if (auto inPlace = m_browser.Query<IOleInPlaceObject>(IID_IOleInPlaceObject)) {
       const RECT area{0, 0, width, height};
       inPlace->SetObjectRects(&area, &area);
     }
   }
 
-  ComPtr<IDispatch> ScriptObject() override {
-    ComPtr<IDispatch> documentDispatch;
-    ComPtr<IHTMLDocument> document;
-    ComPtr<IDispatch> script;
-    if (SUCCEEDED(m_browser->get_Document(documentDispatch.GetAddressOf())) && documentDispatch &&
-        SUCCEEDED(documentDispatch.As(&document))) {
-      document->get_Script(script.GetAddressOf());
+  CComRef<IDispatch> ScriptObject() override {
+    CComRef<IDispatch> documentObject;
+    CComRef<IDispatch> script;
+    if (SUCCEEDED(m_browser->get_Document(documentObject.Out()))) {
+      if (auto document = documentObject.Query<IHTMLDocument>(IID_IHTMLDocument)) {
+        document->get_Script(script.Out());
+      }
     }
     return script;
   }
 
   bool TranslateKey(MSG& message) override {
-    ComPtr<IOleInPlaceActiveObject> active;
-    return SUCCEEDED(m_browser.As(&active)) && active->TranslateAccelerator(&message) == S_OK;
+    auto active = m_browser.Query<IOleInPlaceActiveObject>(IID_IOleInPlaceActiveObject);
+    return active && active->TranslateAccelerator(&message) == S_OK;
   }
 
  private:
-  HWND m_window;
-  ComPtr<CBrowserSite> m_site;
-  ComPtr<IOleObject> m_object;
-  ComPtr<IWebBrowser2> m_browser;
+  CComRef<CBrowserSite> m_site;
+  CComRef<IOleObject> m_object;
+  CComRef<IWebBrowser2> m_browser;
 };
 
 }  // namespace
 
 std::unique_ptr<IEmbeddedBrowser> CreateWebBrowserControl(HWND window, IDispatch* external) {
-  ComPtr<IOleObject> object;
-  if (FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_PPV_ARGS(object.GetAddressOf())))) {
+  CComRef<IOleObject> object;
+  if (FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
+                              reinterpret_cast<void**>(object.Out())))) {
     return nullptr;
   }
-  ComPtr<CBrowserSite> site;
-  site.Attach(new CBrowserSite(window, external));
-  ComPtr<IWebBrowser2> browser;
+  auto site = CComRef<CBrowserSite>::Adopt(new CBrowserSite(window, external));
   RECT area{};
   GetClientRect(window, &area);
+  CComRef<IWebBrowser2> browser;
   if (FAILED(object->SetClientSite(site.Get())) ||
       FAILED(object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site.Get(), 0, window, &area)) ||
-      FAILED(object.As(&browser))) {
+      !(browser = object.Query<IWebBrowser2>(IID_IWebBrowser2))) {
     object->Close(OLECLOSE_NOSAVE);
     object->SetClientSite(nullptr);
     site->Detach();
     return nullptr;
   }
-  auto control = std::make_unique<CWebBrowserControl>(window, std::move(site), std::move(object),
-                                                      std::move(browser));
-  control->Resize(area.right, area.bottom);
-  return control;
+  return std::make_unique<CWebBrowserControl>(std::move(site), std::move(object),
+                                              std::move(browser));
 }

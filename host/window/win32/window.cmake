@@ -10,10 +10,9 @@ add_library(kestrane_window STATIC
   window/win32/html_window.cpp
   window/win32/kestrane_dlg.cpp
   window/win32/web_browser_control.cpp
-  window/win32/window_bridge.cpp
   window/win32/window_pickers.cpp
 )
-target_link_libraries(kestrane_window PUBLIC kestrane_bridge kestrane_picker_rules
+target_link_libraries(kestrane_window PUBLIC kestrane_automation kestrane_picker_rules
                                              kestrane_pop_up_rule ole32 oleaut32 uuid comdlg32
                                              comctl32 shell32 advapi32)
 

@@ -27,9 +27,10 @@ class HtmlWindows : public testing::Test {
  protected:
   // A main window for a program folder of the test's own, with or without content.htm.
   std::unique_ptr<CKestraneDlg> MakeMainWindow(PageLoading loading = PageLoading::Completes,
-                                               std::chrono::milliseconds pageWait = 15s) {
+                                               std::chrono::milliseconds pageWait = 15s,
+                                               PageScript script = PageScript::None) {
     CWindowKit kit;
-    kit.m_makeBrowser = StandInBrowsers(m_record, loading);
+    kit.m_makeBrowser = StandInBrowsers(m_record, loading, script);
     kit.m_pageWait = pageWait;
     return std::make_unique<CKestraneDlg>(m_folder.Slashed(), std::move(kit));
   }
@@ -310,6 +311,50 @@ TEST_F(HtmlWindows, AModalWindowHoldsTheCallAndTheOpenersInputUntilItCloses) {
   EXPECT_TRUE(IsWindowEnabled(window->Window()));
   EXPECT_FALSE(IsWindow(modal));
   EXPECT_FALSE(window->IsDestroyed());
+}
+
+// The page's script (Wine's JScript standing in for the page's engine) reaches the window's
+// bridge as window.external and the window calls the page's progress functions during a copy.
+TEST_F(HtmlWindows, ThePageCallsTheBridgeOfItsWindowAndGetsTheCopysProgressByName) {
+  CComApartment com;
+  ASSERT_TRUE(com.Ready());
+  WritePage("content.htm");
+  m_folder.Write("source.bin", "twelve bytes");
+  auto window = MakeMainWindow(PageLoading::Completes, 15s, PageScript::JScript);
+  ASSERT_TRUE(window->Open());
+  CScriptEngine* page = m_record->m_engine;
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(page->Ready());
+  EXPECT_EQ(page->Evaluate("typeof external.fs_copy"), "unknown");
+  // The copy takes full paths: the test's folder as a script string.
+  std::string work;
+  for (char c : m_folder.Slashed()) {
+    work += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  }
+  ASSERT_EQ(
+      page->Run(
+          "var work = '" + work +
+          "';"
+          "external.app_set_caption('Заказы');"
+          "var seen = [];"
+          "function progress_onstart(a, b) { seen.push('start ' + a + ',' + b); }"
+          "function progress_onprogress(a, b) { seen.push(a + ',' + b); }"
+          "function progress_onend(a, b) {"
+          "  seen.push('end ' + a + ',' + b + ' ' + external.fs_file_exist(work + 'copy.bin'));"
+          "}"
+          "function progress_onerror() { seen.push('error ' + arguments.length); }"
+          "var copied = external.fs_copy(work + 'source.bin', work + 'copy.bin');"
+          "var failed = external.fs_copy(work + 'missing.bin', work + 'other.bin');"),
+      S_OK);
+  wchar_t caption[32] = {};
+  GetWindowTextW(window->Window(), caption, 32);
+  EXPECT_STREQ(caption, L"Заказы");
+  EXPECT_EQ(page->Evaluate("copied + ',' + failed"), "1,0");
+  // The end and error messages come after fs_copy has returned, from the main loop.
+  platform::RunMessagesUntil([&] { return page->Evaluate("seen[seen.length - 1]") == "error 0"; },
+                             5s);
+  EXPECT_EQ(page->Evaluate("seen.join('|')"), "start 0,0|12,0|12,12|end 0,0 1|start 0,0|error 0");
+  EXPECT_TRUE(page->Errors().empty());
 }
 
 }  // namespace

@@ -20,8 +20,13 @@ LRESULT CALLBACK PageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 class CStandInBrowser final : public IEmbeddedBrowser {
  public:
-  CStandInBrowser(HWND window, std::shared_ptr<CBrowserRecord> record, PageLoading loading)
+  CStandInBrowser(HWND window, std::shared_ptr<CBrowserRecord> record, PageLoading loading,
+                  PageScript script, IDispatch* external)
       : m_record(std::move(record)), m_loading(loading) {
+    if (script == PageScript::JScript) {
+      m_engine = std::make_unique<CScriptEngine>(external);
+      m_record->m_engine = m_engine.get();
+    }
     static const ATOM registered = [] {
       WNDCLASSW windowClass{};
       windowClass.lpfnWndProc = PageProcedure;
@@ -39,6 +44,9 @@ class CStandInBrowser final : public IEmbeddedBrowser {
   }
   ~CStandInBrowser() override {
     --m_record->m_alive;
+    if (m_record->m_engine == m_engine.get()) {
+      m_record->m_engine = nullptr;
+    }
     DestroyWindow(m_page);
   }
 
@@ -48,7 +56,9 @@ class CStandInBrowser final : public IEmbeddedBrowser {
     m_record->m_size = {width, height};
     MoveWindow(m_page, 0, 0, width, height, TRUE);
   }
-  Microsoft::WRL::ComPtr<IDispatch> ScriptObject() override { return nullptr; }
+  CComRef<IDispatch> ScriptObject() override {
+    return m_engine ? m_engine->Global() : CComRef<IDispatch>();
+  }
   bool TranslateKey(MSG& message) override {
     if (message.message == WM_KEYDOWN) {
       m_record->m_keysTranslated.push_back(message.wParam);
@@ -60,14 +70,16 @@ class CStandInBrowser final : public IEmbeddedBrowser {
   std::shared_ptr<CBrowserRecord> m_record;
   PageLoading m_loading;
   HWND m_page = nullptr;
+  std::unique_ptr<CScriptEngine> m_engine;
 };
 
 }  // namespace
 
-BrowserFactory StandInBrowsers(std::shared_ptr<CBrowserRecord> record, PageLoading loading) {
-  return [record, loading](HWND window, IDispatch* external) {
+BrowserFactory StandInBrowsers(std::shared_ptr<CBrowserRecord> record, PageLoading loading,
+                               PageScript script) {
+  return [record, loading, script](HWND window, IDispatch* external) {
     record->m_external = external;
-    return std::make_unique<CStandInBrowser>(window, record, loading);
+    return std::make_unique<CStandInBrowser>(window, record, loading, script, external);
   };
 }
 
