@@ -1,7 +1,7 @@
 # What the Windows programs' resource scripts share: the version header made from the project's
 # version and the manifest (asInvoker, DPI-aware), both found through
 # KESTRANE_WINDOWS_RESOURCE_DIRS, which a program's target adds to its include folders.
-include_guard(GLOBAL)
+# Read by each program's folder: its variables belong to the scope that reads it.
 enable_language(RC)
 
 set(KESTRANE_WINDOWS_RESOURCES ${CMAKE_BINARY_DIR}/windows-resources)

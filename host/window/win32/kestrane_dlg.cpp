@@ -100,6 +100,10 @@ void CKestraneDlg::OnPostedMessage(unsigned message, std::uint32_t wParam, std::
   if (IsDestroyed()) {
     return;
   }
-  // The page shown now: each call looks its function up afresh.
+  // The page shown now: each call looks its function up afresh. The start and progress messages
+  // arrive from the pump inside fs_copy, which dispatches every message of the thread, the
+  // browser's painting and timers included: the page repaints during a long copy, and whatever
+  // script that runs (a timer, a click) may call the bridge, nested inside the copy as any call
+  // made from a progress function is. Nothing is held back, as the copy's own pump intends.
   CPageScript(ScriptObject()).CallCopyProgress(message, wParam, lParam);
 }

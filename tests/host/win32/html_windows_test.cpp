@@ -4,6 +4,8 @@
 // kestrane_program_test.
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <dlgs.h>
 
 #include <chrono>
 #include <span>
@@ -355,6 +357,78 @@ TEST_F(HtmlWindows, ThePageCallsTheBridgeOfItsWindowAndGetsTheCopysProgressByNam
                              5s);
   EXPECT_EQ(page->Evaluate("seen.join('|')"), "start 0,0|12,0|12,12|end 0,0 1|start 0,0|error 0");
   EXPECT_TRUE(page->Errors().empty());
+}
+
+// The system dialog of this thread that is not one of the program's windows, or null.
+HWND OpenSystemDialog(HWND mainWindow) {
+  struct CSearch {
+    HWND m_main;
+    HWND m_found;
+  } search{mainWindow, nullptr};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM found) -> BOOL {
+        auto* search = reinterpret_cast<CSearch*>(found);
+        wchar_t name[16] = {};
+        GetClassNameW(window, name, 16);
+        if (window != search->m_main && IsWindowVisible(window) && wcscmp(name, L"#32770") == 0) {
+          search->m_found = window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.m_found;
+}
+
+TEST_F(HtmlWindows, ThePickersRunOwnedByTheWindowAndAnswerAsThePageExpects) {
+  auto window = MakeMainWindow();
+  ASSERT_TRUE(window->Open());
+  const std::filesystem::path file = m_folder.Write("chosen.txt", "x");
+
+  // The file dialog: the filter's types in order, the first selected; a typed name confirmed.
+  std::vector<std::wstring> types;
+  LRESULT selected = -1;
+  auto typist = platform::RunEvery(50ms, [&] {
+    const HWND dialog = OpenSystemDialog(window->Window());
+    if (dialog == nullptr || !types.empty()) {
+      return;
+    }
+    const HWND typeList = GetDlgItem(dialog, cmb1);
+    for (LRESULT i = 0, count = SendMessageW(typeList, CB_GETCOUNT, 0, 0); i < count; ++i) {
+      wchar_t text[64] = {};
+      SendMessageW(typeList, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+      types.push_back(text);
+    }
+    selected = SendMessageW(typeList, CB_GETCURSEL, 0, 0);
+    HWND name = GetDlgItem(dialog, cmb13);
+    if (name == nullptr) {
+      name = GetDlgItem(dialog, edt1);
+    }
+    SetWindowTextW(name, file.c_str());
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+  });
+  auto guard = platform::RunOnceAfter(20s, [&] {
+    if (const HWND dialog = OpenSystemDialog(window->Window())) {
+      PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    }
+  });
+  const std::string chosen = window->SelectFile("Text files (*.txt)|*.txt|All files (*.*)|*.*||");
+  typist.Remove();
+  EXPECT_EQ(platform::AnsiToUtf8(chosen), Utf8Text(file));
+  EXPECT_EQ(types, (std::vector<std::wstring>{L"Text files (*.txt)", L"All files (*.*)"}));
+  EXPECT_EQ(selected, 0);
+
+  // The folder browser, owned by the window; cancelled, it gives the empty string.
+  HWND owner = nullptr;
+  auto canceller = platform::RunEvery(50ms, [&] {
+    if (const HWND dialog = OpenSystemDialog(window->Window()); dialog != nullptr && !owner) {
+      owner = GetWindow(dialog, GW_OWNER);
+      PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    }
+  });
+  EXPECT_EQ(window->SelectFolder(), "");
+  EXPECT_EQ(owner, window->Window());
 }
 
 }  // namespace

@@ -78,10 +78,13 @@ class CKestrane {
     return nullptr;
   }
 
-  // True when the process ended within `timeout`.
-  bool WaitForExit(std::chrono::milliseconds timeout) {
-    return WaitForSingleObject(m_process.hProcess, static_cast<DWORD>(timeout.count())) ==
-           WAIT_OBJECT_0;
+  // How long the process took to end, waiting at most 10 s (then more than that).
+  std::chrono::milliseconds TimeToExit() {
+    const auto start = Clock::now();
+    if (WaitForSingleObject(m_process.hProcess, 10000) != WAIT_OBJECT_0) {
+      return 10001ms;
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   }
   DWORD ExitCode() {
     DWORD code = 0;
@@ -127,7 +130,7 @@ TEST(KestraneProgram, WithoutContentHtmItLogsThatShowsItsWindowAndEndsOnCloseWit
   EXPECT_EQ(mode, 11001u);
 
   PostMessageW(window, WM_CLOSE, 0, 0);
-  EXPECT_TRUE(kestrane.WaitForExit(1s));
+  EXPECT_LT(kestrane.TimeToExit(), 1s);
   EXPECT_EQ(kestrane.ExitCode(), 0u);
 }
 
@@ -146,7 +149,7 @@ TEST(KestraneProgram, APageThatNeverLoadsStillGetsItsWindowShownAndLogged) {
         << log;
   }
   PostMessageW(window, WM_CLOSE, 0, 0);
-  EXPECT_TRUE(kestrane.WaitForExit(1s));
+  EXPECT_LT(kestrane.TimeToExit(), 1s);
 }
 
 }  // namespace
