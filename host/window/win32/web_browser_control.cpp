@@ -211,6 +211,8 @@ class CWebBrowserControl final : public IEmbeddedBrowser {
   }
 
   ~CWebBrowserControl() override {
+    // A page still loading is given up first.
+    m_browser->Stop();
     m_object->Close(OLECLOSE_NOSAVE);
     m_object->SetClientSite(nullptr);
     // The control may still hold the site: it answers from now on without the window.
