@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
               bridgeCall * 1e6);
   std::printf("  empty script function empty():               %8.3f us per call\n",
               scriptCall * 1e6);
-  std::printf("  ratio bridge / script:                       %8.1f\n", bridgeCall / scriptCall);
+  std::printf("  ratio bridge / script:                       %8.2f\n", bridgeCall / scriptCall);
   std::printf("  program calls the page's empty() by name:    %8.3f us per call\n", hostCall * 1e6);
   return 0;
 }

@@ -15,3 +15,5 @@ if [[ ! -d "$WINEPREFIX" ]]; then
   "$wine" wineboot --init > /dev/null 2>&1
 fi
 "$wine" "$build_dir/bench/automation_bench.exe" "$@"
+# The machine is shared: the figures mean little without its load.
+echo "load average $(cut -d' ' -f1 /proc/loadavg)"

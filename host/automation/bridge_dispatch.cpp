@@ -1,7 +1,7 @@
 #include "host/automation/bridge_dispatch.h"
 
+#include <algorithm>
 #include <new>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,37 +34,46 @@ HRESULT ErrorCode(BridgeError error) {
 }
 
 // Raises "<method>: <code>" into script. Without an EXCEPINFO to fill, the caller gets the code
-// itself, so that it still learns what failed.
+// itself, so that it still learns what failed. Allocates nothing but the strings it hands over:
+// it also reports running out of memory.
 HRESULT RaiseError(EXCEPINFO* exception, std::string_view method, HRESULT code,
-                   std::string_view codeName) {
+                   std::string_view codeName) noexcept {
   if (exception == nullptr) {
     return code;
   }
   *exception = EXCEPINFO{};
-  std::wstring description(method.begin(), method.end());  // the table's names are ASCII
-  description += L": ";
-  description.append(codeName.begin(), codeName.end());
   exception->scode = code;
   exception->bstrSource = SysAllocString(L"kestrane");
-  exception->bstrDescription =
-      SysAllocStringLen(description.data(), static_cast<UINT>(description.size()));
+  // The table's names and the codes' names are ASCII: widened one by one.
+  constexpr std::string_view kSeparator = ": ";
+  const std::size_t length = method.size() + kSeparator.size() + codeName.size();
+  if (BSTR description = SysAllocStringLen(nullptr, static_cast<UINT>(length))) {
+    OLECHAR* out = description;
+    for (std::string_view part : {method, kSeparator, codeName}) {
+      for (char c : part) {
+        *out++ = static_cast<OLECHAR>(c);
+      }
+    }
+    exception->bstrDescription = description;
+  }
   return DISP_E_EXCEPTION;
 }
 
-HRESULT RaiseError(EXCEPINFO* exception, std::string_view method, BridgeError error) {
+HRESULT RaiseError(EXCEPINFO* exception, std::string_view method, BridgeError error) noexcept {
   return RaiseError(exception, method, ErrorCode(error), BridgeErrorName(error));
 }
 
 // The arguments in script order. Only converted when their count is the method's: a call with
-// too many or too few fails on its count alone, and the values do not matter (a call with a
-// thousand long strings converts none of them). Nullopt when one cannot be had as a script value.
+// too many or too few fails on its count alone, and the values do not matter, so it gets as many
+// placeholders as tell which (a call with a thousand long strings converts none of them).
+// Nullopt when one cannot be had as a script value.
 std::optional<std::vector<ScriptValue>> ScriptArguments(const DISPPARAMS& parameters,
                                                         std::size_t expected) {
   const std::size_t count = parameters.cArgs;
-  std::vector<ScriptValue> arguments(count);
   if (count != expected) {
-    return arguments;
+    return std::vector<ScriptValue>(std::min(count, expected + 1));
   }
+  std::vector<ScriptValue> arguments(count);
   for (std::size_t i = 0; i < count; ++i) {
     auto value = VariantToScriptValue(parameters.rgvarg[count - 1 - i]);
     if (!value) {
@@ -169,7 +178,7 @@ HRESULT CBridgeDispatch::Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPAR
   if (id < 1 || id > static_cast<DISPID>(table.size()) || (flags & DISPATCH_METHOD) == 0) {
     return DISP_E_MEMBERNOTFOUND;
   }
-  if (parameters == nullptr) {
+  if (parameters == nullptr || (parameters->cArgs != 0 && parameters->rgvarg == nullptr)) {
     return E_POINTER;
   }
   if (parameters->cNamedArgs != 0) {

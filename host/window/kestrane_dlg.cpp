@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "common/gtk/app_icon.h"
-#include "files/copy_messages.h"
 #include "files/run_log.h"
+#include "host/page_calls/copy_progress_call.h"
 #include "host/window/frame_hints.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
@@ -129,49 +129,7 @@ gboolean CKestraneDlg::OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer self
 }
 
 void CKestraneDlg::OnPostedMessage(unsigned message, std::uint32_t wParam, std::uint32_t lParam) {
-  switch (message) {
-    case WM_FS_COPY_START:
-      OnCopyStart(wParam, lParam);
-      break;
-    case WM_FS_COPY_PROGRESS:
-      OnCopyProgress(wParam, lParam);
-      break;
-    case WM_FS_COPY_END:
-      OnCopyEnd(wParam, lParam);
-      break;
-    case WM_FS_COPY_ERROR:
-      OnCopyError(wParam, lParam);
-      break;
-    default:
-      break;
+  if (auto call = CopyProgressCall(message, wParam, lParam)) {
+    CallScriptFunction(std::string(call->m_function), CopyProgressArgumentText(*call));
   }
-}
-
-namespace {
-
-// "%i,%i" of the two message values, each read as a signed 32-bit number: a count of 2^31 or
-// more arrives negative.
-std::string FormatCounts(std::uint32_t wParam, std::uint32_t lParam) {
-  char text[255];
-  std::snprintf(text, sizeof text, "%i,%i", static_cast<std::int32_t>(wParam),
-                static_cast<std::int32_t>(lParam));
-  return text;
-}
-
-}  // namespace
-
-void CKestraneDlg::OnCopyStart(std::uint32_t wParam, std::uint32_t lParam) {
-  CallScriptFunction("progress_onstart", FormatCounts(wParam, lParam));
-}
-
-void CKestraneDlg::OnCopyProgress(std::uint32_t wParam, std::uint32_t lParam) {
-  CallScriptFunction("progress_onprogress", FormatCounts(wParam, lParam));
-}
-
-void CKestraneDlg::OnCopyEnd(std::uint32_t wParam, std::uint32_t lParam) {
-  CallScriptFunction("progress_onend", FormatCounts(wParam, lParam));
-}
-
-void CKestraneDlg::OnCopyError(std::uint32_t, std::uint32_t) {
-  CallScriptFunction("progress_onerror", {});
 }

@@ -38,12 +38,8 @@ class CKestraneDlg final : private CMainWindowParts, public CHtmlWindow, public 
   // with no window made, when the program must not run without the pages' sandbox.
   bool RunModal();
 
-  // IMessageTarget: the copy's messages.
+  // IMessageTarget: each of the copy's messages calls its progress_on... function of the page.
   void OnPostedMessage(unsigned message, std::uint32_t wParam, std::uint32_t lParam) override;
-  void OnCopyStart(std::uint32_t wParam, std::uint32_t lParam);
-  void OnCopyProgress(std::uint32_t wParam, std::uint32_t lParam);
-  void OnCopyEnd(std::uint32_t wParam, std::uint32_t lParam);
-  void OnCopyError(std::uint32_t wParam, std::uint32_t lParam);
 
   // The caption, client size and minimum outer size of the main window, in pixels.
   static constexpr const char* kCaption = "Центр управления";

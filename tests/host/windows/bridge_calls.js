@@ -113,6 +113,9 @@ checkThrows("an unknown name", function () { return external.fs_archive_read("a"
 check("an object as a path", external.fs_setRoot({ toString: function () { return "C:\\obj\\"; } }),
       "C:\\obj\\");
 check("an array as a path", external.fs_setRoot(["C:\\a", "b"]), "C:\\a,b");
+function aFunction() { return 1; }
+check("a function as text", external.fs_setRoot(aFunction), String(aFunction));
+check("a number object as an integer", external.fs_list(work, new Number(1)), "sub\n");
 external.fs_setRoot(work);
 check("undefined as an integer", external.fs_list("", undefined), "a.txt\nsub\n");
 
@@ -146,4 +149,7 @@ var nested = "";
 function callBridge(path) {
   nested = external.fs_setRoot(path);
   return nested.length;
+}
+function throwing() {
+  throw new Error("thrown in the page");
 }

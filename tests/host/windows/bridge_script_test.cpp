@@ -118,8 +118,11 @@ TEST_F(BridgeScript, TheHostCallsAPageFunctionThatCallsTheBridge) {
   EXPECT_EQ(m_host.m_rootDir, platform::Utf8ToAnsi("C:\\вложенный\\"));
 
   EXPECT_FALSE(page.CallFunction("no_such_function", {}));
-  // A global that is no function: the call is handed over and fails inside the engine.
+  // A global that is no function, a function that throws: the call is handed over and fails
+  // inside the engine; the program carries on.
   EXPECT_TRUE(page.CallFunction("nested", {}));
+  EXPECT_TRUE(page.CallFunction("throwing", {}));
+  EXPECT_TRUE(page.CallFunction("callBridge", arguments));
   EXPECT_FALSE(CPageScript(CComRef<IDispatch>()).HasFunction("callBridge")) << "no document";
 }
 
