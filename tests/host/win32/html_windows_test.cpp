@@ -212,6 +212,39 @@ TEST_F(HtmlWindows, AppTerminateTheCloseBoxAndDialogCloseEndTheRunWithinASecond)
   }
 }
 
+TEST_F(HtmlWindows, AppTerminateFromAModalWindowsPageEndsTheWholeProgram) {
+  WritePage("modal.htm");
+  auto window = MakeMainWindow();
+  Clock::time_point asked;
+  HWND modal = nullptr;
+  std::int32_t opened = -1;
+  bool forced = false;
+  // The main page opens a modal window; that window's page calls app_terminate.
+  platform::PostToMainLoop([&] {
+    const CDialogRequest request{.m_page = "modal.htm", .m_width = 300, .m_height = 200};
+    opened = window->OpenDialog(request);
+  });
+  auto terminator = platform::RunOnceAfter(200ms, [&] {
+    auto* secondary = dynamic_cast<CHtmlWindow*>(window->Secondary());
+    ASSERT_NE(secondary, nullptr);
+    modal = secondary->Window();
+    asked = Clock::now();
+    InvokeBridgeMethod(*LookUpBridgeMethod("app_terminate"), std::span<const ScriptValue>{},
+                       window->Host(), *secondary);
+  });
+  auto guard = platform::RunOnceAfter(10s, [&] {
+    forced = true;
+    DestroyWindow(window->Window());
+  });
+  ASSERT_TRUE(window->RunModal());
+  EXPECT_FALSE(forced);
+  EXPECT_LT(Clock::now() - asked, 1s);
+  EXPECT_EQ(opened, 1) << "the opener's dialog_open returned when its window went";
+  ASSERT_NE(modal, nullptr);
+  EXPECT_FALSE(IsWindow(modal));
+  EXPECT_FALSE(IsWindow(window->Window()));
+}
+
 TEST_F(HtmlWindows, AModelessToolWindowOpensWhereAskedAndClosesOnAClickIntoItsOpener) {
   WritePage("popup.htm");
   auto window = MakeMainWindow();
