@@ -54,6 +54,11 @@ void CHtmlWindow::OnCreated(HWND window) {
   m_window = window;
   SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(this));
   SetPropW(window, kWindowProperty, reinterpret_cast<HANDLE>(this));
+  // The application icon as the window's big icon (the main window adds the small one).
+  const HICON icon = static_cast<HICON>(
+      LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
+                 GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_SHARED));
+  SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
   m_bridge = std::make_unique<CBridgeExternal>(m_host, *this);
   if (m_kit.m_makeBrowser) {
     m_browser = m_kit.m_makeBrowser(window, m_bridge->Dispatch());

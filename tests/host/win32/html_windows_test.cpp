@@ -86,6 +86,9 @@ TEST_F(HtmlWindows, TheMainWindowIsMadeAtItsSizeAndShowsTheBlankPageThenContentH
   EXPECT_TRUE(style & WS_SYSMENU);
   EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
   EXPECT_TRUE(GetWindowLongPtrW(handle, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+  // The application icon, big and small.
+  EXPECT_NE(SendMessageW(handle, WM_GETICON, ICON_BIG, 0), 0);
+  EXPECT_NE(SendMessageW(handle, WM_GETICON, ICON_SMALL, 0), 0);
   EXPECT_EQ(m_record->m_navigations,
             (std::vector<std::wstring>{L"about:blank", PagePath("content.htm")}));
   EXPECT_EQ(RunLog(*window), "");
@@ -264,6 +267,8 @@ TEST_F(HtmlWindows, AModelessToolWindowOpensWhereAskedAndClosesOnAClickIntoItsOp
   EXPECT_EQ(GetWindow(popUp, GW_OWNER), window->Window());
   EXPECT_TRUE(GetWindowLongPtrW(popUp, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
   EXPECT_EQ(GetWindowTextLengthW(popUp), 0);
+  EXPECT_NE(SendMessageW(popUp, WM_GETICON, ICON_BIG, 0), 0);
+  EXPECT_EQ(SendMessageW(popUp, WM_GETICON, ICON_SMALL, 0), 0) << "no small icon of its own";
   POINT origin{0, 0};
   ClientToScreen(window->Window(), &origin);
   RECT frame{};
