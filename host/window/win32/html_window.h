@@ -34,10 +34,12 @@ class CHtmlWindow : public IBridgeWindow, public IChainedWindow {
   void NavigateToBlank();
   void NavigateToFile(const std::string& path);
   // Dispatches messages until the page has loaded or the window is gone, at most the kit's
-  // page wait. On real Windows a page loads in far less; a page that never completes (under
-  // Wine without its Gecko engine not even the blank page does) would otherwise leave the
-  // program running with no window shown at all, which only the task manager ends: the window
-  // goes on, a line in the run log saying why it may stay blank.
+  // page wait (15 s). Windows documents the control reaching READYSTATE_COMPLETE once a page has
+  // loaded, which for the blank page and the local pages takes far less. A load that never
+  // completes would otherwise leave the program running with no window shown at all, which only
+  // the task manager ends; so the window goes on and the run log says why it may stay blank.
+  // Seen under Wine 8.0 without its Gecko engine, where not even the blank page completes; kept
+  // for Windows too, where a page's load can hang as well (a script that never returns).
   void WaitForPage(const char* what);
 
   // The page's script object, or null while no document exists.
