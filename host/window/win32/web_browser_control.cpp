@@ -211,8 +211,7 @@ class CWebBrowserControl final : public IEmbeddedBrowser {
   }
 
   ~CWebBrowserControl() override {
-    // A page still loading is given up first, as a closing host does. Under Wine 8.0 (no Gecko,
-    // so every navigation stays pending) closing without it kept the process 3.5 s longer.
+    // A page still loading is given up first, as a closing host does.
     m_browser->Stop();
     m_object->Close(OLECLOSE_NOSAVE);
     m_object->SetClientSite(nullptr);
