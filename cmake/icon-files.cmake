@@ -17,6 +17,9 @@ ExternalProject_Add(kestrane_icon_tool
 # kestrane_icon_file(OUTPUT SIGN): makes OUTPUT (an .ico) with the icon of SIGN (download or
 # control-center).
 function(kestrane_icon_file output sign)
+  # The path again, not the variable: the guard above keeps this file from being read again in
+  # another folder, whose scope never saw the variable.
+  set(KESTRANE_ICON_TOOL ${CMAKE_BINARY_DIR}/host-tools/icon_file/kestrane-icon-file)
   add_custom_command(
     OUTPUT ${output}
     COMMAND ${KESTRANE_ICON_TOOL} ${sign} ${output}

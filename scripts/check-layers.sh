@@ -24,7 +24,7 @@ allowed() {
     host/webext) echo "host/webext host/protocol platform" ;;
     host/page_calls) echo "host/page_calls $below_host" ;;
     host/automation) echo "host/automation host/page_calls host/bridge host/protocol $below_host" ;;
-    host/window) echo "host/window host/transport host/pickers host/page_calls host/bridge host/protocol $below_host" ;;
+    host/window) echo "host/window host/transport host/pickers host/page_calls host/automation host/bridge host/protocol $below_host" ;;
     downloader) echo "downloader common http platform" ;;
     packaging) echo "packaging common platform" ;;
   esac
@@ -72,7 +72,8 @@ family() {
     openssl/*) kind=crypto ;;
     windows.h | winioctl.h | aclapi.h | sddl.h | shlobj.h | knownfolders.h | bcrypt.h | \
       winhttp.h | commctrl.h | shellapi.h | io.h | unknwn.h | objbase.h | ole2.h | oaidl.h | \
-      oleauto.h | ocidl.h | activscp.h | exdisp.h | mshtml.h | mshtmhst.h | mshtmdid.h) kind=win32 ;;
+      oleauto.h | ocidl.h | activscp.h | exdisp.h | mshtml.h | mshtmhst.h | mshtmdid.h | \
+      commdlg.h) kind=win32 ;;
   esac
 }
 
@@ -92,7 +93,9 @@ families_allowed() {
     # The C run time's <fcntl.h> again: the downloader's standard error is binary.
     downloader/win32/*) families="win32 posix" ;;
     http/curl/*) families="curl" ;;
-    # The toolkit's windows are one system's code through and through.
+    # The toolkit's windows are one system's code through and through: Win32's and COM's in
+    # their own folder, GTK's and WebKit's elsewhere.
+    host/window/win32/*) families="win32" ;;
     host/window/*) families="posix gtk glib webkit" ;;
     host/webext/*) families="posix glib webkit" ;;
     host/pickers/* | */gtk/*) families="posix gtk glib" ;;

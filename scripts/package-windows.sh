@@ -3,9 +3,9 @@
 # build-windows/packages/:
 #   kestrane-<version>-windows-x86_64.zip   the portable folder: unpack anywhere, run the programs
 #   kestrane-<version>-setup.exe            installs for the current user, without administrator
-#                                           rights, into %LOCALAPPDATA%\Programs\Kestrane, with a
-#                                           Start-menu entry for the downloader and an
-#                                           uninstaller; /S installs silently
+#                                           rights, into %LOCALAPPDATA%\Programs\Kestrane, with
+#                                           Start-menu entries for the control center and the
+#                                           downloader and an uninstaller; /S installs silently
 # Extra arguments go to CMake's configure step, e.g. -DKESTRANE_INTERFACE_DIR=/path/to/pages to
 # ship a vendor's pages in place of the default ones. KESTRANE_MAINTAINER ("Name <address>")
 # names the publisher the setup program and Windows' list of apps show.

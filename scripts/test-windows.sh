@@ -31,6 +31,15 @@ mkdir -p "$WINEPREFIX"
 "$wine" wineboot --init > /dev/null 2>&1
 wine_key='HKCU\Software\Wine\WineDbg'
 "$wine" reg add "$wine_key" /v ShowCrashDialog /t REG_DWORD /d 0 /f > /dev/null 2>&1
+# No window manager runs on the virtual display, and Wine (8.0) waits up to 2 s for one to confirm
+# that a window it lets a manager handle has been withdrawn, in every DestroyWindow and hide of
+# a visible top-level window: the control center's tests time their closing, which on Windows
+# is immediate. Their programs' windows are left to Wine instead (the downloader's, whose tests
+# check where the focus goes, stay as they are); remove this once the tests run a window manager.
+for program in kestrane.exe html_windows_test.exe; do
+  "$wine" reg add "HKCU\\Software\\Wine\\AppDefaults\\$program\\X11 Driver" /v Managed /d N /f \
+    > /dev/null 2>&1
+done
 
 # The test HTTP servers run on this side, since Wine can neither wait for nor stop a Linux child:
 # the spawner starts one for each test that asks, in a folder under a root that the tests reach

@@ -62,20 +62,25 @@ unsigned char OtherCase(unsigned char c) {
 
 }  // namespace
 
-std::vector<CFileType> ParseFileFilter(std::string_view filter) {
+std::vector<CFilterEntry> FileFilterEntries(std::string_view filter) {
   // A narrow string ends at its first zero byte.
   filter = filter.substr(0, filter.find('\0'));
-  std::vector<std::string_view> entries = SplitAt(filter, '|');
+  std::vector<std::string_view> parts = SplitAt(filter, '|');
+  std::vector<CFilterEntry> entries;
+  for (std::size_t i = 0; i < parts.size() && !parts[i].empty(); i += 2) {
+    if (i + 1 == parts.size() || parts[i + 1].empty() || ChooserPatterns(parts[i + 1]).empty()) {
+      return {};
+    }
+    entries.push_back({std::string(parts[i]), std::string(parts[i + 1])});
+  }
+  return entries;
+}
+
+std::vector<CFileType> ParseFileFilter(std::string_view filter) {
   std::vector<CFileType> types;
-  for (std::size_t i = 0; i < entries.size() && !entries[i].empty(); i += 2) {
-    if (i + 1 == entries.size() || entries[i + 1].empty()) {
-      return {};
-    }
-    CFileType type{platform::AnsiToUtf8(entries[i]), ChooserPatterns(entries[i + 1])};
-    if (type.m_patterns.empty()) {
-      return {};
-    }
-    types.push_back(std::move(type));
+  for (const CFilterEntry& entry : FileFilterEntries(filter)) {
+    types.push_back(
+        {platform::AnsiToUtf8(entry.m_description), ChooserPatterns(entry.m_wildcards)});
   }
   return types;
 }

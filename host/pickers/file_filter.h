@@ -19,6 +19,15 @@ struct CFileType {
 // first type is the one to preselect. The text ends at its first zero byte.
 std::vector<CFileType> ParseFileFilter(std::string_view filter);
 
+// The same filter's types as they were written (windows-1251): each description with its
+// wildcards separated by ";", for a file dialog that matches wildcards itself. Empty exactly
+// when ParseFileFilter gives no types.
+struct CFilterEntry {
+  std::string m_description;
+  std::string m_wildcards;
+};
+std::vector<CFilterEntry> FileFilterEntries(std::string_view filter);
+
 // A wildcard of the target platform (windows-1251) as a pattern for GTK's chooser (UTF-8): a
 // letter, Latin or Cyrillic, matches either case, as file names do there; "[" and "\" are plain
 // characters; "*.*" matches every name, a name without a dot included.

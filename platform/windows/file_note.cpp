@@ -111,7 +111,11 @@ CResult<void> RemoveFileNote(const CFile& file, std::string_view name) {
   if (!place) {
     return place.error();
   }
-  if (!sys::DeleteFileW(WidePath(place->m_osPath).c_str())) {
+  const auto widePath = WidePath(place->m_osPath, "DeleteFileW");
+  if (!widePath) {
+    return widePath.error();
+  }
+  if (!sys::DeleteFileW(widePath->c_str())) {
     const CError cause = LastError("DeleteFileW", place->m_osPath);
     if (cause != CError::System(ENOENT)) {
       return cause;

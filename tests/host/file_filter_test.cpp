@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/code_page.h"
+
 namespace {
 
 struct ExpectedType {
@@ -56,6 +58,23 @@ TEST(ParseFileFilter, ReadsPairsUpToTheFirstEmptyEntry) {
       EXPECT_EQ(types[i].m_patterns.size(), c.m_expected[i].m_patterns) << c.m_filter;
     }
   }
+}
+
+// The same entries as written, for a file dialog that matches wildcards itself: the same cases
+// give types, each with its description and wildcards in windows-1251 unchanged.
+TEST(FileFilterEntries, AgreeWithTheParsedTypesAndKeepTheWildcardsAsWritten) {
+  for (const auto& c : kCases) {
+    const auto entries = FileFilterEntries(c.m_filter);
+    const auto types = ParseFileFilter(c.m_filter);
+    ASSERT_EQ(entries.size(), types.size()) << c.m_filter;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      EXPECT_EQ(platform::AnsiToUtf8(entries[i].m_description), types[i].m_description)
+          << c.m_filter;
+    }
+  }
+  const auto pictures = FileFilterEntries("Pictures|*.png; *.jpg;;*.GIF ;|");
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(pictures[0].m_wildcards, "*.png; *.jpg;;*.GIF ;");
 }
 
 }  // namespace

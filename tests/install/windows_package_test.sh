@@ -25,6 +25,7 @@ own_prefix=false
 server_pid=
 installed=
 shortcut=
+center_shortcut=
 setup_defaults=
 Cleanup() {
   if [[ -n $server_pid ]]; then
@@ -33,7 +34,7 @@ Cleanup() {
   fi
   # What this run put into a prefix it shares with other tests.
   if [[ -n $installed ]]; then
-    rm -rf "$installed" "$shortcut"
+    rm -rf "$installed" "$shortcut" "$center_shortcut"
     "$wine" reg delete "$uninstall_key" /f > /dev/null 2>&1 || true
   fi
   if [[ -n $setup_defaults ]]; then
@@ -81,7 +82,7 @@ setup=$build_dir/packages/$setup_name
 
 # --- The portable folder ---
 folder_name=kestrane-$version
-program_files=(downloader.exe kestrane-bridge.exe interface/ interface/content.css
+program_files=(downloader.exe kestrane.exe kestrane-bridge.exe interface/ interface/content.css
                interface/content.htm interface/content.js interface/dialog.htm interface/dialog.js
                interface/form.htm interface/form.js interface/kestrane.d.ts interface/window.css)
 printf "$folder_name/%s\n" "" README.txt "${program_files[@]}" | sort > "$work/expected"
@@ -102,7 +103,7 @@ grep -q "Windows 10" "$portable/README.txt" && grep -q "downloader.exe" "$portab
 system_dlls=(advapi32.dll bcrypt.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll
   ole32.dll oleaut32.dll shell32.dll shlwapi.dll user32.dll uxtheme.dll winhttp.dll ws2_32.dll)
 system_dlls=" ${system_dlls[*]} "
-for program in downloader.exe kestrane-bridge.exe; do
+for program in downloader.exe kestrane.exe kestrane-bridge.exe; do
   imports=$(x86_64-w64-mingw32-objdump -p "$portable/$program" | sed -n 's/^\s*DLL Name: //p')
   [[ -n $imports ]] || Fail "$program imports nothing: not a Windows program?"
   for dll in $imports; do
@@ -127,7 +128,9 @@ grep -aq 'level="asInvoker"' "$setup" || Fail "the setup program asks for admini
 
 installed_windows="$(WindowsVariable LOCALAPPDATA)\\Programs\\Kestrane\\"
 installed=$(UnixPath "$installed_windows")
-shortcut=$(UnixPath "$(WindowsVariable APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs")/"Kestrane Downloader.lnk"
+menu=$(UnixPath "$(WindowsVariable APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs")
+shortcut=$menu/"Kestrane Downloader.lnk"
+center_shortcut=$menu/"Центр управления.lnk"
 if [[ -e $installed ]] || "$wine" reg query "$uninstall_key" > /dev/null 2>&1; then
   installed=
   echo "FAIL: Kestrane is installed in $WINEPREFIX already: run in a fresh prefix" >&2
@@ -157,6 +160,9 @@ diff -u "$work/expected-installed" "$work/installed" > "$work/installed.diff" ||
 [[ -f $shortcut ]] && x86_64-w64-mingw32-strings -el "$shortcut" |
   grep -qF "${installed_windows}downloader.exe" ||
   Fail "no Start-menu entry for the downloader at $shortcut"
+[[ -f $center_shortcut ]] && x86_64-w64-mingw32-strings -el "$center_shortcut" |
+  grep -qF "${installed_windows}kestrane.exe" ||
+  Fail "no Start-menu entry for the control center at $center_shortcut"
 for value in "DisplayVersion=$version" "InstallLocation=${installed_windows%\\}" \
              "UninstallString=\"${installed_windows}uninstall.exe\""; do
   name=${value%%=*}
@@ -214,7 +220,7 @@ ls "$installed"/Log/*.log > /dev/null 2>&1 || Fail "the uninstaller removed the 
 } | sort > "$work/expected-kept"
 diff -u "$work/expected-kept" "$work/kept" > "$work/kept.diff" ||
   { Fail "after the uninstall the folder holds other than the user's files:"; cat "$work/kept.diff" >&2; }
-[[ ! -e $shortcut ]] || Fail "the uninstaller left the Start-menu entry"
+[[ ! -e $shortcut && ! -e $center_shortcut ]] || Fail "the uninstaller left a Start-menu entry"
 if "$wine" reg query "$uninstall_key" > /dev/null 2>&1; then
   Fail "the uninstaller left its entry in the list of apps"
 fi
