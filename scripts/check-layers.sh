@@ -122,9 +122,9 @@ done
 system_of() {
   system=""
   case "$1" in
+    platform/windows/* | http/winhttp/* | */win32/* | host/automation/*) system=windows ;;
     platform/posix/* | http/curl/* | downloader/posix/* | */gtk/* | host/window/* | \
       host/webext/* | host/pickers/* | host/transport/*) system=posix ;;
-    platform/windows/* | http/winhttp/* | downloader/win32/* | host/automation/*) system=windows ;;
   esac
 }
 
