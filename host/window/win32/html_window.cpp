@@ -6,7 +6,7 @@
 #include "host/window/win32/resource_ids.h"
 #include "platform/code_page.h"
 #include "platform/message_loop.h"
-#include "platform/windows/wide_path.h"
+#include "platform/windows/utf16_text.h"
 
 namespace {
 

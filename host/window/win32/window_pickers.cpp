@@ -9,7 +9,7 @@
 #include "host/pickers/file_filter.h"
 #include "host/window/win32/html_window.h"
 #include "platform/file_system.h"
-#include "platform/windows/wide_path.h"
+#include "platform/windows/utf16_text.h"
 
 std::string CHtmlWindow::SelectFolder() {
   BROWSEINFOW browse{};
