@@ -1,21 +1,8 @@
 // What a window's page opens: a secondary window (dialog_open) and the folder and file choosers.
 
-#include <algorithm>
-#include <limits>
-
 #include "host/pickers/file_choosers.h"
 #include "host/window/al_ext_dlg.h"
-
-namespace {
-
-// A screen coordinate from the opener's client-area origin and the page's offset, kept in range.
-std::int32_t ScreenCoordinate(int origin, std::int32_t offset) {
-  const std::int64_t sum = std::int64_t{origin} + offset;
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-      sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
-}  // namespace
+#include "host/window/screen_coordinate.h"
 
 std::int32_t CHtmlWindow::OpenDialog(const CDialogRequest& request) {
   // One secondary window per window: the one before goes, with every window it opened.

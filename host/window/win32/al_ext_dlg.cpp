@@ -1,21 +1,8 @@
 #include "host/window/win32/al_ext_dlg.h"
 
-#include <algorithm>
-#include <limits>
-
+#include "host/window/screen_coordinate.h"
 #include "host/window/win32/resource_ids.h"
 #include "platform/message_loop.h"
-
-namespace {
-
-// A screen coordinate from the opener's client-area origin and the page's offset, kept in range.
-std::int32_t ScreenCoordinate(LONG origin, std::int32_t offset) {
-  const std::int64_t sum = std::int64_t{origin} + offset;
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-      sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
-}  // namespace
 
 CAlExtDlg::CAlExtDlg(CWindowKit& kit, CHtmlWindow& mainWindow, CPopUpRule& rule,
                      CHtmlWindow& opener, const CDialogRequest& request, std::int32_t screenX,
