@@ -211,9 +211,8 @@ class CWebBrowserControl final : public IEmbeddedBrowser {
   }
 
   ~CWebBrowserControl() override {
-    // No Stop() of a page still loading first: Close gives it up, and under Wine 8.0 without
-    // Gecko a Stop() of the pending navigation made the process's end wait 10 s in one run of
-    // five (none of four without it). Windows documents nothing of the kind.
+    // A page still loading is given up first, as a closing host does.
+    m_browser->Stop();
     m_object->Close(OLECLOSE_NOSAVE);
     m_object->SetClientSite(nullptr);
     // The control may still hold the site: it answers from now on without the window.
