@@ -78,11 +78,12 @@ class CKestrane {
     return nullptr;
   }
 
-  // How long the process took to end, waiting at most 10 s (then more than that).
-  std::chrono::milliseconds TimeToExit() {
+  // How long the process took to end, waiting at most `limit` (then more than that).
+  std::chrono::milliseconds TimeToExit(std::chrono::milliseconds limit = 10s) {
     const auto start = Clock::now();
-    if (WaitForSingleObject(m_process.hProcess, 10000) != WAIT_OBJECT_0) {
-      return 10001ms;
+    if (WaitForSingleObject(m_process.hProcess, static_cast<DWORD>(limit.count())) !=
+        WAIT_OBJECT_0) {
+      return limit + 1ms;
     }
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   }
@@ -148,12 +149,13 @@ TEST(KestraneProgram, APageThatNeverLoadsStillGetsItsWindowShownAndLogged) {
     EXPECT_NE(log.find("\tстраница about:blank не загрузилась за 15000 мс"), std::string::npos)
         << log;
   }
-  // Wine 8.0 without Gecko, after a navigation that stays pending: closing the control took up
-  // to 3 s (its teardown, with the window still up) in some runs and none in others. Windows is
-  // to show the second that the case without a navigation holds here; until then this case asks
-  // only that the program ends by itself, soon.
+  // Wine 8.0 without Gecko holds the window's thread for about 10 s soon after the navigation to
+  // content.htm (the close was handled 10.2 s after it was posted in 6 runs of 6, the window
+  // still up meanwhile; in other runs at once). Windows is to show the second that the case
+  // without a navigation holds here; until then this case asks only that the program ends by
+  // itself. Remove the allowance when the tests run on a Wine with a web engine, or on Windows.
   PostMessageW(window, WM_CLOSE, 0, 0);
-  EXPECT_LT(kestrane.TimeToExit(), 10s);
+  EXPECT_LT(kestrane.TimeToExit(30s), 30s);
 }
 
 }  // namespace
