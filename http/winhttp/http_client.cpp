@@ -61,7 +61,7 @@ std::wstring HeaderBlock(const CHttpRequest& request, bool sendsBody) {
       block += "Content-Type: application/x-www-form-urlencoded\r\n";
     }
   }
-  return WideFromAnsi(block);
+  return platform::AnsiToUtf16(block);
 }
 
 DWORD Milliseconds(std::chrono::seconds time) {
@@ -99,7 +99,7 @@ class CHttpResponse::CTransfer {
     const std::string method = MethodWord(request, sendsBody);
     // The target is plain ASCII already, escaped as libcurl escapes it; WinHTTP must not escape it
     // a second time.
-    m_request.reset(WinHttpOpenRequest(m_connection.get(), WideFromAnsi(method).c_str(),
+    m_request.reset(WinHttpOpenRequest(m_connection.get(), platform::AnsiToUtf16(method).c_str(),
                                        platform::Utf8ToUtf16(url.m_target).c_str(), L"HTTP/1.1",
                                        WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                        (url.m_secure ? WINHTTP_FLAG_SECURE : 0) |
@@ -264,8 +264,8 @@ bool CHttpResponse::EndIsConfirmed() const {
 
 platform::CResult<CHttpResponse> SendHttpRequest(const CHttpRequest& request) {
   auto transfer = std::make_unique<CHttpResponse::CTransfer>();
-  const std::wstring agent =
-      WideFromAnsi(request.m_userAgent.empty() ? kDefaultHttpUserAgent : request.m_userAgent);
+  const std::wstring agent = platform::AnsiToUtf16(
+      request.m_userAgent.empty() ? kDefaultHttpUserAgent : request.m_userAgent);
   // The proxy the user set for the system; systems before Windows 8.1 know only WinHTTP's own.
   transfer->m_session.reset(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
                                         WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));

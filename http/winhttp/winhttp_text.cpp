@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "platform/code_page.h"
 #include "platform/windows/last_error.h"
 #include "platform/windows/utf16_text.h"
 
@@ -24,14 +23,6 @@ DWORD NarrowingFlags(unsigned codePage) {
 }
 
 }  // namespace
-
-std::wstring WideFromAnsi(std::string_view ansi) {
-  return platform::Utf8ToUtf16(platform::AnsiToUtf8(ansi));
-}
-
-std::string AnsiFromWide(std::wstring_view wide) {
-  return platform::Utf8ToAnsi(platform::Utf16ToUtf8(wide));
-}
 
 platform::CResult<std::string> BytesFromHeadText(std::wstring_view head, unsigned codePage) {
   if (head.empty()) {

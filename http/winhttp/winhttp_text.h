@@ -5,13 +5,9 @@
 
 #include "platform/result.h"
 
-// The text conversions at the edge of WinHTTP, whose interface is UTF-16 throughout.
+// The response head's text at the edge of WinHTTP, whose interface is UTF-16 throughout (the
+// programs' windows-1251 text goes through platform/windows/utf16_text.h).
 namespace http {
-
-// windows-1251 text (a host name, a header line) as UTF-16, by the programs' own code page.
-std::wstring WideFromAnsi(std::string_view ansi);
-// The system's UTF-16 words as windows-1251 text.
-std::string AnsiFromWide(std::wstring_view wide);
 
 // The bytes of a response head that WinHTTP widened to UTF-16 by the code page `codePage` (the
 // ANSI code page of the machine it runs on), narrowed by the same code page with the flags that
